@@ -1,1 +1,6 @@
-# target_sources(zorva_core PRIVATE ...) for the files of reports/ that use no Qt.
+# The data side of the reports (no Qt), plus the channel-list cell texts that the history window
+# and the exports share.
+target_sources(zorva_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryExport.cpp
+  ${CMAKE_SOURCE_DIR}/src/history/ChannelListRows.cpp
+)
