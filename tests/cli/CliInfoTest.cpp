@@ -77,6 +77,20 @@ TEST(CliInfo, SilentOrMissingPortFailsWithTheConnectMessage) {
     }
 }
 
+TEST(CliInfo, JsonHasStableKeysForScripts) {
+    EmulatorProcess logger;
+    ASSERT_TRUE(logger.start());
+    const CommandResult r = RunCli("info --json --device=" + logger.linkPath());
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    for (const char* part :
+         {"{\"edition\":\"zh\",\"user_name\":\"环境监测实验室\",", "\"record_interval_seconds\":60,",
+          "\"channel_mask\":11,\"channels\":[{\"number\":1,\"type\":1,\"type_name\":\"温度\",\"unit\":1,"
+          "\"unit_text\":\"℃\",\"alarm_enabled\":true,\"alarm_lower\":-10.0,\"alarm_upper\":35.0,",
+          "{\"number\":4,", "\"device\":{\"model\":\"ZR-TH3000\",\"serial_number\":\"A1B2C3D4\",",
+          "\"firmware\":2.3}", "}\n||"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+}
+
 TEST(CliInfo, BadArgumentsAreRefused) {
     for (const char* args : {"info", "info --port 0", "info --port 300", "info --device", "frobnicate",
                              "info --device /dev/null --edition fr"}) {

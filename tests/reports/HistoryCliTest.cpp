@@ -265,3 +265,24 @@ TEST_F(HistoryCliDownloadTest, InterruptCancelsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(HistoryCliTest, ExportToStandardOutputInUtf8IsTheCodePageFileConverted) {
+    const std::string file = WriteRecordFile();
+    const CliRun onDisk = RunCli(dir_, {"export", file, "--out", dir_ + "/disk.csv"});
+    ASSERT_EQ(onDisk.exitCode, 0) << onDisk.err;
+    const CliRun piped = RunCli(dir_, {"export", file, "--out=-", "--format=csv", "--encoding", "utf-8"});
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    // Apart from the export-time line, the UTF-8 text on stdout is the code-page file decoded.
+    std::vector<std::string> expected = CrLfLines(DecodeCp936(ReadFileText(dir_ + "/disk.csv")));
+    std::vector<std::string> actual = CrLfLines(piped.out);
+    ASSERT_GT(expected.size(), 200u);
+    ASSERT_EQ(actual.size(), expected.size());
+    expected.erase(expected.begin());
+    actual.erase(actual.begin());
+    EXPECT_EQ(actual, expected);
+    EXPECT_NE(piped.out.find("设备号：,ZV001234"), std::string::npos);
+    // No temporary file is left behind beside the output or in the working folder.
+    EXPECT_EQ(std::system(("test -z \"$(ls '" + dir_ + "' | grep -v -e history.jc -e disk.csv -e stdout -e stderr)\"").c_str()), 0);
+}
+}  // namespace

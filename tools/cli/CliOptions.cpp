@@ -3,37 +3,73 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "model/DateTimeField.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
 
-namespace {
-// Options that stand alone; every other "--name" takes the next argument as its value.
-bool IsFlag(const std::string& name) { return name == "--help" || name == "-h"; }
+const char* const kZorvaVersion = "1.0.0";
 
+namespace {
 // Port number used for --device PATH: past every port that maps to a real device by default.
 constexpr int kDevicePathPort = 256;
+
+const CliOption* Find(std::initializer_list<CliOption> known, const std::string& name) {
+    for (const CliOption& option : known)
+        if (name == option.name) return &option;
+    return nullptr;
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
 }  // namespace
 
-CliOptions::CliOptions(int argc, char** argv, int first) {
+CliOptions::CliOptions(int argc, char** argv, int first, std::initializer_list<CliOption> known) {
+    auto fail = [this](const std::string& message) {
+        if (error_.empty()) error_ = message;
+    };
+    bool optionsEnded = false;
     for (int i = first; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
-            if (IsFlag(arg)) {
-                flags_.push_back(arg);
-            } else if (i + 1 < argc) {
-                values_.emplace_back(arg, argv[++i]);
-            } else if (error_.empty()) {
-                error_ = "missing value for " + arg;
-            }
-        } else {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
             positionals_.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            help_ = true;
+            continue;
+        }
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const CliOption* option = arg.rfind("--", 0) == 0 ? Find(known, name) : nullptr;
+        if (option == nullptr) {
+            fail(arg.rfind("--", 0) == 0 ? "unrecognized option '" + name + "'" : "invalid option '" + arg + "'");
+        } else if (!option->takesValue) {
+            if (equals != std::string::npos)
+                fail("option '" + name + "' doesn't allow an argument");
+            else
+                flags_.push_back(name);
+        } else if (equals != std::string::npos) {
+            values_.emplace_back(name, arg.substr(equals + 1));
+        } else if (i + 1 < argc) {
+            values_.emplace_back(name, argv[++i]);
+        } else {
+            fail("option '" + name + "' requires an argument");
         }
     }
 }
 
 std::optional<std::string> CliOptions::Value(const std::string& name) const {
-    for (const auto& [key, value] : values_)
-        if (key == name) return value;
+    // The last one given wins, as people expect from repeated options.
+    for (auto it = values_.rbegin(); it != values_.rend(); ++it)
+        if (it->first == name) return it->second;
     return std::nullopt;
 }
 
@@ -43,10 +79,29 @@ bool CliOptions::Has(const std::string& name) const {
     return Value(name).has_value();
 }
 
+int FinishOptions(const CliOptions& options, const char* command, const char* help) {
+    if (options.HelpRequested()) {
+        std::fputs(help, stdout);
+        return kExitOk;
+    }
+    if (!options.Error().empty()) {
+        CliError(options.Error());
+        std::fprintf(stderr, "Try 'zorva-cli %s --help' for more information.\n", command);
+        return kExitUsage;
+    }
+    return -1;
+}
+
+void CliError(const std::string& message) { std::fprintf(stderr, "zorva-cli: %s\n", message.c_str()); }
+
+void CliError(const std::string& subject, const std::string& message) {
+    std::fprintf(stderr, "zorva-cli: %s: %s\n", subject.c_str(), message.c_str());
+}
+
 bool ApplyEditionOption(const CliOptions& options) {
     const std::string edition = options.Value("--edition").value_or("zh");
     if (edition != "zh" && edition != "en") {
-        std::fprintf(stderr, "zorva-cli: --edition must be zh or en\n");
+        CliError("--edition must be zh or en");
         return false;
     }
     SetEdition(edition == "zh" ? Edition::Chinese : Edition::English);
@@ -65,12 +120,25 @@ bool ApplyPortOption(const CliOptions& options) {
         char* end = nullptr;
         const long number = std::strtol(port->c_str(), &end, 10);
         if (end == port->c_str() || *end != '\0' || number < 1 || number > 256) {
-            std::fprintf(stderr, "zorva-cli: --port takes a number from 1 to 256\n");
+            CliError("--port takes a number from 1 to 256");
             return false;
         }
         context.portNumber = static_cast<int>(number);
         return true;
     }
-    std::fprintf(stderr, "zorva-cli: give --port N or --device PATH\n");
+    CliError("give --port N or --device PATH");
     return false;
+}
+
+bool ParseCliTime(const std::string& text, int64_t& out) {
+    int year, month, day, hour, minute, second, consumed = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second,
+                    &consumed) != 6 ||
+        static_cast<size_t>(consumed) != text.size())
+        return false;
+    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return false;
+    out = LocalToEpoch(year, month, day, hour, minute, second);
+    return true;
 }

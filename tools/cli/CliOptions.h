@@ -1,18 +1,29 @@
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The small argument reader shared by the zorva-cli commands: "--name value" pairs and positionals.
+// One option a command knows: its long name ("--out") and whether it takes a value.
+struct CliOption {
+    const char* name;
+    bool takesValue;
+};
+
+// The argument reader shared by the zorva-cli commands, with the conventions of GNU tools: only the
+// command's own options, "--name value" or "--name=value", "--" ends the options, "-" is an ordinary
+// argument (standard output where a file is written), -h and --help everywhere.
 class CliOptions {
 public:
-    CliOptions(int argc, char** argv, int first);
+    CliOptions(int argc, char** argv, int first, std::initializer_list<CliOption> known);
 
     std::optional<std::string> Value(const std::string& name) const;
     bool Has(const std::string& name) const;
     const std::vector<std::string>& Positionals() const { return positionals_; }
-    // The first problem found while reading (an option without its value), or "".
+    bool HelpRequested() const { return help_; }
+    // The first problem found while reading (an unknown option, a missing value), or "".
     const std::string& Error() const { return error_; }
 
 private:
@@ -20,10 +31,31 @@ private:
     std::vector<std::string> flags_;
     std::vector<std::string> positionals_;
     std::string error_;
+    bool help_ = false;
 };
+
+// Exit codes shared by every command.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitCancelled = 130;
+
+// Handles --help (the help on stdout, exit 0) and a reading error (message and a hint on stderr,
+// exit 2). Returns the exit code, or -1 when the command goes on.
+int FinishOptions(const CliOptions& options, const char* command, const char* help);
+
+// Prints "zorva-cli: MESSAGE" on stderr; with a subject, "zorva-cli: SUBJECT: MESSAGE".
+void CliError(const std::string& message);
+void CliError(const std::string& subject, const std::string& message);
 
 // Applies --edition zh|en (default zh) before anything reads the edition; false on a bad value.
 bool ApplyEditionOption(const CliOptions& options);
 
 // Points the device context at --port N or --device PATH; false with a message on stderr otherwise.
 bool ApplyPortOption(const CliOptions& options);
+
+// "YYYY-MM-DD hh:mm:ss" in local time; false unless it names a real calendar time (2026-02-30 is not).
+bool ParseCliTime(const std::string& text, int64_t& out);
+
+// The version printed by --version.
+extern const char* const kZorvaVersion;

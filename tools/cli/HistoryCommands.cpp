@@ -9,8 +9,10 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "CliOptions.h"
+#include "CliOutputFile.h"
 #include "device/Commands.h"
 #include "device/Transaction.h"
 #include "history/ChannelListRows.h"
@@ -24,31 +26,25 @@
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitCancelled = 130;
+const char kDownloadHelp[] =
+    "usage: zorva-cli download (--port N | --device PATH) --out FILE.jc|- [--edition zh|en]\n"
+    "\n"
+    "Connects, downloads the logger's history page by page and writes it as a record file (the\n"
+    "window's \".jc\"; \"-\" writes it to standard output). Progress goes to standard error; Ctrl-C\n"
+    "cancels and writes no file. On success prints the file written, a tab and the record count.\n"
+    "Exit status: 0 written, 1 the download or the file failed, 2 bad arguments, 130 cancelled.\n";
 
-bool ReadCommonOptions(const CliOptions& options) {
-    if (!options.Error().empty()) {
-        std::fprintf(stderr, "zorva-cli: %s\n", options.Error().c_str());
-        return false;
-    }
-    return ApplyEditionOption(options);
-}
+const char kExportHelp[] =
+    "usage: zorva-cli export FILE.jc --out OUT.txt|OUT.csv|- [--format txt|csv] [--from T] [--to T]\n"
+    "                        [--encoding cp936|utf-8] [--edition zh|en]\n"
+    "\n"
+    "Writes the tab-separated text or CSV export of a record file, as the history window's save does.\n"
+    "The format follows the extension of OUT (or --format, needed with \"-\" for standard output).\n"
+    "--from and --to (\"YYYY-MM-DD hh:mm:ss\", local time) select a range as the query dialog does.\n"
+    "The export is code page 936 with CR LF line ends and no byte-order mark; --encoding utf-8 writes\n"
+    "UTF-8 instead. Exit status: 0 written, 1 unreadable file or failed write, 2 bad arguments.\n";
 
-// "YYYY-MM-DD hh:mm:ss" in local time; false when the text is not such a time.
-bool ParseLocalTime(const std::string& text, int64_t& out) {
-    int year, month, day, hour, minute, second;
-    char tail;
-    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &year, &month, &day, &hour, &minute, &second,
-                    &tail) != 6)
-        return false;
-    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
-        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
-        return false;
-    out = LocalToEpoch(year, month, day, hour, minute, second);
-    return true;
-}
+bool ReadCommonOptions(const CliOptions& options) { return ApplyEditionOption(options); }
 
 // The extension of the last path component, without its point, case kept.
 std::string Extension(const std::string& path) {
@@ -61,13 +57,16 @@ std::string Extension(const std::string& path) {
 }  // namespace
 
 int RunDownloadCommand(int argc, char** argv) {
-    CliOptions options(argc, argv, 2);
+    CliOptions options(argc, argv, 2, {{"--port", true}, {"--device", true}, {"--edition", true}, {"--out", true}});
+    if (int code = FinishOptions(options, "download", kDownloadHelp); code >= 0) return code;
     if (!ReadCommonOptions(options) || !ApplyPortOption(options)) return kExitUsage;
     const auto out = options.Value("--out");
-    if (!out) {
-        std::fprintf(stderr, "zorva-cli: download needs --out FILE.jc\n");
+    if (!out || !options.Positionals().empty()) {
+        CliError("download needs --out FILE.jc and no other argument");
         return kExitUsage;
     }
+    CliOutputFile output(*out);
+    if (!output.Ready()) return kExitFailure;
 
     // Signals are taken by this thread with sigwait, never by a handler: cancelling touches the
     // serial port's run flag, which is no work for a signal handler. The worker inherits the mask.
@@ -131,34 +130,46 @@ int RunDownloadCommand(int argc, char** argv) {
     }
     set.SetRangeAll();
     std::string written;
-    const RecordFileStatus status = RecordFile::Save(*out, set, context.historyParameters, &written);
+    const RecordFileStatus status = RecordFile::Save(output.Path(), set, context.historyParameters, &written);
     if (status != RecordFileStatus::Ok) {
         std::fprintf(stderr, "%s\n", Tx(RecordFile::Message(status)));
         return kExitFailure;
     }
-    std::printf("%s\t%d\n", written.c_str(), set.recordCount);
-    return 0;
+    if (!output.Finish(written)) return kExitFailure;
+    if (!output.ToStdout()) std::printf("%s\t%d\n", written.c_str(), set.recordCount);
+    return kExitOk;
 }
 
 int RunExportCommand(int argc, char** argv) {
-    CliOptions options(argc, argv, 2);
+    CliOptions options(argc, argv, 2,
+                       {{"--out", true}, {"--format", true}, {"--from", true}, {"--to", true},
+                        {"--encoding", true}, {"--edition", true}});
+    if (int code = FinishOptions(options, "export", kExportHelp); code >= 0) return code;
     if (!ReadCommonOptions(options)) return kExitUsage;
     const auto out = options.Value("--out");
     if (options.Positionals().size() != 1 || !out) {
-        std::fprintf(stderr, "zorva-cli: export needs FILE.jc and --out OUT.txt|OUT.csv\n");
+        CliError("export needs FILE.jc and --out OUT.txt|OUT.csv|-");
         return kExitUsage;
     }
-    const std::string outExtension = Extension(*out);
+    const std::string outExtension = options.Value("--format").value_or(Extension(*out));
     if (outExtension != "txt" && outExtension != "csv") {
-        std::fprintf(stderr, "zorva-cli: --out must end in .txt or .csv\n");
+        CliError(options.Has("--format") || *out == "-" ? "--format must be txt or csv"
+                                                         : "--out must end in .txt or .csv (or give --format)");
+        return kExitUsage;
+    }
+    const std::string encoding = options.Value("--encoding").value_or("cp936");
+    if (encoding != "cp936" && encoding != "utf-8") {
+        CliError("--encoding must be cp936 or utf-8");
         return kExitUsage;
     }
     int64_t from = 0, to = 0;
     const auto fromText = options.Value("--from");
     const auto toText = options.Value("--to");
-    if ((fromText && !ParseLocalTime(*fromText, from)) || (toText && !ParseLocalTime(*toText, to))) {
-        std::fprintf(stderr, "zorva-cli: --from and --to take \"YYYY-MM-DD hh:mm:ss\"\n");
-        return kExitUsage;
+    for (const auto& [name, text, value] : {std::tuple{"--from", fromText, &from}, std::tuple{"--to", toText, &to}}) {
+        if (text && !ParseCliTime(*text, *value)) {
+            CliError(std::string(name) + ": '" + *text + "' is not a time \"YYYY-MM-DD hh:mm:ss\"");
+            return kExitUsage;
+        }
     }
 
     const std::string& input = options.Positionals().front();
@@ -195,11 +206,14 @@ int RunExportCommand(int argc, char** argv) {
     const std::vector<ChannelListRow> rows = MakeChannelListRows(set, context.units, noValid);
     const std::string deviceNumber = DeviceNumberText(context.historyParameters.SerialNumber());
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    const ExportResult result = outExtension == "csv" ? WriteCsvExport(*out, set, rows, deviceNumber, now)
-                                                      : WriteTextExport(*out, set, rows, deviceNumber, now);
+    CliOutputFile output(*out);
+    if (!output.Ready()) return kExitFailure;
+    const ExportResult result = outExtension == "csv" ? WriteCsvExport(output.Path(), set, rows, deviceNumber, now)
+                                                      : WriteTextExport(output.Path(), set, rows, deviceNumber, now);
     if (!result.Succeeded()) {
-        std::fprintf(stderr, "%s\n", result.Message().c_str());
+        CliError(*out, result.Message());
         return kExitFailure;
     }
-    return 0;
+    if (encoding == "utf-8" && !output.ConvertCp936ToUtf8(output.Path())) return kExitFailure;
+    return output.Finish(output.Path()) ? kExitOk : kExitFailure;
 }

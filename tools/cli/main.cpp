@@ -8,36 +8,57 @@
 #include "HistoryCommands.h"
 
 namespace {
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+};
+
+const Command kCommands[] = {
+    {"ports", RunPortsCommand},
+    {"info", RunInfoCommand},
+    {"download", RunDownloadCommand},
+    {"export", RunExportCommand},
+};
+
 void PrintUsage(FILE* out) {
     std::fputs(
         "usage: zorva-cli COMMAND [options]\n"
+        "       zorva-cli COMMAND --help\n"
+        "       zorva-cli --version\n"
         "\n"
         "commands:\n"
-        "  ports                                  list the serial ports present and their device paths\n"
-        "  info (--port N | --device PATH) [--edition zh|en]\n"
+        "  ports [--json]                         list the serial ports present and their device paths\n"
+        "  info (--port N | --device PATH) [--json] [--edition zh|en]\n"
         "                                         connect and print the logger's properties\n"
         "  download (--port N | --device PATH) --out FILE.jc [--edition zh|en]\n"
         "                                         download the history into a record file\n"
-        "  export FILE.jc --out OUT.txt|OUT.csv [--from \"YYYY-MM-DD hh:mm:ss\"] [--to ...] [--edition zh|en]\n"
+        "  export FILE.jc --out OUT.txt|OUT.csv|- [--from T] [--to T] [--encoding cp936|utf-8]\n"
         "                                         write the text or CSV export of a record file\n"
         "\n"
-        "Ports 1-32 are /dev/ttyS0-31, 33-96 /dev/ttyUSB0-63, 97-160 /dev/ttyACM0-63; --device names any path,\n"
-        "for example the link of zorva-logger-sim. Output is UTF-8.\n",
+        "Ports 1-32 are /dev/ttyS0-31, 33-96 /dev/ttyUSB0-63, 97-160 /dev/ttyACM0-63; --device names any\n"
+        "path, for example the link of zorva-logger-sim. Times T are \"YYYY-MM-DD hh:mm:ss\" in local time.\n"
+        "Messages and listings are UTF-8; exports are code page 936 unless --encoding says otherwise.\n",
         out);
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        PrintUsage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return kExitUsage;
     }
     const std::string command = argv[1];
-    if (command == "ports") return RunPortsCommand(argc, argv);
-    if (command == "info") return RunInfoCommand(argc, argv);
-    if (command == "download") return RunDownloadCommand(argc, argv);
-    if (command == "export") return RunExportCommand(argc, argv);
-    std::fprintf(stderr, "zorva-cli: unknown command '%s'\n", command.c_str());
-    PrintUsage(stderr);
-    return 2;
+    if (command == "--help" || command == "-h") {
+        PrintUsage(stdout);
+        return kExitOk;
+    }
+    if (command == "--version") {
+        std::printf("zorva-cli %s\n", kZorvaVersion);
+        return kExitOk;
+    }
+    for (const Command& entry : kCommands)
+        if (command == entry.name) return entry.run(argc, argv);
+    CliError(command.rfind("-", 0) == 0 ? "unrecognized option '" + command + "'" : "unknown command '" + command + "'");
+    std::fputs("Try 'zorva-cli --help' for more information.\n", stderr);
+    return kExitUsage;
 }

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/FileText.h"
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunCli(const std::string& args) {
+    const std::string folder = testing::TempDir();
+    const std::string command =
+        std::string(ZORVA_CLI) + " " + args + " >'" + folder + "/cli-out' 2>'" + folder + "/cli-err'";
+    const int status = std::system(command.c_str());
+    CliRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFileText(folder + "/cli-out");
+    run.err = ReadFileText(folder + "/cli-err");
+    return run;
+}
+
+// Argument lists that never reach a logger or a file: the parsing alone decides the outcome.
+TEST(CliParsing, FollowsTheConventionsOfGnuTools) {
+    struct Case {
+        const char* args;
+        int exitCode;
+        const char* stdoutHas;  // "" when nothing is expected there
+        const char* stderrHas;
+    } cases[] = {
+        {"", 2, "", "usage: zorva-cli COMMAND"},
+        {"--help", 0, "usage: zorva-cli COMMAND", ""},
+        {"--version", 0, "zorva-cli ", ""},
+        {"frobnicate", 2, "", "zorva-cli: unknown command 'frobnicate'"},
+        {"--frobnicate", 2, "", "zorva-cli: unrecognized option '--frobnicate'"},
+        {"info --help", 0, "usage: zorva-cli info", ""},
+        {"info -h", 0, "usage: zorva-cli info", ""},
+        {"ports --help", 0, "usage: zorva-cli ports", ""},
+        {"download --help", 0, "usage: zorva-cli download", ""},
+        {"export --help", 0, "code page 936", ""},
+        {"info --devcie /dev/null", 2, "", "zorva-cli: unrecognized option '--devcie'\nTry 'zorva-cli info --help'"},
+        {"info --json=yes --device /dev/null", 2, "", "option '--json' doesn't allow an argument"},
+        {"info --device", 2, "", "option '--device' requires an argument"},
+        {"info --port=0", 2, "", "--port takes a number from 1 to 256"},
+        {"info --port 12x", 2, "", "--port takes a number from 1 to 256"},
+        {"info --device=/dev/null --edition=fr", 2, "", "--edition must be zh or en"},
+        {"info", 2, "", "give --port N or --device PATH"},
+        {"info extra --device /dev/null", 2, "", "info takes no file or word: 'extra'"},
+        {"ports -x", 2, "", "invalid option '-x'"},
+        {"download --device /dev/null", 2, "", "download needs --out"},
+        {"export a.jc", 2, "", "export needs FILE.jc and --out"},
+        {"export a.jc --out a.pdf", 2, "", "--out must end in .txt or .csv"},
+        {"export a.jc --out -", 2, "", "--format must be txt or csv"},
+        {"export a.jc --out a.txt --encoding latin1", 2, "", "--encoding must be cp936 or utf-8"},
+        {"export a.jc --out a.txt --from '2026-02-30 00:00:00'", 2, "", "--from: '2026-02-30 00:00:00' is not a time"},
+        {"export a.jc --out a.txt --to '2026-13-01 00:00:00'", 2, "", "--to: '2026-13-01 00:00:00' is not a time"},
+        {"export a.jc --out a.txt --to '2026-01-01 00:00'", 2, "", "is not a time"},
+        {"export a.jc --out a.txt --from '2024-02-29 00:00:00x'", 2, "", "is not a time"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args << "\n" << run.err;
+        EXPECT_NE(run.out.find(c.stdoutHas), std::string::npos) << c.args << "\n" << run.out;
+        EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << c.args << "\n" << run.err;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(run.err, "") << c.args;
+        }
+    }
+}
+
+TEST(CliParsing, AcceptsALeapDayAndTheEqualsForm) {
+    // A valid leap day gets past the parsing and fails only on the missing file (exit 1, not 2).
+    const CliRun run = RunCli("export /nonexistent/a.jc --out=" + testing::TempDir() + "/a.txt --from='2024-02-29 00:00:00'");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+}
+
+}  // namespace
