@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,8 +44,9 @@ TEST(CliInfo, PrintsThePanelTreeAndDeviceLinesInBothEditions) {
         const char* expectedLines[6];
     } cases[] = {
         {"zh",
-         {"工作属性\n", "  用 户 名：环境监测实验室\n", "  记录间隔：00:01:00\n", "通道属性\n  启动通道：1，2，4\n",
-          "  通道4单位：KPa\n", "设备型号：ZR-TH3000\n序 列 号：A1B2C3D4\n存储容量：60000\n固件版本：2.3\n"}},
+         {"工作属性\n", "  用 户 名：环境监测实验室\n", "  记录间隔：00:01:00\n",
+          "通道属性\n  启动通道：1，2，4\n", "  通道4单位：KPa\n",
+          "设备型号：ZR-TH3000\n序 列 号：A1B2C3D4\n存储容量：60000\n固件版本：2.3\n"}},
         {"en",
          {"Device\n", "  Log interval：00:01:00\n", "  Device status：Recording\n",
           "Channel\n  Channel active：1，2，4\n", "  Channel 1 type：Temperature\n",

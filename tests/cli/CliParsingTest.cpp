@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -45,7 +44,8 @@ TEST(CliParsing, FollowsTheConventionsOfGnuTools) {
         {"ports --help", 0, "usage: zorva-cli ports", ""},
         {"download --help", 0, "usage: zorva-cli download", ""},
         {"export --help", 0, "code page 936", ""},
-        {"info --devcie /dev/null", 2, "", "zorva-cli: unrecognized option '--devcie'\nTry 'zorva-cli info --help'"},
+        {"info --devcie /dev/null", 2, "",
+         "zorva-cli: unrecognized option '--devcie'\nTry 'zorva-cli info --help'"},
         {"info --json=yes --device /dev/null", 2, "", "option '--json' doesn't allow an argument"},
         {"info --device", 2, "", "option '--device' requires an argument"},
         {"info --port=0", 2, "", "--port takes a number from 1 to 256"},
@@ -59,8 +59,10 @@ TEST(CliParsing, FollowsTheConventionsOfGnuTools) {
         {"export a.jc --out a.pdf", 2, "", "--out must end in .txt or .csv"},
         {"export a.jc --out -", 2, "", "--format must be txt or csv"},
         {"export a.jc --out a.txt --encoding latin1", 2, "", "--encoding must be cp936 or utf-8"},
-        {"export a.jc --out a.txt --from '2026-02-30 00:00:00'", 2, "", "--from: '2026-02-30 00:00:00' is not a time"},
-        {"export a.jc --out a.txt --to '2026-13-01 00:00:00'", 2, "", "--to: '2026-13-01 00:00:00' is not a time"},
+        {"export a.jc --out a.txt --from '2026-02-30 00:00:00'", 2, "",
+         "--from: '2026-02-30 00:00:00' is not a time"},
+        {"export a.jc --out a.txt --to '2026-13-01 00:00:00'", 2, "",
+         "--to: '2026-13-01 00:00:00' is not a time"},
         {"export a.jc --out a.txt --to '2026-01-01 00:00'", 2, "", "is not a time"},
         {"export a.jc --out a.txt --from '2024-02-29 00:00:00x'", 2, "", "is not a time"},
     };
@@ -77,7 +79,8 @@ TEST(CliParsing, FollowsTheConventionsOfGnuTools) {
 
 TEST(CliParsing, AcceptsALeapDayAndTheEqualsForm) {
     // A valid leap day gets past the parsing and fails only on the missing file (exit 1, not 2).
-    const CliRun run = RunCli("export /nonexistent/a.jc --out=" + testing::TempDir() + "/a.txt --from='2024-02-29 00:00:00'");
+    const CliRun run = RunCli("export /nonexistent/a.jc --out=" + testing::TempDir() +
+                              "/a.txt --from='2024-02-29 00:00:00'");
     EXPECT_EQ(run.exitCode, 1) << run.err;
 }
 

@@ -19,7 +19,9 @@ const CliOption* Find(std::initializer_list<CliOption> known, const std::string&
     return nullptr;
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -50,7 +52,8 @@ CliOptions::CliOptions(int argc, char** argv, int first, std::initializer_list<C
         const std::string name = arg.substr(0, equals);
         const CliOption* option = arg.rfind("--", 0) == 0 ? Find(known, name) : nullptr;
         if (option == nullptr) {
-            fail(arg.rfind("--", 0) == 0 ? "unrecognized option '" + name + "'" : "invalid option '" + arg + "'");
+            fail(arg.rfind("--", 0) == 0 ? "unrecognized option '" + name + "'"
+                                         : "invalid option '" + arg + "'");
         } else if (!option->takesValue) {
             if (equals != std::string::npos)
                 fail("option '" + name + "' doesn't allow an argument");
@@ -92,7 +95,9 @@ int FinishOptions(const CliOptions& options, const char* command, const char* he
     return -1;
 }
 
-void CliError(const std::string& message) { std::fprintf(stderr, "zorva-cli: %s\n", message.c_str()); }
+void CliError(const std::string& message) {
+    std::fprintf(stderr, "zorva-cli: %s\n", message.c_str());
+}
 
 void CliError(const std::string& subject, const std::string& message) {
     std::fprintf(stderr, "zorva-cli: %s: %s\n", subject.c_str(), message.c_str());

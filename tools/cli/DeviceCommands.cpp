@@ -19,7 +19,8 @@ const char kPortsHelp[] =
     "usage: zorva-cli ports [--json]\n"
     "\n"
     "Lists the serial ports present, one per line: COMn, a tab and the device path.\n"
-    "  --json    one JSON document instead (UTF-8): {\"ports\":[{\"port\":N,\"name\":\"COMn\",\"path\":\"...\"}]}\n";
+    "  --json    one JSON document instead (UTF-8): "
+    "{\"ports\":[{\"port\":N,\"name\":\"COMn\",\"path\":\"...\"}]}\n";
 
 const char kInfoHelp[] =
     "usage: zorva-cli info (--port N | --device PATH) [--json] [--edition zh|en]\n"

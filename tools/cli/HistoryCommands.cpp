@@ -44,7 +44,9 @@ const char kExportHelp[] =
     "The export is code page 936 with CR LF line ends and no byte-order mark; --encoding utf-8 writes\n"
     "UTF-8 instead. Exit status: 0 written, 1 unreadable file or failed write, 2 bad arguments.\n";
 
-bool ReadCommonOptions(const CliOptions& options) { return ApplyEditionOption(options); }
+bool ReadCommonOptions(const CliOptions& options) {
+    return ApplyEditionOption(options);
+}
 
 // The extension of the last path component, without its point, case kept.
 std::string Extension(const std::string& path) {
@@ -57,7 +59,8 @@ std::string Extension(const std::string& path) {
 }  // namespace
 
 int RunDownloadCommand(int argc, char** argv) {
-    CliOptions options(argc, argv, 2, {{"--port", true}, {"--device", true}, {"--edition", true}, {"--out", true}});
+    CliOptions options(argc, argv, 2,
+                       {{"--port", true}, {"--device", true}, {"--edition", true}, {"--out", true}});
     if (int code = FinishOptions(options, "download", kDownloadHelp); code >= 0) return code;
     if (!ReadCommonOptions(options) || !ApplyPortOption(options)) return kExitUsage;
     const auto out = options.Value("--out");
@@ -142,8 +145,12 @@ int RunDownloadCommand(int argc, char** argv) {
 
 int RunExportCommand(int argc, char** argv) {
     CliOptions options(argc, argv, 2,
-                       {{"--out", true}, {"--format", true}, {"--from", true}, {"--to", true},
-                        {"--encoding", true}, {"--edition", true}});
+                       {{"--out", true},
+                        {"--format", true},
+                        {"--from", true},
+                        {"--to", true},
+                        {"--encoding", true},
+                        {"--edition", true}});
     if (int code = FinishOptions(options, "export", kExportHelp); code >= 0) return code;
     if (!ReadCommonOptions(options)) return kExitUsage;
     const auto out = options.Value("--out");
@@ -153,8 +160,9 @@ int RunExportCommand(int argc, char** argv) {
     }
     const std::string outExtension = options.Value("--format").value_or(Extension(*out));
     if (outExtension != "txt" && outExtension != "csv") {
-        CliError(options.Has("--format") || *out == "-" ? "--format must be txt or csv"
-                                                         : "--out must end in .txt or .csv (or give --format)");
+        CliError(options.Has("--format") || *out == "-"
+                     ? "--format must be txt or csv"
+                     : "--out must end in .txt or .csv (or give --format)");
         return kExitUsage;
     }
     const std::string encoding = options.Value("--encoding").value_or("cp936");
@@ -165,7 +173,8 @@ int RunExportCommand(int argc, char** argv) {
     int64_t from = 0, to = 0;
     const auto fromText = options.Value("--from");
     const auto toText = options.Value("--to");
-    for (const auto& [name, text, value] : {std::tuple{"--from", fromText, &from}, std::tuple{"--to", toText, &to}}) {
+    for (const auto& [name, text, value] :
+         {std::tuple{"--from", fromText, &from}, std::tuple{"--to", toText, &to}}) {
         if (text && !ParseCliTime(*text, *value)) {
             CliError(std::string(name) + ": '" + *text + "' is not a time \"YYYY-MM-DD hh:mm:ss\"");
             return kExitUsage;
@@ -208,8 +217,9 @@ int RunExportCommand(int argc, char** argv) {
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     CliOutputFile output(*out);
     if (!output.Ready()) return kExitFailure;
-    const ExportResult result = outExtension == "csv" ? WriteCsvExport(output.Path(), set, rows, deviceNumber, now)
-                                                      : WriteTextExport(output.Path(), set, rows, deviceNumber, now);
+    const ExportResult result = outExtension == "csv"
+                                    ? WriteCsvExport(output.Path(), set, rows, deviceNumber, now)
+                                    : WriteTextExport(output.Path(), set, rows, deviceNumber, now);
     if (!result.Succeeded()) {
         CliError(*out, result.Message());
         return kExitFailure;

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     }
     for (const Command& entry : kCommands)
         if (command == entry.name) return entry.run(argc, argv);
-    CliError(command.rfind("-", 0) == 0 ? "unrecognized option '" + command + "'" : "unknown command '" + command + "'");
+    CliError(command.rfind("-", 0) == 0 ? "unrecognized option '" + command + "'"
+                                        : "unknown command '" + command + "'");
     std::fputs("Try 'zorva-cli --help' for more information.\n", stderr);
     return kExitUsage;
 }
