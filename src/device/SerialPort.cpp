@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
 
 #include "device/LineSettings.h"
 #include "device/SerialPorts.h"
 #include "model/DeviceContext.h"
+#include "model/LazySingleton.h"
 
 namespace {
 constexpr int kLowestPort = 1;
@@ -32,8 +32,7 @@ bool Configure(int fd, int baudRate, char parity, int dataBits, int stopBits) {
     return ::tcflush(fd, TCIOFLUSH) == 0;
 }
 
-std::mutex g_creationLock;
-std::atomic<CSerialPort*> g_port{nullptr};
+LazySingleton<CSerialPort> g_port;
 }  // namespace
 
 CSerialPort::~CSerialPort() {
@@ -112,20 +111,6 @@ int CSerialPort::Read(int count, uint8_t* destination) {
     return n > 0 ? static_cast<int>(n) : 0;
 }
 
-CSerialPort& GetSerialPort() {
-    CSerialPort* port = g_port.load(std::memory_order_acquire);
-    if (port == nullptr) {
-        std::lock_guard<std::mutex> lock(g_creationLock);
-        port = g_port.load(std::memory_order_relaxed);
-        if (port == nullptr) {
-            port = new CSerialPort();
-            g_port.store(port, std::memory_order_release);
-        }
-    }
-    return *port;
-}
+CSerialPort& GetSerialPort() { return g_port.Get(); }
 
-void DestroySerialPort() {
-    std::lock_guard<std::mutex> lock(g_creationLock);
-    delete g_port.exchange(nullptr);
-}
+void DestroySerialPort() { g_port.Destroy(); }

@@ -1,6 +1,7 @@
 #include "menus/SkinnedMenu.h"
 
 #include <QMenu>
+#include <utility>
 
 #include "skin/SkinStyle.h"
 
@@ -20,9 +21,7 @@ void SkinnedMenu::AddSeparator() {
 }
 
 SkinnedMenu::ExecHook SkinnedMenu::SetExecHook(ExecHook hook) {
-    ExecHook previous = Hook();
-    Hook() = std::move(hook);
-    return previous;
+    return std::exchange(Hook(), std::move(hook));
 }
 
 QString SkinnedMenu::StyleSheet() {

@@ -1,27 +1,11 @@
 #include "model/DeviceContext.h"
 
-#include <atomic>
-#include <mutex>
+#include "model/LazySingleton.h"
 
 namespace {
-std::mutex g_creationLock;
-std::atomic<DeviceContext*> g_context{nullptr};
+LazySingleton<DeviceContext> g_context;
 }  // namespace
 
-DeviceContext& GetDeviceContext() {
-    DeviceContext* context = g_context.load(std::memory_order_acquire);
-    if (context == nullptr) {
-        std::lock_guard<std::mutex> lock(g_creationLock);
-        context = g_context.load(std::memory_order_relaxed);
-        if (context == nullptr) {
-            context = new DeviceContext();
-            g_context.store(context, std::memory_order_release);
-        }
-    }
-    return *context;
-}
+DeviceContext& GetDeviceContext() { return g_context.Get(); }
 
-void DestroyDeviceContext() {
-    std::lock_guard<std::mutex> lock(g_creationLock);
-    delete g_context.exchange(nullptr);
-}
+void DestroyDeviceContext() { g_context.Destroy(); }

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QWidget>
 #include <ctime>
+#include <utility>
 
 #include "history/HistoryDataSet.h"
 #include "history/RecordFile.h"
@@ -41,9 +42,7 @@ bool HasRecords(const HistoryDataSet& set) {
 }  // namespace
 
 SaveHistoryCommand::DialogHook SaveHistoryCommand::SetDialogHook(DialogHook hook) {
-    DialogHook previous = Hook();
-    Hook() = std::move(hook);
-    return previous;
+    return std::exchange(Hook(), std::move(hook));
 }
 
 QStringList SaveHistoryCommand::DialogFilters(const QString& pairs) {

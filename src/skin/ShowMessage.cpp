@@ -1,5 +1,7 @@
 #include "skin/ShowMessage.h"
 
+#include <utility>
+
 #include "skin/MsgBox.h"
 
 namespace {
@@ -10,9 +12,7 @@ ShowMessageHook& Hook() {
 }  // namespace
 
 ShowMessageHook SetShowMessageHook(ShowMessageHook hook) {
-    ShowMessageHook previous = Hook();
-    Hook() = std::move(hook);
-    return previous;
+    return std::exchange(Hook(), std::move(hook));
 }
 
 void ShowMessage(QWidget* parent, const QString& text) {

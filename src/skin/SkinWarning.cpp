@@ -1,6 +1,7 @@
 #include "skin/SkinWarning.h"
 
 #include <QMessageBox>
+#include <utility>
 
 #include "model/Texts.h"
 
@@ -12,9 +13,7 @@ SkinWarningHook& Hook() {
 }  // namespace
 
 SkinWarningHook SetSkinWarningHook(SkinWarningHook hook) {
-    SkinWarningHook previous = Hook();
-    Hook() = std::move(hook);
-    return previous;
+    return std::exchange(Hook(), std::move(hook));
 }
 
 void ShowSkinImageWarning(const QString& imagePath) {
