@@ -30,8 +30,8 @@ CBottombarDlg::CBottombarDlg(QWidget* parent) : QWidget(parent) {
         text->update();
     }
     const QString file = SkinPath(directory, folder, QString::fromLatin1(SkinKey::kBottomFile));
-    clockPosition_ =
-        ReadSkinRect(file, QString::fromLatin1(SkinKey::kInfoBox), QStringLiteral("TimeInfo_Position"));
+    clockPosition_ = ReadSkinRect(file, QString::fromLatin1(SkinKey::kInfoBox),
+                                  QString::fromLatin1(SkinKey::kTimeInfoPosition));
     UpdateClockText();
     UpdatePortText();
     timer_ = new QTimer(this);

@@ -42,9 +42,9 @@ CTitlebarDlg::CTitlebarDlg(QWidget* parent) : QWidget(parent) {
     }
     const QString file = SkinPath(directory, folder, QString::fromLatin1(SkinKey::kTitleBarFile));
     const QString section = QString::fromLatin1(SkinKey::kMainButtons);
-    closeRect_ = ReadSkinRect(file, section, QStringLiteral("Close_Position"));
-    minimizeRect_ = ReadSkinRect(file, section, QStringLiteral("Minimize_Position"));
-    maximizeRect_ = ReadSkinRect(file, section, QStringLiteral("Maximize_Position"));
+    closeRect_ = ReadSkinRect(file, section, QString::fromLatin1(SkinKey::kClosePosition));
+    minimizeRect_ = ReadSkinRect(file, section, QString::fromLatin1(SkinKey::kMinimizePosition));
+    maximizeRect_ = ReadSkinRect(file, section, QString::fromLatin1(SkinKey::kMaximizePosition));
     const QPoint expand = ReadSkinPoint(file, QString::fromLatin1(SkinKey::kExpandPoint),
                                         QString::fromLatin1(SkinKey::kExpandPointPos));
     skin_.SetExpandPoint(expand);

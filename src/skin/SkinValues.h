@@ -36,6 +36,11 @@ inline constexpr const char* kCloseOver = "Close_Over";
 inline constexpr const char* kCloseDown = "Close_Down";
 inline constexpr const char* kCloseDisable = "Close_Disable";
 
+// Title bar and bottom bar controls whose rectangles the bars read themselves.
+inline constexpr const char* kMinimizePosition = "Minimize_Position";
+inline constexpr const char* kMaximizePosition = "Maximize_Position";
+inline constexpr const char* kTimeInfoPosition = "TimeInfo_Position";
+
 // Suffixes appended to a control's name ("Close" + "_Position").
 inline constexpr const char* kIsVisible = "_IsVisible";
 inline constexpr const char* kPosition = "_Position";
