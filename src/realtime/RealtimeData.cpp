@@ -81,6 +81,12 @@ std::array<int64_t, 6> RealtimeData::AxisLabelTimes() const {
     return {t0, t0 + 500 * step, t0 + 100 * step, t0 + 200 * step, t0 + 300 * step, t0 + 400 * step};
 }
 
+double RealtimeData::PlaceCursor(int width) {
+    const double newest = sampleCount * (width / static_cast<double>(kRealtimeRingSize));
+    if (cursorX == -1 || newest <= cursorX) cursorX = newest;
+    return cursorX;
+}
+
 std::string RealtimeValueText(double value) {
     // The no-value sample, as a whole number of tenths: -10000.
     if (static_cast<long long>(value * 10) == -10000) return Tx(TextId::HistInvalidValue);

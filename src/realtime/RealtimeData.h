@@ -51,6 +51,9 @@ public:
     // Times of the axis labels 1042, 1044, 1046, 1048, 1050, 1052: the oldest sample's time and that
     // time plus 500, 100, 200, 300 and 400 intervals.
     std::array<int64_t, 6> AxisLabelTimes() const;
+    // The cursor's x for drawing on a chart width pixels wide: the newest sample's right edge when it
+    // follows the newest sample or lies past it (stored back into cursorX).
+    double PlaceCursor(int width);
 };
 
 // "%.1f" of a value, or "ERR" ("ERROR" in the English edition) for the no-value sample.

@@ -6,6 +6,7 @@
 #include "CliOptions.h"
 #include "DeviceCommands.h"
 #include "HistoryCommands.h"
+#include "RealtimeCommands.h"
 
 namespace {
 void PrintUsage(FILE* out) {
@@ -20,6 +21,8 @@ void PrintUsage(FILE* out) {
         "                                         download the history into a record file\n"
         "  export FILE.jc --out OUT.txt|OUT.csv [--from \"YYYY-MM-DD hh:mm:ss\"] [--to ...] [--edition zh|en]\n"
         "                                         write the text or CSV export of a record file\n"
+        "  realtime (--port N | --device PATH) [--count K] [--interval S] [--edition zh|en]\n"
+        "                                         print one line of live values per poll (Ctrl-C ends)\n"
         "\n"
         "Ports 1-32 are /dev/ttyS0-31, 33-96 /dev/ttyUSB0-63, 97-160 /dev/ttyACM0-63; --device names any path,\n"
         "for example the link of zorva-logger-sim. Output is UTF-8.\n",
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
     if (command == "info") return RunInfoCommand(argc, argv);
     if (command == "download") return RunDownloadCommand(argc, argv);
     if (command == "export") return RunExportCommand(argc, argv);
+    if (command == "realtime") return RunRealtimeCommand(argc, argv);
     std::fprintf(stderr, "zorva-cli: unknown command '%s'\n", command.c_str());
     PrintUsage(stderr);
     return 2;
