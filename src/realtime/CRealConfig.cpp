@@ -44,7 +44,7 @@ uint32_t ToBgr(const QColor& c) {
 CRealConfig::CRealConfig(const RealtimeOptions& options, QWidget* parent)
     : CPopDlgFrame(Text(TextId::RealConfigTitle), parent), options_(options) {
     setObjectName("144");
-    resize(240, 170);
+    resize(250, 200);
     const QRect area = ContentRect();
     const int left = area.left() + 20, top = area.top() + 12;
 
@@ -68,7 +68,7 @@ CRealConfig::CRealConfig(const RealtimeOptions& options, QWidget* parent)
     ok_ = new QPushButton(Text(TextId::RealConfigOk), this);
     ok_->setObjectName("1038");
     ok_->setDefault(true);
-    ok_->setGeometry(area.left() + area.width() / 2 - 40, top + 96, 80, 28);
+    ok_->setGeometry(area.left() + area.width() / 2 - 40, area.bottom() - 40, 80, 28);
     connect(ok_, &QPushButton::clicked, this, &CRealConfig::accept);
 
     pickColour = [this](QColor* colour) {
