@@ -13,6 +13,7 @@
 #include "app/PelnixDlg.h"
 #include "app/PropertyBarDlg.h"
 #include "app/TitlebarDlg.h"
+#include "device/Commands.h"
 #include "history/ChannelSeries.h"
 #include "model/DateTimeField.h"
 #include "model/DeviceContext.h"
@@ -391,6 +392,24 @@ private slots:
 
     // ---- through the title bar, against the emulator ------------------------------------------
 
+    void startFromTheHistoryWindowSwitchesWindowAndPanel() {
+        SetChannels(0x00);  // nothing to poll: only the switching is looked at
+        InstallRealtimeHooks();
+        CPelnixDlg window;
+        window.show();
+        CTitlebarDlg* title = window.TitleBar();
+        title->SetConnected(true);
+        window.DispatchMenuCommand(1009);
+        window.PropertyBar()->ShowProperties(kPanelHistory);
+        title->OnCommand(1138);
+        QVERIFY(window.RealtimeWindow()->isVisible() && !window.HistoryWindow()->isVisible());
+        QCOMPARE(window.PropertyBar()->Mode(), kPanelDevice);
+        QVERIFY(!title->Flags().realtimeIdle);
+        title->OnCommand(1139);  // no poll in flight: idle at once
+        QVERIFY(title->Flags().realtimeIdle);
+        QVERIFY(window.RealtimeWindow()->isVisible());  // stopping keeps the window
+    }
+
     void acquisitionAgainstTheEmulator() {
         // A live logger with a one-second record interval: the record count moves between polls.
         EmulatorProcess emulator;
@@ -469,6 +488,24 @@ private slots:
         QVERIFY(title->Button(1141)->isEnabled());
         QCOMPARE(dlg->Data().sampleCount, 1);
         QCOMPARE(Cell(*dlg, 0, CRealdataDlg::kColValue), QStringLiteral("ERR"));
+    }
+
+    void closingWhileAPollWaitsEndsItBeforeTheWindowGoes() {
+        EmulatorProcess emulator;
+        QVERIFY(emulator.start({"--no-reply-to", "05"}));
+        emulator.attachToContext(6);
+        GetDeviceContext().retryCount = 3;
+        InstallRealtimeHooks();
+        {
+            CPelnixDlg window;
+            window.show();
+            window.TitleBar()->OnCommand(1141);
+            window.TitleBar()->OnCommand(1138);
+            QVERIFY(qobject_cast<CRealdataDlg*>(window.RealtimeWindow())->PollInFlight());
+        }
+        // The poll's transaction is over: the port is free for the next one.
+        DeviceParameters block;
+        QVERIFY(ReadDeviceState(block));
     }
 };
 
