@@ -377,6 +377,20 @@ private slots:
         QVERIFY(dlg.Polling());
     }
 
+    void zeroIntervalInTheSettingsPollsOncePerSecond() {
+        SetChannels(0x01);
+        GetDeviceContext().onlineInterval = 0;
+        CRealdataDlg dlg;
+        ScriptedPolls polls;
+        polls.Install(dlg);
+        dlg.StartRealtime();
+        QTRY_VERIFY(!dlg.PollInFlight());
+        QCOMPARE(dlg.Data().pollInterval, 1);
+        QTest::qWait(300);
+        QCOMPARE(polls.Calls(), 1);  // a zero-period timer would have polled again at once
+        dlg.StopRealtime();
+    }
+
     void layoutFollowsTheWindowSize() {
         CRealdataDlg dlg;
         dlg.resize(1000, 600);
