@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renews the screenshots in docs/: both editions connected to the logger emulator, with the property
-# panel filled, after a history download (chart), and the data list. Needs a built tree
-# (scripts/build.sh); runs the programs under xvfb and clicks with xdotool.
+# panel filled, after a history download (chart), and the data list; then both editions watching
+# live values in the real-time window. "screenshots.sh realtime" renews only the real-time ones.
+# Needs a built tree (scripts/build.sh); runs the programs under xvfb and clicks with xdotool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,7 +12,9 @@ out="$PWD/docs"
 work="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
+sections="${1:-all}"
 for edition in zh en; do
+  [ "$sections" = realtime ] && break
   start_emulator "$edition" "$work/ttyZorva" --die-with-parent > /dev/null 2>&1
   write_settings "$edition" "$work/ttyZorva"
   xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
@@ -31,6 +34,32 @@ for edition in zh en; do
     xdotool mousemove 800 400             # cursor line and value box over the curves
     sleep 1
     import -window root '$out/screenshot-$edition-history.png'
+    kill \$app; wait \$app 2>/dev/null || true"
+  kill $sim_pid; wait $sim_pid 2>/dev/null || true
+done
+# Real-time monitoring with a one-second online interval: after two minutes the curves have a shape,
+# the cursor line and its texts follow the newest sample. The Chinese edition also shows the curve
+# settings opened by a double-click on the chart.
+for edition in zh en; do
+  start_emulator "$edition" "$work/ttyZorva" --die-with-parent \
+    --set "channel 1.curve=250 80 40 3" --set "channel 2.curve=600 150 55 5" > /dev/null 2>&1
+  write_settings "$edition" "$work/ttyZorva"
+  printf '[Real_Interval]\nReal_time=1\n' >> "build/$edition/Pelnix_Conifg.ini"
+  xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
+    set -e
+    build/$edition/Zorva_Record & app=\$!
+    sleep 6
+    xdotool mousemove 242 30 click 1      # StartRealRecord
+    sleep 120
+    xdotool mousemove 480 300             # texts beside the pointer's height
+    sleep 1.5
+    import -window root '$out/screenshot-$edition-realtime.png'
+    if [ $edition = zh ]; then
+      xdotool mousemove 900 250 click --repeat 2 1   # double-click on the chart: curve settings
+      sleep 1.5
+      import -window root '$out/screenshot-zh-realtime-config.png'
+      xdotool key Escape
+    fi
     kill \$app; wait \$app 2>/dev/null || true"
   kill $sim_pid; wait $sim_pid 2>/dev/null || true
 done

@@ -16,9 +16,10 @@ struct AppHooks {
 
     // FileHandle: asks for a record file and loads it; 1 when loaded, 0 otherwise.
     std::function<int()> openRecordFile;
-    // StartRealRecord / StopRealRecord: the real-time window's polling.
+    // StartRealRecord / StopRealRecord: the real-time window's polling. Stopping ends the timer at
+    // once; whenIdle runs when no poll is in flight any more (at once, or when the last one ended).
     std::function<void()> startRealtime;
-    std::function<void()> stopRealtime;
+    std::function<void(std::function<void()> whenIdle)> stopRealtime;
     // HisdataDownload: clears the history window's downloadComplete and dataValid, then StopWorker,
     // ClearData, LoadChannels, InitDataListColumns, FillChannelList, StartWorker.
     std::function<void()> startDownload;
@@ -42,3 +43,5 @@ AppHooks& GetAppHooks();
 // Fills the hooks with the windows and dialogs of the other areas. Called once by the application
 // before the main window is built; tests set the entries they need instead.
 void InstallWindowHooks();
+// The real-time window's part of InstallWindowHooks.
+void InstallRealtimeHooks();

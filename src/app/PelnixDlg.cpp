@@ -219,10 +219,21 @@ void CPelnixDlg::TogglePropertyPanel() {
 }
 
 void CPelnixDlg::ToggleRealtimeWindow() {
-    if (realtime_->isVisible()) {
+    if (realtime_->isVisible())
         realtime_->hide();
-        return;
-    }
+    else
+        ShowRealtimeWindow();
+}
+
+void CPelnixDlg::ToggleHistoryWindow() {
+    if (history_->isVisible())
+        history_->hide();
+    else
+        ShowHistoryWindow();
+}
+
+void CPelnixDlg::ShowRealtimeWindow() {
+    if (realtime_->isVisible()) return;
     if (history_->isVisible()) {
         if (panel_->Mode() == kPanelHistory)
             panel_->ShowProperties(title_->Flags().connected ? kPanelDevice : kPanelLabels);
@@ -231,16 +242,23 @@ void CPelnixDlg::ToggleRealtimeWindow() {
     realtime_->show();
 }
 
-void CPelnixDlg::ToggleHistoryWindow() {
-    if (history_->isVisible()) {
-        history_->hide();
-        return;
-    }
+void CPelnixDlg::ShowHistoryWindow() {
+    if (history_->isVisible()) return;
     if (realtime_->isVisible()) {
         if (historyFileLoaded && panel_->Mode() != kPanelHistory) panel_->ShowProperties(kPanelHistory);
         realtime_->hide();
     }
     history_->show();
+}
+
+void CPelnixDlg::ShowRecordFile() {
+    historyFileLoaded = true;
+    ShowHistoryWindow();
+}
+
+void CPelnixDlg::ShowDownload() {
+    ShowHistoryWindow();
+    if (panel_->Mode() != kPanelDevice) panel_->ShowProperties(kPanelDevice);
 }
 
 void CPelnixDlg::CalibrateTime() {

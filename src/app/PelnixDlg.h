@@ -52,6 +52,19 @@ public:
     void ToggleRealtimeWindow();
     void ToggleHistoryWindow();
 
+    // Which content window shows, and what the property panel shows with it, decided here only.
+    // At most one of the real-time and history windows is visible.
+    // The real-time window; leaving the history window, the panel turns from the data's properties
+    // to the device's (labels only while not connected).
+    void ShowRealtimeWindow();
+    // The history window; leaving the real-time window with a record file loaded, the panel shows
+    // the file's properties.
+    void ShowHistoryWindow();
+    // A record file was opened into the history window.
+    void ShowRecordFile();
+    // A download started: the history window, with the device's properties in the panel.
+    void ShowDownload();
+
 signals:
     // The shutdown sequence has run; the application ends its loop.
     void closed();

@@ -166,28 +166,28 @@ void CTitlebarDlg::OnCommand(int id) {
 void CTitlebarDlg::FileHandle() {
     const AppHooks& hooks = GetAppHooks();
     if (!g_pMainDlg || !hooks.openRecordFile || hooks.openRecordFile() != 1) return;
-    if (g_pMainDlg->RealtimeWindow()->isVisible()) g_pMainDlg->RealtimeWindow()->hide();
-    if (!g_pMainDlg->HistoryWindow()->isVisible()) g_pMainDlg->HistoryWindow()->show();
-    g_pMainDlg->historyFileLoaded = true;
+    g_pMainDlg->ShowRecordFile();
 }
 
 void CTitlebarDlg::StartRealRecord() {
-    if (g_pMainDlg && !g_pMainDlg->RealtimeWindow()->isVisible()) {
-        if (g_pMainDlg->HistoryWindow()->isVisible()) {
-            if (Panel()->Mode() == kPanelHistory) ShowProperties(kPanelDevice);
-            g_pMainDlg->HistoryWindow()->hide();
-        }
-        g_pMainDlg->RealtimeWindow()->show();
-    }
+    ++realtimeSession_;
+    if (g_pMainDlg) g_pMainDlg->ShowRealtimeWindow();
     if (GetAppHooks().startRealtime) GetAppHooks().startRealtime();
     ShowPair(kBtnStopRealRecord, kBtnStartRealRecord);
     SetRealtimeIdle(false);
 }
 
 void CTitlebarDlg::StopRealRecord() {
-    if (GetAppHooks().stopRealtime) GetAppHooks().stopRealtime();
     ShowPair(kBtnStartRealRecord, kBtnStopRealRecord);
-    SetRealtimeIdle(true);
+    // The device buttons come back only when the poll in flight has ended: two transactions never
+    // overlap. A start in between keeps the acquisition running.
+    auto idle = [this, session = ++realtimeSession_] {
+        if (session == realtimeSession_) SetRealtimeIdle(true);
+    };
+    if (GetAppHooks().stopRealtime)
+        GetAppHooks().stopRealtime(idle);
+    else
+        idle();
 }
 
 void CTitlebarDlg::HisdataDownload() {
@@ -198,10 +198,7 @@ void CTitlebarDlg::HisdataDownload() {
     context.historyParameters = context.deviceParameters;
     if (g_pMainDlg) g_pMainDlg->historyFileLoaded = false;
     hooks.startDownload();
-    if (!g_pMainDlg) return;
-    if (g_pMainDlg->RealtimeWindow()->isVisible()) g_pMainDlg->RealtimeWindow()->hide();
-    if (!g_pMainDlg->HistoryWindow()->isVisible()) g_pMainDlg->HistoryWindow()->show();
-    if (Panel()->Mode() != kPanelDevice) ShowProperties(kPanelDevice);
+    if (g_pMainDlg) g_pMainDlg->ShowDownload();
 }
 
 bool CTitlebarDlg::Reconnect() {

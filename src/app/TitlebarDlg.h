@@ -58,6 +58,9 @@ private:
     CTitlebarDlgBmp skin_;
     TitleFlags flags_;
     QRect closeRect_, minimizeRect_, maximizeRect_;
+    // Counts starts and stops of the real-time acquisition, so a stop's late hand-over cannot end a
+    // later start.
+    unsigned realtimeSession_ = 0;
     bool dragging_ = false;
     bool systemMovePending_ = false;
     QPoint dragOffset_;

@@ -54,6 +54,7 @@ void StartDownload() {
 // the main window and the title bar. Entries left empty keep their placeholders.
 void InstallWindowHooks() {
     AppHooks& hooks = GetAppHooks();
+    InstallRealtimeHooks();
     hooks.createHistoryWindow = &CreateHistoryWindow;
     hooks.createProgressWindow = &CreateProgressWindow;
     hooks.startDownload = &StartDownload;

@@ -6,6 +6,7 @@
 #include "CliOptions.h"
 #include "DeviceCommands.h"
 #include "HistoryCommands.h"
+#include "RealtimeCommands.h"
 
 namespace {
 struct Command {
@@ -14,10 +15,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"ports", RunPortsCommand},
-    {"info", RunInfoCommand},
-    {"download", RunDownloadCommand},
-    {"export", RunExportCommand},
+    {"ports", RunPortsCommand},   {"info", RunInfoCommand},         {"download", RunDownloadCommand},
+    {"export", RunExportCommand}, {"realtime", RunRealtimeCommand},
 };
 
 void PrintUsage(FILE* out) {
@@ -34,6 +33,8 @@ void PrintUsage(FILE* out) {
         "                                         download the history into a record file\n"
         "  export FILE.jc --out OUT.txt|OUT.csv|- [--from T] [--to T] [--encoding cp936|utf-8]\n"
         "                                         write the text or CSV export of a record file\n"
+        "  realtime (--port N | --device PATH) [--count K] [--interval S] [--edition zh|en]\n"
+        "                                         print one line of live values per poll (Ctrl-C ends)\n"
         "\n"
         "Ports 1-32 are /dev/ttyS0-31, 33-96 /dev/ttyUSB0-63, 97-160 /dev/ttyACM0-63; --device names any\n"
         "path, for example the link of zorva-logger-sim. Times T are \"YYYY-MM-DD hh:mm:ss\" in local time.\n"

@@ -1,0 +1,125 @@
+#include "realtime/RealtimeChartRenderer.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QVector>
+
+#include "model/DateTimeField.h"
+#include "model/Texts.h"
+#include "model/UnitTable.h"
+#include "realtime/RealtimeCurve.h"
+#include "realtime/RealtimeData.h"
+
+namespace {
+constexpr int kAxisFirstColumn = 65;
+constexpr int kAxisColumnStep = 60;
+constexpr int kTextLineHeight = 20;
+constexpr int kTickCount = 10;
+constexpr int kTickLength = 10;
+
+QColor FromBgr(uint32_t bgr) {
+    return QColor::fromRgb(RealtimeChartRenderer::ToRgb(bgr));
+}
+
+// A text at its top-left corner, black on an opaque white box, as the chart's default text.
+void BoxedText(QPainter& p, int x, int y, const QString& text) {
+    const QRect at(x, y, p.fontMetrics().horizontalAdvance(text) + 1, p.fontMetrics().height());
+    p.fillRect(at, Qt::white);
+    p.setPen(Qt::black);
+    p.drawText(at, Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+void DrawCurve(QPainter& p, const RealtimeData& data, const RealtimeChannel& c, int w, int h) {
+    std::vector<double> values(static_cast<size_t>(data.sampleCount));
+    for (int k = 0; k < data.sampleCount; ++k)
+        values[static_cast<size_t>(k)] = c.samples[static_cast<size_t>(data.SlotOfSample(k))];
+    const bool full = data.sampleCount == kRealtimeRingSize;
+    QVector<QLine> solid, dashed;
+    for (const CurveSegment& s : RealtimeCurveSegments(values, full, w, h, c.rangeUpper, c.rangeLower))
+        (s.dashed ? dashed : solid).append(QLine(s.x1, s.y1, s.x2, s.y2));
+    QPen pen(FromBgr(c.colour));
+    pen.setWidth(1);
+    p.setPen(pen);
+    p.drawLines(solid);
+    pen.setStyle(Qt::DashLine);
+    p.setPen(pen);
+    p.drawLines(dashed);
+}
+
+void DrawAxes(QPainter& p, const RealtimeData& data, int h) {
+    for (int k = 0; k < data.ChannelCount(); ++k) {
+        const RealtimeChannel& c = data.channels[static_cast<size_t>(k)];
+        if (!c.visible) continue;
+        const int col = kAxisFirstColumn + kAxisColumnStep * k;
+        const double top = c.rangeUpper, bottom = c.rangeLower;
+        QPen pen(FromBgr(c.colour));
+        pen.setWidth(1);
+        p.setPen(pen);
+        const QPoint bracket[] = {{col - 5, 0}, {col - 15, 0}, {col - 15, h - 1}, {col - 5, h - 1}};
+        p.drawPolyline(bracket, 4);
+        p.drawLine(col - 15, h / 2, col - 5, h / 2);
+        p.drawLine(col - 5, h / 4, col - 15, h / 4);
+        p.drawLine(col - 5, (3 * h) / 4, col - 15, (3 * h) / 4);
+        auto number = [](double v) { return QString::asprintf("%.1f", v); };
+        BoxedText(p, col, 1, number(top));
+        BoxedText(p, col, h - 17, number(bottom));
+        BoxedText(p, col, h / 2 - 8, number(bottom + (top - bottom) * 0.5));
+        BoxedText(p, col, h / 4 - 8, number(bottom + (top - bottom) * 3 * 0.25));
+        BoxedText(p, col, (3 * h) / 4 - 8, number(bottom + (top - bottom) * 0.25));
+    }
+}
+
+void DrawCursor(QPainter& p, RealtimeData& data, UnitTable& units, int w, int h) {
+    const double x = data.PlaceCursor(w);
+    p.setPen(Qt::black);
+    p.drawLine(static_cast<int>(x), 0, static_cast<int>(x), h);
+    if (data.cursorIndex < 0 || data.cursorIndex >= kRealtimeRingSize) return;
+    const CursorTextOrigin at = RealtimeCursorTextOrigin(x, data.cursorY, w, h);
+    const size_t slot = static_cast<size_t>(data.cursorIndex);
+    for (int i = 0; i < data.ChannelCount(); ++i) {
+        const RealtimeChannel& c = data.channels[static_cast<size_t>(i)];
+        const std::string line =
+            FormatText(Tx(TextId::RealCursorLine), c.channelNumber + 1,
+                       RealtimeValueText(c.samples[slot]).c_str(), units.Lookup(c.unitCode).c_str());
+        BoxedText(p, at.x, at.y + kTextLineHeight * i, QString::fromStdString(line));
+    }
+    BoxedText(p, at.x, at.y + kTextLineHeight * data.ChannelCount(),
+              QString::fromStdString(FormatEpoch(data.sampleTimes[slot])));
+}
+}  // namespace
+
+uint32_t RealtimeChartRenderer::ToRgb(uint32_t bgr) {
+    const uint32_t r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+void RealtimeChartRenderer::Draw(RealtimeData& data, UnitTable& units, QImage& target) {
+    const int w = target.width(), h = target.height();
+    QPainter p(&target);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QFont font = p.font();
+    font.setPixelSize(12);
+    p.setFont(font);
+
+    p.fillRect(0, 0, w, h, FromBgr(data.backgroundColour));
+    p.setPen(Qt::black);
+    const QPoint border[] = {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {0, h - 1}, {0, 0}};
+    p.drawPolyline(border, 5);
+
+    if (data.ChannelCount() > 0) {
+        if (data.sampleCount > 0)
+            for (const RealtimeChannel& c : data.channels)
+                if (c.visible) DrawCurve(p, data, c, w, h);
+        if (data.showAxes) DrawAxes(p, data, h);
+        if (data.showValues && data.sampleCount > 0) DrawCursor(p, data, units, w, h);
+    }
+
+    p.setPen(Qt::black);
+    for (int k = 0; k < kTickCount; ++k) {
+        // A tick of n pixels covers rows h-1 up to h-n: Qt's line includes both of its ends.
+        const int x = static_cast<int>(static_cast<int64_t>(k) * w / kTickCount);
+        p.drawLine(x, h - 1, x, h - kTickLength);
+    }
+}

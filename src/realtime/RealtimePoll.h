@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class DeviceParameters;
+
+// The result of one live reading: the values of the enabled channels in the enabled-channel order
+// (InvalidSample for "no value"), the logger's record count as received (4 bytes, big-endian) and
+// the PC time the poll began. A failed poll has ok false and every value InvalidSample.
+struct RealtimeReading {
+    bool ok = false;
+    std::vector<double> values;
+    std::array<uint8_t, 4> recordCount{};
+    int64_t pollTime = 0;
+};
+
+// Decodes a ReadRealtimeValues reply of exactly 2 x channelCount + 12 bytes. False, with out
+// untouched, for a reply of another length or whose length field announces another channel count:
+// such a reply cannot be placed value by value.
+bool DecodeRealtimeReply(const uint8_t* reply, size_t length, int channelCount, RealtimeReading& out);
+
+// One poll: the request through SendCommand and the decoding. Blocks its thread for the whole
+// transaction (up to the retries of the link); any thread, but never two polls, or a poll and any
+// other transaction, at once. Reads only the serial settings of the device context.
+RealtimeReading PollRealtimeValues(int channelCount, int64_t pollTime);
+
+// Copies the reading's record count into bytes 99..102 of the block; nothing for a failed poll.
+void StoreRecordCount(DeviceParameters& parameters, const RealtimeReading& reading);

@@ -1,0 +1,140 @@
+#include "RealtimeCommands.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "CliOptions.h"
+#include "device/Commands.h"
+#include "model/DateTimeField.h"
+#include "model/DeviceContext.h"
+#include "model/ProfileFile.h"
+#include "model/Settings.h"
+#include "model/Texts.h"
+#include "realtime/RealtimeData.h"
+#include "realtime/RealtimePoll.h"
+
+namespace {
+
+const char kRealtimeHelp[] =
+    "usage: zorva-cli realtime (--port N | --device PATH) [--count K] [--interval S] [--edition zh|en]\n"
+    "\n"
+    "Polls the logger's live values as the real-time window does and prints one line per poll at once\n"
+    "(UTF-8): the PC time of the poll, then for each enabled channel a tab and the value (or ERR / ERROR\n"
+    "for no value or a failed poll), then a tab and the logger's record count.\n"
+    "  --count K      stop after K polls (default: until Ctrl-C)\n"
+    "  --interval S   seconds between polls (default: the settings file's Real_time, else 60)\n"
+    "Exit status: 0 done, 1 the connect failed, 2 bad arguments, 130 ended by Ctrl-C.\n";
+
+// A whole number from 1 up, or 0 when the text is not one.
+long PositiveNumber(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || errno != 0 || value < 1 || value > 1000000000L) return 0;
+    return value;
+}
+
+// The online interval of the settings file beside the program, as the window reads it.
+int SettingsInterval() {
+    const std::string path = ProgramDirectory() + kSettingsFileName;
+    return ReadProfileInt(path, kSectionRealInterval, kKeyRealTime, kDefaultOnlineInterval);
+}
+
+// One output line: poll time, each channel's value text, the record count the block now holds.
+void PrintLine(const RealtimeData& data, const DeviceParameters& parameters) {
+    std::string line = FormatEpoch(data.pollTime);
+    for (double value : data.currentValues) line += "\t" + RealtimeValueText(value);
+    line += "\t" + std::to_string(parameters.RecordCount());
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// Waits until the deadline; true when Ctrl-C (or SIGTERM) came meanwhile or was already pending.
+bool WaitInterrupted(const sigset_t& signals, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        auto left = deadline - std::chrono::steady_clock::now();
+        if (left < std::chrono::steady_clock::duration::zero())
+            left = std::chrono::steady_clock::duration::zero();
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        const int signal = sigtimedwait(&signals, nullptr, &timeout);
+        if (signal == SIGINT || signal == SIGTERM) return true;
+        if (signal < 0 && errno == EAGAIN) return false;  // the deadline passed
+        if (signal < 0 && errno != EINTR) return false;
+    }
+}
+
+}  // namespace
+
+int RunRealtimeCommand(int argc, char** argv) {
+    CliOptions options(
+        argc, argv, 2,
+        {{"--port", true}, {"--device", true}, {"--edition", true}, {"--count", true}, {"--interval", true}});
+    if (int code = FinishOptions(options, "realtime", kRealtimeHelp); code >= 0) return code;
+    if (!options.Positionals().empty()) {
+        CliError("realtime takes no file or word: '" + options.Positionals().front() + "'");
+        return kExitUsage;
+    }
+    if (!ApplyEditionOption(options) || !ApplyPortOption(options)) return kExitUsage;
+    long count = 0;  // 0: until Ctrl-C
+    if (auto text = options.Value("--count")) {
+        count = PositiveNumber(*text);
+        if (count == 0) {
+            std::fprintf(stderr, "zorva-cli: --count takes a number from 1\n");
+            return kExitUsage;
+        }
+    }
+    long interval = 0;
+    if (auto text = options.Value("--interval")) {
+        interval = PositiveNumber(*text);
+        if (interval == 0) {
+            std::fprintf(stderr, "zorva-cli: --interval takes a number of seconds from 1\n");
+            return kExitUsage;
+        }
+    } else {
+        // A zero or negative interval in the settings file would poll without pause.
+        interval = std::max(1, SettingsInterval());
+    }
+
+    // Ctrl-C is taken by sigtimedwait between polls, never by a handler: a poll in flight ends and
+    // prints its line first.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    DeviceContext& context = GetDeviceContext();
+    if (!ReadDeviceState(context.deviceParameters)) {
+        std::fprintf(stderr, "%s\n", Tx(TextId::ConnectFailed));
+        return kExitFailure;
+    }
+    context.deviceParameters.RebuildEnabledChannels();
+
+    RealtimeData data;
+    data.LoadChannels(context.deviceParameters);
+    data.pollInterval = static_cast<int>(interval);
+    for (long polled = 0; count == 0 || polled < count; ++polled) {
+        const auto started = std::chrono::steady_clock::now();
+        const RealtimeReading reading = data.ChannelCount() > 0
+                                            ? PollRealtimeValues(data.ChannelCount(), std::time(nullptr))
+                                            : RealtimeReading{false, {}, {}, std::time(nullptr)};
+        data.TakeReading(reading);
+        StoreRecordCount(context.deviceParameters, reading);
+        data.StoreSample();
+        PrintLine(data, context.deviceParameters);
+        const bool last = count != 0 && polled + 1 >= count;
+        const auto deadline =
+            last ? std::chrono::steady_clock::now() : started + std::chrono::seconds(interval);
+        if (WaitInterrupted(signals, deadline)) return kExitCancelled;
+    }
+    return 0;
+}
