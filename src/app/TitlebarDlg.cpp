@@ -38,6 +38,8 @@ CTitlebarDlg::CTitlebarDlg(QWidget* parent) : QWidget(parent) {
         CxSkinButton* button = skin_.Button(id);
         if (!button) continue;
         connect(button, &CxSkinButton::Command, this, &CTitlebarDlg::OnCommand);
+        // Reachable with Tab and pressed with Space; Enter and Esc still end at the bar.
+        button->setFocusPolicy(Qt::TabFocus);
         if (TitleButtonInitiallyHidden(id)) button->hide();
     }
     const QString file = SkinPath(directory, folder, QString::fromLatin1(SkinKey::kTitleBarFile));
@@ -166,9 +168,7 @@ void CTitlebarDlg::OnCommand(int id) {
 void CTitlebarDlg::FileHandle() {
     const AppHooks& hooks = GetAppHooks();
     if (!g_pMainDlg || !hooks.openRecordFile || hooks.openRecordFile() != 1) return;
-    if (g_pMainDlg->RealtimeWindow()->isVisible()) g_pMainDlg->RealtimeWindow()->hide();
-    if (!g_pMainDlg->HistoryWindow()->isVisible()) g_pMainDlg->HistoryWindow()->show();
-    g_pMainDlg->historyFileLoaded = true;
+    g_pMainDlg->ShowLoadedRecordFile();
 }
 
 void CTitlebarDlg::StartRealRecord() {

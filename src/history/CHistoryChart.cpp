@@ -31,7 +31,10 @@ bool CHistoryChart::HasData() const {
 
 void CHistoryChart::RedrawChart() {
     if (!set_.dataValid || width() <= 0 || height() <= 0) return;
-    QImage image(size(), QImage::Format_RGB32);
+    // Drawn at the screen's pixel density, so the curves stay sharp on a scaled desktop.
+    const qreal ratio = devicePixelRatioF();
+    QImage image(size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     {
         std::lock_guard<std::mutex> lock(set_.Mutex());
         renderer_.Draw(set_, image);
