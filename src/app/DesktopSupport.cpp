@@ -77,9 +77,11 @@ void InstallMainShortcuts(CPelnixDlg& window) {
         const QKeySequence sequence = SequenceOf(entry);
         auto* shortcut = new QShortcut(sequence, &window);
         const int id = entry.button;
-        QObject::connect(shortcut, &QShortcut::activated, &window, [&window, id] { PressTitleButton(window, id); });
+        QObject::connect(shortcut, &QShortcut::activated, &window,
+                         [&window, id] { PressTitleButton(window, id); });
         if (CxSkinButton* button = window.TitleBar()->Button(id))
-            button->SetTooltip(TipWithShortcut(button->toolTip(), sequence.toString(QKeySequence::NativeText)));
+            button->SetTooltip(
+                TipWithShortcut(button->toolTip(), sequence.toString(QKeySequence::NativeText)));
     }
     auto* save = new QShortcut(QKeySequence::Save, &window);
     QObject::connect(save, &QShortcut::activated, &window, [&window] {

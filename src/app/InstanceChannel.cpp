@@ -69,8 +69,10 @@ bool CInstanceChannel::SendFile(const std::string& name, const QString& path) {
     const QByteArray message = QFileInfo(path).absoluteFilePath().toUtf8() + '\n';
     for (qsizetype done = 0; sent && done < message.size();) {
         const ssize_t n = ::send(fd, message.constData() + done, size_t(message.size() - done), MSG_NOSIGNAL);
-        if (n <= 0) sent = false;
-        else done += n;
+        if (n <= 0)
+            sent = false;
+        else
+            done += n;
     }
     ::close(fd);
     return sent;

@@ -54,6 +54,9 @@ int CPelnixApp::Run(QApplication& application) {
     context.programDirectory = ProgramDirectory();
     LoadProgramSettings(context, IsChineseEdition() ? "zh" : "en");
     InstallQtTranslations(application);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(
+        QString::fromLatin1(IsChineseEdition() ? "zorva-record" : "zorva-record-en"));
     LoadPopupFrameSkin(QString::fromStdString(context.programDirectory),
                        QString::fromStdString(context.skinFolder), QString::fromLatin1(kPopupSkinFile));
 

@@ -2,10 +2,10 @@
 
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>

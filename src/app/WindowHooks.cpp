@@ -31,8 +31,8 @@ QWidget* CreateHistoryWindow(QWidget* parent) {
         if (g_pMainDlg) g_pMainDlg->DispatchMenuCommand(command);
     });
     if (auto* save = history->findChild<QAbstractButton*>(QString::number(CHisdataDlg::kButtonSave)))
-        save->setToolTip(TipWithShortcut(save->toolTip(), QKeySequence(QKeySequence::Save).toString(
-                                                              QKeySequence::NativeText)));
+        save->setToolTip(TipWithShortcut(
+            save->toolTip(), QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText)));
     g_history = history;
     return history;
 }
@@ -67,7 +67,9 @@ void InstallWindowHooks() {
         if (g_history) g_history->StopWorker();
     };
     hooks.openRecordFile = [] { return g_history ? g_history->OpenRecordFile() : 0; };
-    hooks.loadRecordFile = [](const QString& path) { return g_history ? g_history->OpenRecordFilePath(path) : 0; };
+    hooks.loadRecordFile = [](const QString& path) {
+        return g_history ? g_history->OpenRecordFilePath(path) : 0;
+    };
     hooks.pressSave = [] {
         if (!g_history) return;
         auto* save = g_history->findChild<QAbstractButton*>(QString::number(CHisdataDlg::kButtonSave));

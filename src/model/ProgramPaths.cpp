@@ -55,8 +55,8 @@ std::string InstalledDataDirectory(const std::string& programDirectory) {
 }
 
 std::string ChooseSettingsDirectory(const std::string& programDirectory, const std::string& editionName) {
-    const bool portable = IsFile(programDirectory + kSettingsFileName) ||
-                          IsDirectory(programDirectory + kDefaultSkinFolder);
+    const bool portable =
+        IsFile(programDirectory + kSettingsFileName) || IsDirectory(programDirectory + kDefaultSkinFolder);
     if (portable && ::access(programDirectory.c_str(), W_OK) == 0) return programDirectory;
     std::string base;
     const char* config = std::getenv("XDG_CONFIG_HOME");
