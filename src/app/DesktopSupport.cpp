@@ -17,25 +17,16 @@
 
 namespace {
 struct TitleShortcut {
-    QKeySequence::StandardKey standard;
-    Qt::Key key;  // used when standard is UnknownKey
+    QKeyCombination keys;
     int button;
 };
 
 const TitleShortcut kTitleShortcuts[] = {
-    {QKeySequence::Open, Qt::Key_unknown, kBtnFileHandle},
-    {QKeySequence::UnknownKey, Qt::Key_F5, kBtnHisdataDownload},
-    {QKeySequence::Quit, Qt::Key_unknown, kBtnClose},
-    {QKeySequence::UnknownKey, Qt::Key_F11, kBtnMaximize},
+    {Qt::CTRL | Qt::Key_O, kBtnFileHandle},
+    {QKeyCombination(Qt::Key_F5), kBtnHisdataDownload},
+    {Qt::CTRL | Qt::Key_Q, kBtnClose},
+    {QKeyCombination(Qt::Key_F11), kBtnMaximize},
 };
-
-QKeySequence SequenceOf(const TitleShortcut& shortcut) {
-    if (shortcut.standard != QKeySequence::UnknownKey) {
-        const QList<QKeySequence> bindings = QKeySequence::keyBindings(shortcut.standard);
-        if (!bindings.isEmpty()) return bindings.front();
-    }
-    return QKeySequence(shortcut.key);
-}
 
 void PressTitleButton(CPelnixDlg& window, int id) {
     CxSkinButton* button = window.TitleBar()->Button(id);
@@ -74,7 +65,7 @@ QString TipWithShortcut(const QString& tip, const QString& shortcut) {
 
 void InstallMainShortcuts(CPelnixDlg& window) {
     for (const TitleShortcut& entry : kTitleShortcuts) {
-        const QKeySequence sequence = SequenceOf(entry);
+        const QKeySequence sequence(entry.keys);
         auto* shortcut = new QShortcut(sequence, &window);
         const int id = entry.button;
         QObject::connect(shortcut, &QShortcut::activated, &window,
@@ -83,7 +74,7 @@ void InstallMainShortcuts(CPelnixDlg& window) {
             button->SetTooltip(
                 TipWithShortcut(button->toolTip(), sequence.toString(QKeySequence::NativeText)));
     }
-    auto* save = new QShortcut(QKeySequence::Save, &window);
+    auto* save = new QShortcut(QKeySequence(kSaveKeys), &window);
     QObject::connect(save, &QShortcut::activated, &window, [&window] {
         const AppHooks& hooks = GetAppHooks();
         if (window.HistoryWindow()->isVisible() && hooks.pressSave) hooks.pressSave();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,9 @@ bool InstallQtTranslations(QCoreApplication& application);
 // button it stands for (and doing nothing while that button is disabled or hidden); the shortcuts
 // are added to the buttons' tooltips.
 void InstallMainShortcuts(CPelnixDlg& window);
+
+// Ctrl+S: the history window's save button.
+inline constexpr QKeyCombination kSaveKeys = Qt::CTRL | Qt::Key_S;
 
 // The tooltip text with the shortcut appended, e.g. "Open record file (Ctrl+O)".
 QString TipWithShortcut(const QString& tip, const QString& shortcut);

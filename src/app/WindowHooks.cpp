@@ -32,7 +32,7 @@ QWidget* CreateHistoryWindow(QWidget* parent) {
     });
     if (auto* save = history->findChild<QAbstractButton*>(QString::number(CHisdataDlg::kButtonSave)))
         save->setToolTip(TipWithShortcut(
-            save->toolTip(), QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText)));
+            save->toolTip(), QKeySequence(kSaveKeys).toString(QKeySequence::NativeText)));
     g_history = history;
     return history;
 }

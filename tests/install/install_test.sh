@@ -6,6 +6,18 @@
 set -euo pipefail
 build=$1
 source=$2
+
+# The single-instance name lives in the network namespace: when another copy of the program holds
+# it on this machine, the check runs in a namespace of its own.
+if [ -z "${ZORVA_OWN_NETNS:-}" ] && ss -xl 2>/dev/null | grep -q '@Pelnix'; then
+  for isolate in "unshare -n" "unshare -rn"; do
+    if $isolate true 2>/dev/null; then
+      exec $isolate env ZORVA_OWN_NETNS=1 bash "$0" "$@"
+    fi
+  done
+  echo "SKIP: another Zorva_Record holds the single-instance name"
+  exit 77
+fi
 work=$(mktemp -d)
 sim_pid=""
 app_pid=""
@@ -98,7 +110,7 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 if ! kill -0 "$app_pid" 2>/dev/null && [ ! -f "$settings" ]; then
-  # Another copy of the program holds the single-instance name on this machine.
+  # Another copy of the program took the single-instance name in the meantime.
   if ss -xl 2>/dev/null | grep -q '@Pelnix'; then echo "SKIP: another Zorva_Record runs"; exit 77; fi
   cat "$work/app.log" >&2
   fail "the installed program ended without writing its settings"
