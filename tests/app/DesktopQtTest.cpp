@@ -1,3 +1,5 @@
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -5,6 +7,7 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "app/AboutDlg.h"
 #include "app/AppHooks.h"
 #include "app/DesktopSupport.h"
 #include "app/InstanceChannel.h"
@@ -13,6 +16,7 @@
 #include "app/TitlebarDlg.h"
 #include "app/TitlebarRules.h"
 #include "history/CHisdataDlg.h"
+#include "history/CQueryDataDlg.h"
 #include "history/RecordFile.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
@@ -278,6 +282,34 @@ private slots:
                 QString::number(CHisdataDlg::kButtonSave));
             QVERIFY(save);
             QVERIFY(save->toolTip().endsWith(QLatin1String("(Ctrl+S)")));
+        }
+    }
+
+    // Texts that were cut in the English edition: the About title and the query dialog's dates.
+    void englishTitleAndDatesAreShownWhole() {
+        SetEdition(Edition::English);
+        fixture_.ResetContext();
+        CAboutDlg about;
+        about.show();
+        auto* title = about.findChild<QWidget*>(QString::number(CPopDlgFrame::kTitleId));
+        QVERIFY(title);
+        const QFontMetrics titleMetrics(CPopDlgFrame::TitleFont());
+        QVERIFY(title->width() >= titleMetrics.horizontalAdvance(QStringLiteral("About Zorva_Recorder")));
+        QVERIFY(title->geometry().right() < about.width());
+
+        // The longest English date: weekday and month names of most letters.
+        const QDateTime longest(QDate(2026, 9, 30), QTime(23, 59, 59));
+        CQueryDataDlg query(longest.toSecsSinceEpoch() - 60, longest.toSecsSinceEpoch());
+        query.show();
+        for (const char* id : {"1095", "1097"}) {
+            auto* date = query.findChild<QDateEdit*>(id);
+            QVERIFY(date);
+            auto* line = date->findChild<QLineEdit*>();
+            QVERIFY(line);
+            QVERIFY2(line->text().contains(QLatin1String("2026")), qPrintable(line->text()));
+            QVERIFY2(line->width() >= line->fontMetrics().horizontalAdvance(line->text()),
+                     qPrintable(line->text()));
+            QVERIFY(date->geometry().right() < query.ContentRect().right());
         }
     }
 
