@@ -20,6 +20,7 @@
 #include "history/RecordFile.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
+#include "reports/SaveHistoryCommand.h"
 #include "skin/ShowMessage.h"
 #include "skin/SkinButton.h"
 
@@ -224,6 +225,30 @@ private slots:
         QTRY_VERIFY(!window.IsMaximized());
         QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY(closed);
+    }
+
+    // Ctrl+S is the history window's save button: nothing while that window is hidden.
+    void saveShortcutRunsTheSaveButtonsFlow() {
+        SetEdition(Edition::English);
+        fixture_.ResetContext();
+        const QString path = files_.filePath("save.jc");
+        QVERIFY(WriteRecordFile(path));
+        fixture_.ResetContext();
+        int dialogs = 0;
+        const auto previous = SaveHistoryCommand::SetDialogHook([&dialogs](QWidget*, const QStringList&) {
+            ++dialogs;
+            return SaveHistoryCommand::Choice{};
+        });
+        CPelnixDlg window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(dialogs, 0);
+        QVERIFY(window.OpenRecordFile(path));
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(dialogs, 1);
+        SaveHistoryCommand::SetDialogHook(previous);
     }
 
     void titleButtonsAreReachedWithTabAndPressedWithSpace() {
