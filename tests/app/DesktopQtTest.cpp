@@ -20,7 +20,10 @@
 #include "history/RecordFile.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
+#include "model/ProfileFile.h"
+#include "model/Settings.h"
 #include "reports/SaveHistoryCommand.h"
+#include "skin/FileDialogFolder.h"
 #include "skin/ShowMessage.h"
 #include "skin/SkinButton.h"
 
@@ -336,6 +339,23 @@ private slots:
                      qPrintable(line->text()));
             QVERIFY(date->geometry().right() < query.ContentRect().right());
         }
+    }
+
+    void fileDialogsOpenWhereTheLastFileWasChosen() {
+        const QString settings = fixture_.Directory() + kSettingsFileName;
+        QFile::remove(settings);
+        QVERIFY(QDir(files_.path()).mkpath(QStringLiteral("exports")));
+        const QString folder = files_.filePath(QStringLiteral("exports"));
+        RememberFileFolder(folder + QStringLiteral("/march.csv"));
+        QCOMPARE(LastFileFolder(), folder);
+        // Kept in the settings file for the next run.
+        QCOMPARE(QString::fromStdString(
+                     ReadProfileString(settings.toStdString(), "File_Dialog", "Last_Folder", "")),
+                 folder);
+        // A folder that has gone is not offered.
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(LastFileFolder() != folder);
+        QFile::remove(settings);
     }
 
     void chineseEditionLoadsQtsOwnChineseTexts() {
