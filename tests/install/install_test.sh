@@ -21,7 +21,11 @@ fi
 work=$(mktemp -d)
 sim_pid=""
 app_pid=""
+manifest=$build/install_manifest.txt
+# cmake --install rewrites the build's manifest, which the README's uninstall reads: keep the user's.
+[ -f "$manifest" ] && cp "$manifest" "$work/manifest.kept"
 cleanup() {
+  if [ -f "$work/manifest.kept" ]; then cp "$work/manifest.kept" "$manifest"; else rm -f "$manifest"; fi
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
   chmod -R u+w "$work" 2>/dev/null || true
