@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QShortcut>
 #include <QTranslator>
 
