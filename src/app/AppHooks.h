@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QString;
 class QWidget;
 
 // The windows and commands of the real-time, history, download and configuration areas, reached
@@ -16,6 +17,11 @@ struct AppHooks {
 
     // FileHandle: asks for a record file and loads it; 1 when loaded, 0 otherwise.
     std::function<int()> openRecordFile;
+    // A record file named on the command line, dropped on the window or handed over by a later
+    // start: checked and loaded like a chosen one; 1 when loaded, 0 otherwise.
+    std::function<int(const QString& path)> loadRecordFile;
+    // Ctrl+S: presses the history window's save button.
+    std::function<void()> pressSave;
     // StartRealRecord / StopRealRecord: the real-time window's polling. Stopping ends the timer at
     // once; whenIdle runs when no poll is in flight any more (at once, or when the last one ended).
     std::function<void()> startRealtime;

@@ -3,12 +3,17 @@
 #include <QApplication>
 #include <clocale>
 #include <QFont>
+#include <QTimer>
 #include <memory>
 
 #include "app/AppHooks.h"
+#include "app/DesktopSupport.h"
+#include "app/InstanceChannel.h"
 #include "app/PelnixDlg.h"
 #include "device/SerialPort.h"
 #include "model/DeviceContext.h"
+#include "model/Edition.h"
+#include "model/ProgramPaths.h"
 #include "model/Settings.h"
 #include "skin/PopupFrameSkin.h"
 
@@ -35,14 +40,23 @@ CPelnixApp::~CPelnixApp() {
 }
 
 int CPelnixApp::Run(QApplication& application) {
-    if (!lock_.Acquire(kLockName)) return 0;
+    const QString recordFile = RecordFileArgument(QCoreApplication::arguments());
+    if (!lock_.Acquire(kLockName)) {
+        // Started again with a file: the running program opens it; without one, nothing happens.
+        if (!recordFile.isEmpty()) CInstanceChannel::SendFile(kLockName, recordFile);
+        return 0;
+    }
     // Qt hands the desktop's locale to the C library; values on screen and in exported files are
     // written with a decimal point whatever the desktop's language.
     std::setlocale(LC_NUMERIC, "C");
     InstallFontSubstitutions();
     DeviceContext& context = GetDeviceContext();
     context.programDirectory = ProgramDirectory();
-    LoadSettings(context.programDirectory + kSettingsFileName, context);
+    LoadProgramSettings(context, IsChineseEdition() ? "zh" : "en");
+    InstallQtTranslations(application);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(
+        QString::fromLatin1(IsChineseEdition() ? "zorva-record" : "zorva-record-en"));
     LoadPopupFrameSkin(QString::fromStdString(context.programDirectory),
                        QString::fromStdString(context.skinFolder), QString::fromLatin1(kPopupSkinFile));
 
@@ -53,6 +67,15 @@ int CPelnixApp::Run(QApplication& application) {
                      Qt::QueuedConnection);
     window->show();
     window->StartAutoConnect();
+    CInstanceChannel channel;
+    channel.Listen(lock_);
+    CPelnixDlg* main = window.get();
+    QObject::connect(&channel, &CInstanceChannel::fileRequested, main, [main](const QString& path) {
+        main->BringToFront();
+        main->OpenRecordFile(path);
+    });
+    if (!recordFile.isEmpty())
+        QTimer::singleShot(0, main, [main, recordFile] { main->OpenRecordFile(recordFile); });
     const int code = application.exec();
     window.reset();
     return code;

@@ -1,9 +1,11 @@
 #include "app/PelnixDlg.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -18,6 +20,7 @@
 #include "app/AutoConnector.h"
 #include "app/BottombarDlg.h"
 #include "app/ColorRef.h"
+#include "app/DesktopSupport.h"
 #include "app/LeftbarDlg.h"
 #include "app/PelnixApp.h"
 #include "app/PropertyBarDlg.h"
@@ -87,6 +90,8 @@ CPelnixDlg::CPelnixDlg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
     autoConnector_ = new CAutoConnector(this);
     connect(autoConnector_, &CAutoConnector::attempted, this, &CPelnixDlg::OnAutoConnectAttempt);
     RelayoutChildren();
+    setAcceptDrops(true);
+    InstallMainShortcuts(*this);
 }
 
 CPelnixDlg::~CPelnixDlg() {
@@ -313,4 +318,40 @@ void CPelnixDlg::DispatchMenuCommand(int id) {
         default:
             break;
     }
+}
+
+bool CPelnixDlg::OpenRecordFile(const QString& path) {
+    const AppHooks& hooks = GetAppHooks();
+    if (!hooks.loadRecordFile || hooks.loadRecordFile(path) != 1) return false;
+    ShowRecordFile();
+    return true;
+}
+
+void CPelnixDlg::BringToFront() {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+namespace {
+// The first local file of a drag, or empty.
+QString DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return QString();
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return url.toLocalFile();
+    return QString();
+}
+}  // namespace
+
+void CPelnixDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void CPelnixDlg::dropEvent(QDropEvent* event) {
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    // Loading may show a message box: not from inside the drag's own event.
+    QTimer::singleShot(0, this, [this, path] { OpenRecordFile(path); });
 }

@@ -47,6 +47,12 @@ public:
     bool historyFileLoaded = false;
     bool propertyPanelVisible = false;
 
+    // A record file named on the command line, dropped on the window or handed over by a later
+    // start: loaded as FileHandle loads a chosen one. True when loaded.
+    bool OpenRecordFile(const QString& path);
+    // Shows the window in front of the others (a later start handed it a file).
+    void BringToFront();
+
     // The window toggles of the window menu (1007, 1008, 1009).
     void TogglePropertyPanel();
     void ToggleRealtimeWindow();
@@ -74,6 +80,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void OnAutoConnectAttempt(bool ok, const DeviceParameters& parameters);

@@ -15,6 +15,8 @@ public:
     bool Acquire(const std::string& name);
     void Release();
     bool Held() const { return fd_ >= 0; }
+    // The bound socket, for a listener that hands files to the running program (-1 when not held).
+    int Handle() const { return fd_; }
 
 private:
     int fd_ = -1;

@@ -38,6 +38,8 @@ CTitlebarDlg::CTitlebarDlg(QWidget* parent) : QWidget(parent) {
         CxSkinButton* button = skin_.Button(id);
         if (!button) continue;
         connect(button, &CxSkinButton::Command, this, &CTitlebarDlg::OnCommand);
+        // Reachable with Tab and pressed with Space; Enter and Esc still end at the bar.
+        button->setFocusPolicy(Qt::TabFocus);
         if (TitleButtonInitiallyHidden(id)) button->hide();
     }
     const QString file = SkinPath(directory, folder, QString::fromLatin1(SkinKey::kTitleBarFile));

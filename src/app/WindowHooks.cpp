@@ -1,6 +1,9 @@
+#include <QAbstractButton>
+#include <QKeySequence>
 #include <QPointer>
 
 #include "app/AppHooks.h"
+#include "app/DesktopSupport.h"
 #include "app/PelnixApp.h"
 #include "app/PelnixDlg.h"
 #include "app/PropertyBarDlg.h"
@@ -27,6 +30,9 @@ QWidget* CreateHistoryWindow(QWidget* parent) {
     QObject::connect(history, &CHisdataDlg::saveMenuCommand, history, [](int command) {
         if (g_pMainDlg) g_pMainDlg->DispatchMenuCommand(command);
     });
+    if (auto* save = history->findChild<QAbstractButton*>(QString::number(CHisdataDlg::kButtonSave)))
+        save->setToolTip(TipWithShortcut(
+            save->toolTip(), QKeySequence(kSaveKeys).toString(QKeySequence::NativeText)));
     g_history = history;
     return history;
 }
@@ -62,6 +68,14 @@ void InstallWindowHooks() {
         if (g_history) g_history->StopWorker();
     };
     hooks.openRecordFile = [] { return g_history ? g_history->OpenRecordFile() : 0; };
+    hooks.loadRecordFile = [](const QString& path) {
+        return g_history ? g_history->OpenRecordFilePath(path) : 0;
+    };
+    hooks.pressSave = [] {
+        if (!g_history) return;
+        auto* save = g_history->findChild<QAbstractButton*>(QString::number(CHisdataDlg::kButtonSave));
+        if (save && save->isEnabled() && save->isVisible()) save->click();
+    };
     hooks.saveText = [] {
         if (!g_history) return;
         SaveHistoryCommand::RunTextExport(g_history, g_history->DataSet(), GetDeviceContext().historyParameters,

@@ -31,6 +31,7 @@
 #include "model/DeviceContext.h"
 #include "reports/SaveHistoryCommand.h"
 #include "skin/ButtonST.h"
+#include "skin/FileDialogFolder.h"
 #include "skin/ListCtrlCl.h"
 #include "skin/ShowMessage.h"
 
@@ -565,12 +566,17 @@ void CHisdataDlg::OnSave() {
 int CHisdataDlg::OpenRecordFile() {
     const QString filter = IsChineseEdition() ? QStringLiteral("数据记录文件(*.jc);;所有文件(*.*)")
                                               : QStringLiteral("Data file(*.jc);;All files(*.*)");
-    QFileDialog dialog(this, QString(), QString(), filter);
+    QFileDialog dialog(this, QString(), LastFileFolder(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix("jc");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return 0;
     const QString path = dialog.selectedFiles().front();
+    RememberFileFolder(path);
+    return OpenRecordFilePath(path);
+}
+
+int CHisdataDlg::OpenRecordFilePath(const QString& path) {
     if (!RecordFile::HasExtension(path.toStdString())) {
         QMessageBox::information(this, QString::fromUtf8(Tx(TextId::RecordFilePromptCaption)),
                                  QString::fromUtf8(Tx(TextId::RecordFileWrongExtension)));

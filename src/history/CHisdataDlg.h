@@ -69,6 +69,9 @@ public:
     int OpenRecordFile();
     // Loads a chosen record file; 1 on success, 0 with the message shown on failure (set untouched).
     int LoadRecordFile(const QString& path);
+    // A record file named from outside the dialog (command line, drop): the extension check of
+    // OpenRecordFile, then LoadRecordFile.
+    int OpenRecordFilePath(const QString& path);
 
     // Lists and chart.
     void FillInfoList(bool fromDevice);

@@ -31,7 +31,10 @@ bool CHistoryChart::HasData() const {
 
 void CHistoryChart::RedrawChart() {
     if (!set_.dataValid || width() <= 0 || height() <= 0) return;
-    QImage image(size(), QImage::Format_RGB32);
+    // Drawn at the screen's pixel density, so the curves stay sharp on a scaled desktop.
+    const qreal ratio = devicePixelRatioF();
+    QImage image(size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     {
         std::lock_guard<std::mutex> lock(set_.Mutex());
         renderer_.Draw(set_, image);
@@ -51,7 +54,7 @@ void CHistoryChart::EraseChart() {
 
 void CHistoryChart::ClearOverlay() {
     if (cursorX_ >= 0) update(cursorX_, 0, 1, height() + 1);
-    if (!box_.isNull()) update(QRect(boxAt_, box_.size()));
+    if (!box_.isNull()) update(QRect(boxAt_, box_.deviceIndependentSize().toSize()));
     cursorX_ = -1;
     box_ = QImage();
 }
@@ -111,7 +114,8 @@ void CHistoryChart::BuildValueBox(int r, int x, int y) {
     update(x, 0, 1, h + 1);
     int bx = 0, by = 0;
     if (!ValueBoxOrigin(x, y, w, h, boxHeight, &bx, &by)) return;
-    box_ = QImage(kValueBoxWidth, boxHeight, QImage::Format_RGB32);
+    box_ = QImage(QSize(kValueBoxWidth, boxHeight) * devicePixelRatioF(), QImage::Format_RGB32);
+    box_.setDevicePixelRatio(devicePixelRatioF());
     box_.fill(QColor::fromRgb(HistoryChartRenderer::ToRgb(background)));
     QPainter p(&box_);
     QFont font = p.font();
@@ -124,7 +128,7 @@ void CHistoryChart::BuildValueBox(int r, int x, int y) {
         p.drawText(QRect(0, kValueBoxLineHeight * j, kValueBoxWidth, kValueBoxLineHeight),
                    Qt::AlignLeft | Qt::AlignTop, lines[j]);
     boxAt_ = QPoint(bx, by);
-    update(QRect(boxAt_, box_.size()));
+    update(QRect(boxAt_, box_.deviceIndependentSize().toSize()));
 }
 
 void CHistoryChart::MoveTo(int x, int y) {

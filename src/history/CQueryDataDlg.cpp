@@ -1,10 +1,12 @@
 #include "history/CQueryDataDlg.h"
 
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimeEdit>
+#include <algorithm>
 
 #include "history/HistoryTexts.h"
 #include "skin/ShowMessage.h"
@@ -27,7 +29,14 @@ int64_t ReadPickers(const QDateEdit* date, const QTimeEdit* time) {
 
 CQueryDataDlg::CQueryDataDlg(int64_t start, int64_t end, QWidget* parent)
     : CPopDlgFrame(HistoryTexts::Text(TextId::HistQueryTitle), parent), start_(start), end_(end) {
-    resize(360, 230);
+    // The English date reads "Wednesday, September 30, 2026": its field, and the dialog with it, are
+    // widened to the longest such text so the year is never cut.
+    int dateWidth = 160;
+    if (!IsChineseEdition())
+        dateWidth = std::max(
+            dateWidth,
+            QFontMetrics(font()).horizontalAdvance(QStringLiteral("Wednesday, September 30, 2026")) + 44);
+    resize(360 + dateWidth - 160, 230);
     const QRect area = ContentRect();
     const int left = area.left() + 16, top = area.top() + 8;
 
@@ -48,11 +57,11 @@ CQueryDataDlg::CQueryDataDlg(int64_t start, int64_t end, QWidget* parent)
         (*date)->setDisplayFormat("yyyy'年'M'月'd'日'");
         if (!IsChineseEdition()) (*date)->setDisplayFormat("dddd, MMMM d, yyyy");
         (*date)->setCalendarPopup(true);
-        (*date)->setGeometry(left + 50, y, 160, 24);
+        (*date)->setGeometry(left + 50, y, dateWidth, 24);
         *time = new QTimeEdit(this);
         (*time)->setObjectName(timeId);
         (*time)->setDisplayFormat("HH:mm:ss");
-        (*time)->setGeometry(left + 216, y, 100, 24);
+        (*time)->setGeometry(left + 56 + dateWidth, y, 100, 24);
     };
     makeRow(top + 46, TextId::HistQueryStart, &startDate_, &startTime_, "1095", "1096");
     makeRow(top + 82, TextId::HistQueryEnd, &endDate_, &endTime_, "1097", "1098");

@@ -52,8 +52,9 @@ void AxisText(QPainter& p, int x, int y, double value) {
 }  // namespace
 
 void HistoryChartRenderer::Draw(const HistoryDataSet& set, QImage& target) {
-    const int w = target.width();
-    const int h = target.height();
+    // The layout is in window pixels; a high-density image only draws it finer.
+    const int w = qRound(target.deviceIndependentSize().width());
+    const int h = qRound(target.deviceIndependentSize().height());
     QPainter p(&target);
     p.setRenderHint(QPainter::Antialiasing, false);
     QFont font = p.font();

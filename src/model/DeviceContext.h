@@ -16,6 +16,10 @@ constexpr int kFahrenheit = 170;
 // download worker changes baudRate around each page. Callers keep those uses apart.
 struct DeviceContext {
     std::string programDirectory;  // ends with '/'
+    // Folder of the settings file, ending with '/'; empty means the program directory.
+    std::string settingsDirectory;
+    // Settings read while the settings folder has no file yet; copied there before the first write.
+    std::string settingsTemplate;
     std::string skinFolder;
     int portNumber = 0;
     int baudRate = 115200;

@@ -7,6 +7,7 @@
 
 #include "device/SerialPorts.h"
 #include "model/ProfileFile.h"
+#include "model/ProgramPaths.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void LoadSettings(const std::string& path, DeviceContext& context) {
 
 bool SaveSetting(int which) {
     const DeviceContext& context = GetDeviceContext();
-    const std::string path = context.programDirectory + kSettingsFileName;
+    const std::string path = PrepareSettingsFile(context);
     switch (which) {
         case kSaveComPort:
             return WriteProfileInt(path, kSectionComParameter, kKeyComPort, context.portNumber);

@@ -45,7 +45,8 @@ std::string ProgramDirectory();
 // search is on.
 void LoadSettings(const std::string& path, DeviceContext& context);
 
-// Writes one value of the current context to program directory + kSettingsFileName:
+// Writes one value of the current context to the settings file (the settings directory, by default
+// the program directory, + kSettingsFileName; see PrepareSettingsFile):
 // 1 Com_Port, 2 Real_time, 3 Temperature_Type; any other value writes nothing. Returns false when
 // nothing was written.
 bool SaveSetting(int which);

@@ -13,6 +13,7 @@
 #include "model/Edition.h"
 #include "model/Texts.h"
 #include "reports/HistoryExport.h"
+#include "skin/FileDialogFolder.h"
 #include "skin/ShowMessage.h"
 
 namespace {
@@ -30,7 +31,9 @@ SaveHistoryCommand::Choice RunSaveDialog(QWidget* parent, const QStringList& fil
     // An existing file is replaced without asking.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setNameFilters(filters);
+    dialog.setDirectory(LastFileFolder());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    RememberFileFolder(dialog.selectedFiles().first());
     return {dialog.selectedFiles().first(),
             static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
 }

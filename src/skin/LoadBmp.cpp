@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "model/Edition.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinValues.h"
 #include "skin/SkinWarning.h"
@@ -226,6 +227,8 @@ void CLoadBmp::ApplyTexts(CxSkinButton* button, const QString& name, const QStri
     if (!text.isEmpty()) button->SetCaption(text);
     const QString color = ReadSkinText(ini, section, name + QLatin1String(SkinKey::kTextColor));
     if (!color.isEmpty()) button->SetCaptionColor(ParseSkinColor(color));
-    const QString tip = ReadSkinText(ini, section, name + QLatin1String(SkinKey::kTipText));
+    QString tip;
+    if (!IsChineseEdition()) tip = ReadSkinText(ini, section, name + QLatin1String(SkinKey::kTipTextEnglish));
+    if (tip.isEmpty()) tip = ReadSkinText(ini, section, name + QLatin1String(SkinKey::kTipText));
     if (!tip.isEmpty()) button->SetTooltip(tip);
 }

@@ -9,16 +9,20 @@
 #include "skin/SkinButton.h"
 #include "skin/StaticEx.h"
 
+QFont CPopDlgFrame::TitleFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(15);
+    font.setWeight(QFont::DemiBold);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
 CPopDlgFrame::CPopDlgFrame(const QString& title, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_title(title) {
     const PopupFrameSkin& skin = GetPopupFrameSkin();
     m_titleText = new CStaticEx(this, kTitleId);
     m_titleText->setObjectName(QString::number(kTitleId));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(15);
-    font.setWeight(QFont::DemiBold);
-    font.setStyleHint(QFont::SansSerif);
-    m_titleText->SetFont(font);
+    m_titleText->SetFont(TitleFont());
     m_titleText->SetTextColor(Qt::white);
     m_titleText->SetOpaque(false);
     m_titleText->SetText(title);

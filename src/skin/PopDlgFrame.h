@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFont>
 
 class CxSkinButton;
 class CStaticEx;
@@ -27,6 +28,8 @@ public:
     CStaticEx* TitleText() const { return m_titleText; }
     // The client area inside the frame borders (the whole client when there is no frame).
     QRect ContentRect() const;
+    // The font of the title text, for dialogs that size themselves to their title.
+    static QFont TitleFont();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

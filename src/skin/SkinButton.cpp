@@ -46,7 +46,8 @@ void CxSkinButton::SetTooltip(const QString& text) {
 const QImage& CxSkinButton::CurrentImage() const {
     if (!isEnabled()) return m_disabled;
     if (isDown()) return m_pressed;
-    if (m_hover && !m_hoverImage.isNull()) return m_hoverImage;
+    // The keyboard focus looks like the mouse resting on the button.
+    if ((m_hover || hasFocus()) && !m_hoverImage.isNull()) return m_hoverImage;
     return m_normal;
 }
 
@@ -65,6 +66,10 @@ void CxSkinButton::paintEvent(QPaintEvent*) {
         painter.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
         painter.setPen(m_captionColor);
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(1, 1, -2, -2));
     }
 }
 
@@ -93,4 +98,10 @@ void CxSkinButton::focusOutEvent(QFocusEvent* event) {
     // Losing the focus while held must not leave the button drawn pressed.
     if (isDown()) setDown(false);
     QAbstractButton::focusOutEvent(event);
+    update();
+}
+
+void CxSkinButton::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    update();
 }

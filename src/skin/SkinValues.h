@@ -51,6 +51,8 @@ inline constexpr const char* kDisable = "_Disable";
 inline constexpr const char* kText = "_Text";
 inline constexpr const char* kTextColor = "_TextColor";
 inline constexpr const char* kTipText = "_TipText";
+// The English edition's tooltip; a skin shared by both editions keeps the Chinese one in kTipText.
+inline constexpr const char* kTipTextEnglish = "_TipText_En";
 inline constexpr const char* kBackColor = "_BackColor";
 inline constexpr const char* kBackValide = "_BackValide";
 

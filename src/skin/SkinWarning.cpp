@@ -1,6 +1,10 @@
 #include "skin/SkinWarning.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 #include <utility>
 
 #include "model/Texts.h"
@@ -28,5 +32,12 @@ void ShowSkinImageWarning(const QString& imagePath) {
     }
     // A system box without owner: the bar it belongs to may not be shown yet.
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok);
+    // The path is one long word: the box gets the width of the whole line (up to the screen's)
+    // instead of breaking it.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int limit = screen ? screen->availableGeometry().width() - 160 : 1000;
+    const int needed = QFontMetrics(box.font()).horizontalAdvance(text) + 16;
+    box.setStyleSheet(
+        QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(std::min(needed, limit)));
     box.exec();
 }

@@ -15,7 +15,8 @@
 
 namespace {
 
-// The emulator's example scenarios in the source tree.
+// The emulator's example scenarios in the source tree (__FILE__ may be relative to the build
+// folder when the compiler runs through a cache).
 std::string Scenario(const char* name) {
     return (std::filesystem::path(ZORVA_SOURCE_DIR) / "tools/logger-sim/scenarios" / name).string();
 }

@@ -180,7 +180,8 @@ void TitleBar() {
             << base << "_Disable=" << file << "disable.png\n"
             << base << "_Text=\n"
             << base << "_TextColor=\n"
-            << base << "_TipText=" << QString::fromUtf8(b.tip) << "\n\n";
+            << base << "_TipText=" << QString::fromUtf8(b.tip).section(QStringLiteral(" / "), 0, 0) << "\n"
+            << base << "_TipText_En=" << QString::fromUtf8(b.tip).section(QStringLiteral(" / "), 1) << "\n\n";
     }
     out.flush();
     WriteIni(QStringLiteral("TitleBar_config.ini"), ini);
@@ -308,7 +309,7 @@ void PropertyStrip() {
     for (int s = 0; s < 4; ++s)
         ini += QStringLiteral("Close_%1Position=%2\n")
                    .arg(QLatin1String(states[s]), R(QRect(s * kSmall, 0, kSmall, kSmall)));
-    ini += QStringLiteral("Close_Text=\nClose_TextColor=\nClose_TipText=关闭 / Close\n");
+    ini += QStringLiteral("Close_Text=\nClose_TextColor=\nClose_TipText=关闭\nClose_TipText_En=Close\n");
     WriteIni(QStringLiteral("Property_TitleBar_config.ini"), ini);
 }
 
