@@ -8,6 +8,7 @@
 #include "app/AppHooks.h"
 #include "app/PelnixDlg.h"
 #include "device/SerialPort.h"
+#include "device/SerialPorts.h"
 #include "model/DeviceContext.h"
 #include "model/Settings.h"
 #include "skin/PopupFrameSkin.h"
@@ -43,6 +44,7 @@ int CPelnixApp::Run(QApplication& application) {
     DeviceContext& context = GetDeviceContext();
     context.programDirectory = ProgramDirectory();
     LoadSettings(context.programDirectory + kSettingsFileName, context);
+    if (context.autoSearch == 1) EnumerateSerialPorts(context);
     LoadPopupFrameSkin(QString::fromStdString(context.programDirectory),
                        QString::fromStdString(context.skinFolder), QString::fromLatin1(kPopupSkinFile));
 

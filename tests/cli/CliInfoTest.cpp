@@ -67,8 +67,13 @@ TEST(CliInfo, SilentOrMissingPortFailsWithTheConnectMessage) {
     struct Case {
         std::string device, edition, message;
     } cases[] = {
-        {silent.linkPath(), "zh", "设备联机失败，请检查通信情况\n"},
-        {"/nonexistent/ttyZorva", "en", "Connecting device fails, check the communication situation\n"},
+        {silent.linkPath(), "zh",
+         "设备联机失败，请检查通信情况\nzorva-cli: " + silent.linkPath() + ": 设备无应答或应答无效\n"},
+        {"/nonexistent/ttyZorva", "en",
+         "Connecting device fails, check the communication situation\n"
+         "zorva-cli: /nonexistent/ttyZorva: no such device (not plugged in, or a wrong path)\n"},
+        {"/dev/null", "en",
+         "Connecting device fails, check the communication situation\nzorva-cli: /dev/null: not a serial port\n"},
     };
     for (const auto& c : cases) {
         const CommandResult r = RunCli("info --device " + c.device + " --edition " + c.edition);

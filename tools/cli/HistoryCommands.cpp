@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "CliOptions.h"
+#include "DeviceCommands.h"
 #include "device/Commands.h"
 #include "device/Transaction.h"
 #include "history/ChannelListRows.h"
@@ -80,7 +81,7 @@ int RunDownloadCommand(int argc, char** argv) {
 
     DeviceContext& context = GetDeviceContext();
     if (!ReadDeviceState(context.deviceParameters)) {
-        std::fprintf(stderr, "%s\n", Tx(TextId::ConnectFailed));
+        PrintConnectFailure();
         return kExitFailure;
     }
     // The enabled-channel list is derived from the mask, as the property panel does after a connect.
