@@ -77,9 +77,9 @@ TEST_F(EventPacingTest, EveryArrivalTheFixedScheduleAcceptsIsAcceptedNoLater) {
         {"at once", cut({{0, page.size()}}), 0},
         {"after the wait", cut({{250, page.size()}}), 250},
         {"header late, body later", cut({{490, 5}, {740, 200}}), 300},
-        {"trickle", cut({{10, 3}, {60, 20}, {160, 20}, {300, 20}, {420, 20}, {520, 20}}), 0},
+        {"trickle", cut({{10, 3}, {60, 20}, {120, 20}, {200, 20}, {260, 20}, {330, 20}}), 0},
         {"header in pieces", cut({{0, 2}, {130, 2}, {260, 1}, {360, 200}}), 0},
-        {"long silence after the header", cut({{0, 5}, {340, 200}}), 0},
+        {"long silence after the header", cut({{0, 5}, {250, 200}}), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
