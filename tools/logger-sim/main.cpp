@@ -35,13 +35,39 @@ void PauseMs(unsigned ms) {
     while (!g_stop.load() && MonotonicMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-void SendReply(PtyPort& port, const FaultSetup& faults, const std::vector<uint8_t>& reply) {
+// Writes bytes no faster than a wire of baud carries them: byte i leaves once its ten bits could
+// have crossed, so the client sees them trickle in as from a real line.
+bool WriteAtWireSpeed(PtyPort& port, const uint8_t* bytes, size_t count, unsigned baud) {
+    if (baud == 0) return port.Write(bytes, count);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const double bytesPerSecond = baud / 10.0;
+    size_t sent = 0;
+    while (sent < count && !g_stop.load()) {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const size_t due = std::min(count, static_cast<size_t>(elapsed * bytesPerSecond));
+        if (due > sent) {
+            if (!port.Write(bytes + sent, due - sent)) return false;
+            sent = due;
+            continue;
+        }
+        const auto next = start + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>((sent + 1) / bytesPerSecond));
+        std::this_thread::sleep_until(next);
+    }
+    return true;
+}
+
+void SendReply(PtyPort& port, const FaultSetup& faults, size_t requestBytes, const std::vector<uint8_t>& reply) {
+    // On a wire the request is only whole once its last byte crossed it.
+    if (faults.wireBaud)
+        std::this_thread::sleep_for(std::chrono::microseconds(requestBytes * 10 * 1000000 / faults.wireBaud));
     if (faults.delayMs) PauseMs(faults.delayMs);
     const size_t piece = faults.fragmentSize ? faults.fragmentSize : reply.size();
     for (size_t done = 0; done < reply.size() && !g_stop.load(); done += piece) {
         if (done > 0 && faults.fragmentPauseMs) PauseMs(faults.fragmentPauseMs);
         const size_t n = std::min(piece, reply.size() - done);
-        if (!port.Write(reply.data() + done, n)) {
+        if (!WriteAtWireSpeed(port, reply.data() + done, n, faults.wireBaud)) {
             std::fprintf(stderr, "logger-sim: reply not taken by the client, %zu bytes dropped\n",
                          reply.size() - done);
             return;
@@ -116,7 +142,7 @@ int main(int argc, char** argv) {
                              HexDump(request->data(), request->size()).c_str(), reply.size(),
                              HexDump(reply.data(), reply.size(), 16).c_str(), *spoilt ? " spoilt: " : "",
                              spoilt);
-            SendReply(port, faults.Setup(), reply);
+            SendReply(port, faults.Setup(), request->size(), reply);
         }
         if (config.verbose && parser.Rejected() != rejectedSeen)
             std::fprintf(stderr, "logger-sim: %zu malformed request frame(s) ignored\n",
