@@ -103,7 +103,8 @@ ProgramFigures RunProgramSide(int pacing, const char* label) {
         std::fprintf(stderr, "download failed\n");
         std::exit(1);
     }
-    const std::string row = std::string("program, ") + label + " (" + std::to_string(set.recordCount) + " records)";
+    const std::string row =
+        std::string("program, ") + label + " (" + std::to_string(set.recordCount) + " records)";
     figures.downloadWire = port.WireSeconds();
     figures.downloadBytes = port.written + port.read;
     PrintRow(row.c_str(), measured, figures.downloadWire, figures.downloadBytes);
@@ -114,8 +115,8 @@ ProgramFigures RunProgramSide(int pacing, const char* label) {
 // of the connect sequence and the download measured on the program side.
 void RunCli(const std::string& link, const std::string& folder, double wire, long bytes) {
     const std::string out = folder + "/history.jc";
-    const std::string command = std::string(ZORVA_CLI) + " download --device " + link + " --out " + out +
-                                " >/dev/null 2>&1";
+    const std::string command =
+        std::string(ZORVA_CLI) + " download --device " + link + " --out " + out + " >/dev/null 2>&1";
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     const double measured = Seconds(std::chrono::steady_clock::now() - start);
@@ -145,7 +146,8 @@ int main(int argc, char** argv) {
     if (!skipFixed) RunProgramSide(kPacingFixed, "fixed sleeps");
     RunCli(emulator.linkPath(), folder, figures.connectWire + figures.downloadWire,
            figures.connectBytes + figures.downloadBytes);
-    PrintRow("connect sequence alone (program, bytes only)", 0.0, figures.connectWire, figures.connectBytes);
+    std::printf("(the connect sequence's share of the CLI's wire: %ld bytes, %.3f s)\n", figures.connectBytes,
+                figures.connectWire);
 
     ::rmdir(folder);
     emulator.stop();

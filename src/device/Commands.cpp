@@ -9,8 +9,8 @@
 #include "device/LinkFailure.h"
 #include "device/SerialPorts.h"
 #include "device/Transaction.h"
-#include "model/DeviceContext.h"
 #include "model/DateTimeField.h"
+#include "model/DeviceContext.h"
 
 namespace {
 constexpr int kDataOffset = 5;

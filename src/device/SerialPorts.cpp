@@ -1,14 +1,13 @@
 #include "device/SerialPorts.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/serial.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <dirent.h>
-#include <limits.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <climits>

@@ -112,7 +112,8 @@ int ReadWithFixedPacing(SerialTransport& port, const ReplyShape& shape, int wait
 // the after-header pause and a fresh set of empty polls. Returns the frame length to check, or 0.
 int ReadEventDriven(SerialTransport& port, const ReplyShape& shape, int waitMs, int retries, uint8_t* reply) {
     const int64_t emptyPolls = int64_t{retries} * kIdlePollMs * kMicrosecondsPerMs;
-    int64_t deadline = port.NowMicroseconds() + int64_t{std::max(0, waitMs)} * kMicrosecondsPerMs + emptyPolls;
+    int64_t deadline =
+        port.NowMicroseconds() + int64_t{std::max(0, waitMs)} * kMicrosecondsPerMs + emptyPolls;
     bool lengthKnown = shape.knownLength > 0;
     int target = lengthKnown ? shape.knownLength : kHeaderLength;
     int readLimit = shape.Room();
@@ -162,8 +163,8 @@ LinkFailure FailureOf(LinkFailureKind kind, int error, const LinkSettings& link,
 }
 
 int NoValidReply(const LinkSettings& link) {
-    SetLastLinkFailure(FailureOf(LinkFailureKind::NoValidReply, 0, link,
-                                 DevicePathForPort(GetDeviceContext(), link.port)));
+    SetLastLinkFailure(
+        FailureOf(LinkFailureKind::NoValidReply, 0, link, DevicePathForPort(GetDeviceContext(), link.port)));
     return kLinkNoValidReply;
 }
 

@@ -23,7 +23,7 @@ struct DeviceContext {
     int dataBits = 8;
     int stopBits = 1;
     int retryCount = 3;
-    int linkPacing = 1;  // 0 fixed sleeps, 1 event-driven reading (settings System_Link_Pacing)
+    int linkPacing = 1;               // 0 fixed sleeps, 1 event-driven reading (settings System_Link_Pacing)
     uint32_t mainBkColor = 0x808080;  // 0x00BBGGRR
     uint32_t dialogBkColor = 0;
     DeviceParameters deviceParameters;

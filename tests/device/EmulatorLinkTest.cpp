@@ -144,6 +144,7 @@ public:
     int Write(const uint8_t* bytes, int count) override { return real.Write(bytes, count); }
     int BytesAvailable() override { return real.BytesAvailable(); }
     int Read(int count, uint8_t* destination) override { return real.Read(count, destination); }
+    bool WaitReadable(int timeoutMs) override { return real.WaitReadable(timeoutMs); }
 
     CSerialPort real;
     int opens = 0;
@@ -209,6 +210,29 @@ TEST_F(EmulatorLinkTest, HistoryPageComesWhole) {
     EXPECT_TRUE(IsValidReply(page.data(), static_cast<size_t>(length), 0x1A));
     EXPECT_EQ(page[5], 0x00);
     EXPECT_EQ(page[6], 0x01);
+}
+
+TEST_F(EmulatorLinkTest, PagesInPiecesOrAtWireSpeedComeWholeInBothPacings) {
+    const std::vector<std::string> lines[] = {{"--fragment", "8:40"}, {"--wire-baud", "115200"}};
+    for (const auto& line : lines) {
+        for (int pacing : {kPacingFixed, kPacingEventDriven}) {
+            SCOPED_TRACE(line[0] + " pacing " + std::to_string(pacing));
+            EmulatorProcess logger;
+            ASSERT_TRUE(logger.start(line));
+            logger.attachToContext(kPort);
+            GetDeviceContext().linkPacing = pacing;
+            Bytes page(kHistoryPageCapacity);
+            const int length = ReadHistoryPage(2, 0, page.data(), kHistoryPageCapacity);
+            ASSERT_GT(length, 7);
+            EXPECT_TRUE(IsValidReply(page.data(), static_cast<size_t>(length), 0x1A));
+            EXPECT_EQ(page[6], 0x02);
+            // The next exchange follows at once on the same line.
+            int pages = 0;
+            EXPECT_EQ(ReadHistoryPageCount(pages), 0);
+            EXPECT_EQ(pages, 31);
+        }
+    }
+    GetDeviceContext().linkPacing = kPacingEventDriven;
 }
 
 TEST_F(EmulatorLinkTest, CancelDuringAPageTransferEndsItWithMinusThree) {

@@ -66,7 +66,9 @@ TEST_F(EventPacingTest, EveryArrivalTheFixedScheduleAcceptsIsAcceptedNoLater) {
             arrivals.push_back({due, Bytes(page.begin() + at, page.begin() + end)});
             at = end;
         }
-        if (at < page.size()) arrivals.push_back({arrivals.empty() ? 0 : arrivals.back().afterMs, Bytes(page.begin() + at, page.end())});
+        if (at < page.size())
+            arrivals.push_back(
+                {arrivals.empty() ? 0 : arrivals.back().afterMs, Bytes(page.begin() + at, page.end())});
         return arrivals;
     };
     const struct {

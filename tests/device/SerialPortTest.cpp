@@ -173,6 +173,15 @@ TEST_F(SerialPortTest, FailedOpenKeepsItsCause) {
     ::rmdir(folder);
 }
 
+TEST_F(SerialPortTest, DescriptionSaysWhetherThisUserMayOpenThePort) {
+    const SerialPortDetails present = DescribeSerialPort(pty.SlavePath());
+    EXPECT_TRUE(present.accessible);
+    EXPECT_EQ(present.byIdName, "");  // a pseudo-terminal has no USB identity
+    EXPECT_EQ(present.product, "");
+    EXPECT_FALSE(DescribeSerialPort("/nonexistent/ttyUSB9").accessible);
+    EXPECT_FALSE(DescribeSerialPort("").accessible);
+}
+
 TEST(LinkFailureText, EachCauseSaysWhatToDo) {
     SetEdition(Edition::English);
     const struct {

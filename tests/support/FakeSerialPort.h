@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <string>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "device/SerialTransport.h"

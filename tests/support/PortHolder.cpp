@@ -35,7 +35,9 @@ PortHolder::PortHolder(int port) {
     ::close(ready[0]);
 }
 
-PortHolder::~PortHolder() { Release(); }
+PortHolder::~PortHolder() {
+    Release();
+}
 
 void PortHolder::Release() {
     if (release_ >= 0) {

@@ -58,7 +58,8 @@ bool WriteAtWireSpeed(PtyPort& port, const uint8_t* bytes, size_t count, unsigne
     return true;
 }
 
-void SendReply(PtyPort& port, const FaultSetup& faults, size_t requestBytes, const std::vector<uint8_t>& reply) {
+void SendReply(PtyPort& port, const FaultSetup& faults, size_t requestBytes,
+               const std::vector<uint8_t>& reply) {
     // On a wire the request is only whole once its last byte crossed it.
     if (faults.wireBaud)
         std::this_thread::sleep_for(std::chrono::microseconds(requestBytes * 10 * 1000000 / faults.wireBaud));
