@@ -17,8 +17,8 @@ namespace {
 
 // The emulator's example scenarios in the source tree.
 std::string Scenario(const char* name) {
-    const std::filesystem::path root =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    // __FILE__ may be relative to the build folder (ccache's base_dir), so the root comes from CMake.
+    const std::filesystem::path root = ZORVA_SOURCE_DIR;
     return (root / "tools/logger-sim/scenarios" / name).string();
 }
 
