@@ -235,6 +235,17 @@ TEST_F(EmulatorLinkTest, PagesInPiecesOrAtWireSpeedComeWholeInBothPacings) {
     GetDeviceContext().linkPacing = kPacingEventDriven;
 }
 
+TEST_F(EmulatorLinkTest, WireSpeedSwitchSendsNoFasterThanTheWire) {
+    // Only a lower bound is checked: a loaded machine can make the page slower, never faster.
+    Start({"--wire-baud", "19200"});
+    Bytes page(kHistoryPageCapacity);
+    const auto start = std::chrono::steady_clock::now();
+    const int length = ReadHistoryPage(1, 0, page.data(), kHistoryPageCapacity);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_GT(length, 300);
+    EXPECT_GE(seconds, (length + 9) * 10.0 / 19200.0);
+}
+
 TEST_F(EmulatorLinkTest, CancelDuringAPageTransferEndsItWithMinusThree) {
     // The page trickles in for about three seconds; the user cancels half a second in. How soon
     // the transfer stops is checked on the fake port's clock; here it must stop before the page
