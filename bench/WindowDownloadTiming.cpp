@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <atomic>
 #include <cstdio>
 
@@ -77,8 +78,13 @@ bool TimeOneDownload(int pacing, const char* label) {
     dlg.InitDataListColumns();
     dlg.FillChannelList();
     dlg.StartWorker();
-    while (!(dlg.DataSet().dataValid && dlg.DataModel()->rowCount() > 0) && timer.elapsed() < kLongestRunMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    // Sleep in the event loop (no busy polling that would take a core from the worker); a slow
+    // timer only bounds the run.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    giveUp.start(kLongestRunMs);
+    while (!(dlg.DataSet().dataValid && dlg.DataModel()->rowCount() > 0) && giveUp.isActive())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double measured = timer.nsecsElapsed() / 1e9;
     dlg.StopWorker();
     SetTransactionTransport(nullptr);
