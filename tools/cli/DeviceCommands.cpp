@@ -20,6 +20,7 @@ void PrintConnectFailure() {
 
 int RunPortsCommand(int argc, char** argv) {
     CliOptions options(argc, argv, 2);
+    if (!ApplyEditionOption(options)) return 2;
     DeviceContext& context = GetDeviceContext();
     EnumerateSerialPorts(context);
     if (context.portList.empty()) std::puts("no serial ports found");
