@@ -235,6 +235,23 @@ TEST_F(EmulatorLinkTest, PagesInPiecesOrAtWireSpeedComeWholeInBothPacings) {
     GetDeviceContext().linkPacing = kPacingEventDriven;
 }
 
+TEST_F(EmulatorLinkTest, RequestsWaitForTheHalfDuplexTurnaround) {
+    // The emulator loses request bytes that follow a reply within 2 ms, as a half-duplex adapter
+    // that has not turned its line around yet: back-to-back exchanges must still go through at once.
+    Start({"--turnaround", "2"});
+    GetDeviceContext().linkPacing = kPacingEventDriven;
+    CountingPort port;
+    SetTransactionTransport(&port);
+    const Bytes request = RequestReadDeviceInfo();
+    Bytes reply(kDeviceInfoReplyLength);
+    int failures = 0;
+    for (int i = 0; i < 20; ++i)
+        failures += SendCommand(request.data(), 7, reply.data(), kDeviceInfoReplyLength) != 0 ? 1 : 0;
+    SetTransactionTransport(nullptr);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(port.opens, 20);  // no request was lost and retried
+}
+
 TEST_F(EmulatorLinkTest, WireSpeedSwitchSendsNoFasterThanTheWire) {
     // Only a lower bound is checked: a loaded machine can make the page slower, never faster.
     Start({"--wire-baud", "19200"});

@@ -37,6 +37,7 @@ constexpr OptionKey kOptionKeys[] = {
     {"--fragment", "faults", "fragment", nullptr},
     {"--delay", "faults", "delay", nullptr},
     {"--wire-baud", "faults", "wire_baud", nullptr},
+    {"--turnaround", "faults", "turnaround", nullptr},
     {"--stop-after", "faults", "stop_after", nullptr},
 };
 }  // namespace

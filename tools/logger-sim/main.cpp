@@ -30,6 +30,11 @@ int64_t MonotonicMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+int64_t MonotonicUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void PauseMs(unsigned ms) {
     const int64_t until = MonotonicMs() + ms;
     while (!g_stop.load() && MonotonicMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -118,10 +123,17 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     size_t rejectedSeen = 0;
+    const int64_t turnaroundUs = int64_t{config.faults.turnaroundMs} * 1000;
+    int64_t replyEndUs = INT64_MIN / 2;
     while (!g_stop.load()) {
         const std::vector<uint8_t> input = port.Read(10);
         const int64_t nowMs = MonotonicMs();
-        if (!input.empty()) {
+        if (!input.empty() && MonotonicUs() - replyEndUs < turnaroundUs) {
+            // The line had not turned around yet: these bytes collided with the reply's end.
+            if (config.verbose)
+                std::fprintf(stderr, "logger-sim: %zu bytes lost in the turnaround after a reply\n",
+                             input.size());
+        } else if (!input.empty()) {
             parser.Feed(input.data(), input.size(), nowMs);
         } else {
             parser.Expire(nowMs);
@@ -144,6 +156,7 @@ int main(int argc, char** argv) {
                              HexDump(reply.data(), reply.size(), 16).c_str(), *spoilt ? " spoilt: " : "",
                              spoilt);
             SendReply(port, faults.Setup(), request->size(), reply);
+            replyEndUs = MonotonicUs();
         }
         if (config.verbose && parser.Rejected() != rejectedSeen)
             std::fprintf(stderr, "logger-sim: %zu malformed request frame(s) ignored\n",
