@@ -41,12 +41,18 @@ void PauseMs(unsigned ms) {
 }
 
 // Writes bytes no faster than a wire of baud carries them: byte i leaves once its ten bits could
-// have crossed, so the client sees them trickle in as from a real line.
+// have crossed, so the client sees them trickle in as from a real line. Bytes leave in batches of
+// about a millisecond (never early), which spares both sides a wake-up per byte.
 bool WriteAtWireSpeed(PtyPort& port, const uint8_t* bytes, size_t count, unsigned baud) {
     if (baud == 0) return port.Write(bytes, count);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const double bytesPerSecond = baud / 10.0;
+    const size_t batch = std::max<size_t>(1, static_cast<size_t>(bytesPerSecond / 1000.0));
+    auto dueTime = [&](size_t bytesSent) {
+        return start + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(bytesSent / bytesPerSecond));
+    };
     size_t sent = 0;
     while (sent < count && !g_stop.load()) {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -56,9 +62,7 @@ bool WriteAtWireSpeed(PtyPort& port, const uint8_t* bytes, size_t count, unsigne
             sent = due;
             continue;
         }
-        const auto next = start + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double>((sent + 1) / bytesPerSecond));
-        std::this_thread::sleep_until(next);
+        std::this_thread::sleep_until(dueTime(std::min(count, sent + batch)));
     }
     return true;
 }
