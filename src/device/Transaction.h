@@ -19,7 +19,8 @@ inline constexpr int kLinkUnusableArguments = -1;  // null or unusable request o
 inline constexpr int kLinkPortUnavailable = -2;    // the port would not open; no retry
 inline constexpr int kLinkNoValidReply = -3;       // no valid reply within the retries, or cancelled
 
-// Waits for a reply of exactly replyLength bytes (first look 200 ms after writing).
+// Waits for a reply of exactly replyLength bytes; its first-read wait is 200 ms (slept with fixed
+// pacing, a bound on the first byte with event-driven pacing).
 int SendCommand(const uint8_t* request, int requestLength, uint8_t* reply, int replyLength);
 // Takes the reply's total length from its own header; waitMs is the first-read wait (fixed pacing)
 // or how long the first byte may take beyond the empty polls (event-driven). A header announcing
