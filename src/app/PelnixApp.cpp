@@ -11,6 +11,7 @@
 #include "app/InstanceChannel.h"
 #include "app/PelnixDlg.h"
 #include "device/SerialPort.h"
+#include "device/SerialPorts.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
 #include "model/ProgramPaths.h"
@@ -57,6 +58,7 @@ int CPelnixApp::Run(QApplication& application) {
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(
         QString::fromLatin1(IsChineseEdition() ? "zorva-record" : "zorva-record-en"));
+    if (context.autoSearch == 1) EnumerateSerialPorts(context);
     LoadPopupFrameSkin(QString::fromStdString(context.programDirectory),
                        QString::fromStdString(context.skinFolder), QString::fromLatin1(kPopupSkinFile));
 

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <string>
 
 #include "app/AppEvents.h"
 #include "app/AppHooks.h"
@@ -12,6 +13,7 @@
 #include "app/PelnixDlg.h"
 #include "app/PropertyBarDlg.h"
 #include "device/Commands.h"
+#include "device/LinkFailure.h"
 #include "menus/SkinnedMenu.h"
 #include "model/DeviceContext.h"
 #include "model/PropertyLines.h"
@@ -210,7 +212,11 @@ bool CTitlebarDlg::Reconnect() {
         return true;
     }
     SetConnected(false);
-    ShowAppMessage(Tx(TextId::ConnectFailed));
+    // The fixed text first; the cause the device link kept goes on a second line.
+    std::string message = Tx(TextId::ConnectFailed);
+    const std::string cause = LinkFailureLine(LastLinkFailure());
+    if (!cause.empty()) message += "\n" + cause;
+    ShowAppMessage(message.c_str());
     return false;
 }
 

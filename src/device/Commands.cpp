@@ -6,8 +6,11 @@
 #include <limits>
 
 #include "device/Frame.h"
+#include "device/LinkFailure.h"
+#include "device/SerialPorts.h"
 #include "device/Transaction.h"
 #include "model/DateTimeField.h"
+#include "model/DeviceContext.h"
 
 namespace {
 constexpr int kDataOffset = 5;
@@ -41,11 +44,17 @@ void AppendBlockBytes(std::vector<uint8_t>& bytes, const DeviceParameters& param
 int Exchange(const std::vector<uint8_t>& request, uint8_t* reply, int replyLength) {
     const int result = SendCommand(request.data(), static_cast<int>(request.size()), reply, replyLength);
     if (result < 0) return result;
-    return (reply[2] & 0x80) != 0 ? -3 : 0;
+    if ((reply[2] & 0x80) == 0) return kLinkOk;
+    LinkFailure refused;
+    refused.kind = LinkFailureKind::NoValidReply;
+    refused.port = GetDeviceContext().portNumber;
+    refused.path = DevicePathForPort(GetDeviceContext(), refused.port);
+    SetLastLinkFailure(refused);
+    return kLinkNoValidReply;
 }
 
 int Acknowledged(const std::vector<uint8_t>& request, int replyLength = kAcknowledgeReplyLength) {
-    if (request.empty()) return -1;
+    if (request.empty()) return kLinkUnusableArguments;
     std::vector<uint8_t> reply(static_cast<size_t>(replyLength));
     return Exchange(request, reply.data(), replyLength);
 }
@@ -163,11 +172,11 @@ int ReadParameters(DeviceParameters& parameters) {
     const int infoStart = parameters.Offsets().deviceInfo;
     std::memset(parameters.Data() + kParameterBytes, 0, static_cast<size_t>(infoStart - kParameterBytes));
     parameters.SetByte(DeviceParameters::kChannelMask, parameters.Byte(DeviceParameters::kReportedMask));
-    return 0;
+    return kLinkOk;
 }
 
 int ReadChannel(DeviceParameters& parameters, int channelIndex) {
-    if (channelIndex < 0 || channelIndex >= parameters.Capacity()) return -1;
+    if (channelIndex < 0 || channelIndex >= parameters.Capacity()) return kLinkUnusableArguments;
     uint8_t reply[kChannelReplyLength];
     const int result = Exchange(RequestReadChannel(channelIndex + 1), reply, kChannelReplyLength);
     if (result < 0) return result;
@@ -181,7 +190,7 @@ int ReadChannel(DeviceParameters& parameters, int channelIndex) {
     parameters.SetNative16(layout.rangeUpper + 2 * i, BigEndianInt16(data + kRangeUpper));
     parameters.SetNative16(layout.alarmLower + 2 * i, BigEndianInt16(data + kAlarmLower));
     parameters.SetNative16(layout.alarmUpper + 2 * i, BigEndianInt16(data + kAlarmUpper));
-    return 0;
+    return kLinkOk;
 }
 
 int ReadDeviceInfo(DeviceParameters& parameters) {
@@ -190,18 +199,18 @@ int ReadDeviceInfo(DeviceParameters& parameters) {
     if (result < 0) return result;
     std::memcpy(parameters.Data() + parameters.Offsets().deviceInfo, reply + kDataOffset,
                 DeviceParameters::kDeviceInfoSize);
-    return 0;
+    return kLinkOk;
 }
 
 bool ReadDeviceState(DeviceParameters& target) {
     DeviceParameters scratch(target.Capacity());
-    if (ReadParameters(scratch) != 0) return false;
+    if (ReadParameters(scratch) != kLinkOk) return false;
     const uint8_t mask = scratch.ChannelMask();
     // Mask bits beyond the block's channel slots have nowhere to go and are not read.
     for (int bit = 0; bit < 8 && bit < scratch.Capacity(); ++bit) {
-        if ((mask & (1u << bit)) != 0 && ReadChannel(scratch, bit) != 0) return false;
+        if ((mask & (1u << bit)) != 0 && ReadChannel(scratch, bit) != kLinkOk) return false;
     }
-    if (ReadDeviceInfo(scratch) != 0) return false;
+    if (ReadDeviceInfo(scratch) != kLinkOk) return false;
     target = scratch;
     return true;
 }
@@ -216,7 +225,7 @@ int ReadRealtimeValues(DeviceParameters& parameters, std::vector<int16_t>& readi
     readings.clear();
     for (int i = 0; i < count; ++i) readings.push_back(BigEndianInt16(values + 2 * i));
     std::memcpy(parameters.Data() + DeviceParameters::kRecordCount, values + 2 * count, 4);
-    return 0;
+    return kLinkOk;
 }
 
 int ReadHistoryPageCount(int& pages) {
@@ -224,12 +233,16 @@ int ReadHistoryPageCount(int& pages) {
     const int result = Exchange(RequestReadHistoryPageCount(), reply, kPageCountReplyLength);
     if (result < 0) return result;
     pages = (reply[kDataOffset] << 8) | reply[kDataOffset + 1];
-    return 0;
+    return kLinkOk;
 }
 
 int ReadHistoryPage(int page, int waitMs, uint8_t* reply, int capacity) {
+    return ReadHistoryPage(CurrentLinkSettings(), page, waitMs, reply, capacity);
+}
+
+int ReadHistoryPage(const LinkSettings& link, int page, int waitMs, uint8_t* reply, int capacity) {
     const std::vector<uint8_t> request = RequestReadHistoryPage(page);
-    return SendCommandVar(waitMs, request.data(), static_cast<int>(request.size()), reply, capacity);
+    return SendCommandVar(link, waitMs, request.data(), static_cast<int>(request.size()), reply, capacity);
 }
 
 int StopRecord() {

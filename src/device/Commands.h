@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "device/LinkSettings.h"
 #include "model/DeviceParameters.h"
 
 // The logger's command set: request builders (pure, any thread), the reply lengths, and the
 // operations that run one transaction each and store the reply. The operations block the calling
 // thread like the transactions they run; a caller never runs two at once.
-// Results: 0 on success, the transaction's negative result on failure (-3 as well for a reply whose
-// command byte has bit 7 set). Nothing is stored before a reply is accepted.
+// Results: kLinkOk on success, the transaction's negative result on failure (kLinkNoValidReply as
+// well for a reply whose command byte has bit 7 set). Nothing is stored before a reply is accepted.
+// A failure leaves its cause in LastLinkFailure() of the calling thread.
 
 namespace command {
 constexpr uint8_t kReadParameters = 0x01;
@@ -99,6 +101,8 @@ int ReadRealtimeValues(DeviceParameters& parameters, std::vector<int16_t>& readi
 int ReadHistoryPageCount(int& pages);
 // One history page with the download wait; returns SendCommandVar's result (the reply length).
 int ReadHistoryPage(int page, int waitMs, uint8_t* reply, int capacity);
+// The same on the given line settings instead of the context's.
+int ReadHistoryPage(const LinkSettings& link, int page, int waitMs, uint8_t* reply, int capacity);
 int StopRecord();
 int StartRecord();
 int WriteNames(const std::string& userName, const std::string& title);

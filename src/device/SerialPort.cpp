@@ -21,15 +21,17 @@ constexpr int kHighestPort = 256;
 // A request is at most 67 bytes; a driver that takes none of it for this long is gone.
 constexpr int kWriteStallMs = 2000;
 
-bool Configure(int fd, int baudRate, char parity, int dataBits, int stopBits) {
+// 0 when the port took the settings, else the errno of the step that failed (EINVAL for settings
+// the port cannot take).
+int Configure(int fd, int baudRate, char parity, int dataBits, int stopBits) {
     termios settings{};
-    if (::tcgetattr(fd, &settings) != 0) return false;
-    if (!ApplyLineSettings(settings, baudRate, parity, dataBits, stopBits)) return false;
-    if (::tcsetattr(fd, TCSANOW, &settings) != 0) return false;
+    if (::tcgetattr(fd, &settings) != 0) return errno;
+    if (!ApplyLineSettings(settings, baudRate, parity, dataBits, stopBits)) return EINVAL;
+    if (::tcsetattr(fd, TCSANOW, &settings) != 0) return errno;
     // RTS is held on for the logger; a pseudo-terminal has no modem lines, so failure is fine.
     int rts = TIOCM_RTS;
     (void)::ioctl(fd, TIOCMBIS, &rts);
-    return ::tcflush(fd, TCIOFLUSH) == 0;
+    return ::tcflush(fd, TCIOFLUSH) == 0 ? 0 : errno;
 }
 
 LazySingleton<CSerialPort> g_port;
@@ -41,7 +43,10 @@ CSerialPort::~CSerialPort() {
 
 bool CSerialPort::Open(int port, int baudRate, char parity, int dataBits, int stopBits) {
     Close();
-    if (port < kLowestPort || port > kHighestPort) return false;
+    if (port < kLowestPort || port > kHighestPort) {
+        Fail(ENODEV, "");
+        return false;
+    }
     const std::string path = DevicePathForPort(GetDeviceContext(), port);
     if (!OpenPath(path, baudRate, parity, dataBits, stopBits)) return false;
     portNumber_ = port;
@@ -51,26 +56,53 @@ bool CSerialPort::Open(int port, int baudRate, char parity, int dataBits, int st
 bool CSerialPort::OpenPath(const std::string& path, int baudRate, char parity, int dataBits, int stopBits) {
     Close();
     portNumber_ = 0;
-    if (path.empty()) return false;
+    if (path.empty()) return Fail(ENODEV, path);
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    // TIOCEXCL does not stop root, so a lock decides; losing it must not clear the holder's TIOCEXCL.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+    if (fd < 0) return Fail(errno, path);
+    // Root passes another program's TIOCEXCL, so look for it: taking the port anyway would steal it,
+    // and clearing the flag on close would leave that program unprotected.
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) != 0) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        return Fail(error == ENOTTY || error == EINVAL ? ENOTTY : error, path);
     }
-    if (!Configure(fd, baudRate, parity, dataBits, stopBits)) {
+    if (exclusive != 0) {
+        ::close(fd);
+        return Fail(EBUSY, path);
+    }
+    // TIOCEXCL does not stop root either, so a lock decides; losing it must not touch the holder's flag.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Fail(error == EWOULDBLOCK ? EBUSY : error, path);
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Fail(error, path);
+    }
+    if (const int error = Configure(fd, baudRate, parity, dataBits, stopBits); error != 0) {
         (void)::ioctl(fd, TIOCNXCL);
         ::close(fd);
-        return false;
+        return Fail(error, path);
     }
     fd_ = fd;
+    openError_ = 0;
+    openErrorPath_.clear();
     return true;
+}
+
+bool CSerialPort::Fail(int error, const std::string& path) {
+    openError_ = error;
+    openErrorPath_ = path;
+    return false;
 }
 
 void CSerialPort::Close() {
     if (fd_ < 0) return;
     // TIOCEXCL outlives this descriptor while another one holds the tty: clear it for the next open.
+    // It is ours: Open refuses a tty whose flag was already set.
     (void)::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     fd_ = -1;
@@ -109,6 +141,15 @@ int CSerialPort::Read(int count, uint8_t* destination) {
         n = ::read(fd_, destination, static_cast<size_t>(wanted));
     } while (n < 0 && errno == EINTR);
     return n > 0 ? static_cast<int>(n) : 0;
+}
+
+bool CSerialPort::WaitReadable(int timeoutMs) {
+    if (fd_ < 0) return false;
+    if (BytesAvailable() > 0) return true;
+    pollfd waiting{fd_, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, std::max(0, timeoutMs));
+    // EINTR counts as a wake-up: the caller looks at its deadline and waits again.
+    return ready > 0;
 }
 
 CSerialPort& GetSerialPort() { return g_port.Get(); }

@@ -21,13 +21,23 @@ public:
     int Write(const uint8_t* bytes, int count) override;
     int BytesAvailable() override;
     int Read(int count, uint8_t* destination) override;
+    // poll(2) on the descriptor; false at once when the port is closed.
+    bool WaitReadable(int timeoutMs) override;
+    // EACCES, ENOENT, EBUSY (held by another program, by its lock or its TIOCEXCL), ENOTTY (not a
+    // terminal), EINVAL (line settings refused) or the system's errno of the failed step.
+    int OpenError() const override { return openError_; }
+    std::string OpenErrorPath() const override { return openErrorPath_; }
 
     bool IsOpen() const { return fd_ >= 0; }
     int PortNumber() const { return portNumber_; }
 
 private:
+    bool Fail(int error, const std::string& path);
+
     int fd_ = -1;
     int portNumber_ = 0;
+    int openError_ = 0;
+    std::string openErrorPath_;
 };
 
 // The process-wide port, created on first use under its own lock.

@@ -1,7 +1,10 @@
 #include "device/SerialPorts.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/serial.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <set>
 
 namespace {
@@ -60,7 +64,54 @@ bool IsRealSerialPort(const std::string& path) {
     if (name.rfind("ttyS", 0) == 0) return UartPresent(name, path);
     return true;
 }
+constexpr char kSerialById[] = "/dev/serial/by-id";
+// sysfs depth from a tty's device up to its USB device: interface, then device.
+constexpr int kProductSearchDepth = 4;
+
+std::string ResolvedPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+std::string ByIdName(const std::string& target) {
+    std::string found;
+    if (target.empty()) return found;
+    DIR* dir = ::opendir(kSerialById);
+    if (dir == nullptr) return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (ResolvedPath(std::string(kSerialById) + "/" + name) == target) {
+            found = name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::string UsbProduct(const std::string& target) {
+    if (target.empty()) return "";
+    const std::string name = target.substr(target.rfind('/') + 1);
+    std::string dir = ResolvedPath("/sys/class/tty/" + name + "/device");
+    for (int depth = 0; depth < kProductSearchDepth && dir.size() > 1; ++depth) {
+        std::ifstream product(dir + "/product");
+        std::string text;
+        if (product && std::getline(product, text) && !text.empty()) return text;
+        dir = dir.substr(0, dir.rfind('/'));
+    }
+    return "";
+}
 }  // namespace
+
+SerialPortDetails DescribeSerialPort(const std::string& path) {
+    const std::string target = ResolvedPath(path);
+    SerialPortDetails details;
+    details.byIdName = ByIdName(target);
+    details.product = UsbProduct(target);
+    details.accessible = !path.empty() && ::access(path.c_str(), R_OK | W_OK) == 0;
+    return details;
+}
 
 std::string DevicePathForPort(const DeviceContext& context, int port) {
     if (port < kLowestPort || port > kHighestPort) return "";

@@ -18,3 +18,11 @@ void EnumerateSerialPorts(DeviceContext& context);
 // The number of a port name: digits read from the end, each times 10 to its distance from the end;
 // a non-digit counts 0 ("COM12" gives 12, "COM" gives 0).
 int PortNumberFromName(const std::string& name);
+
+// What the system tells about a port's device, for a user choosing among several.
+struct SerialPortDetails {
+    std::string byIdName;  // the name under /dev/serial/by-id that links to it, or ""
+    std::string product;   // the USB product text, or ""
+    bool accessible;       // this user may open it for reading and writing
+};
+SerialPortDetails DescribeSerialPort(const std::string& path);

@@ -3,21 +3,32 @@
 #include <cstdint>
 #include <functional>
 
+#include "device/LinkSettings.h"
+
 class SerialTransport;
 
-// Request/reply transactions with retries over the process-wide serial port, with the serial
-// settings and retry count read from the device context at the start of each transaction.
-// Results: 0 (SendCommand) or the reply length (SendCommandVar) on success; -1 a null or unusable
-// buffer; -2 the port cannot be opened (no retry); -3 no valid reply within the retries, or cancelled.
+// Request/reply transactions with retries over the process-wide serial port. The serial settings,
+// retry count and pacing are read from the device context at the start of each transaction unless
+// the caller passes its own LinkSettings.
 // Both block the calling thread; callers never run two at once. CancelTransaction may come from
-// any thread.
+// any thread. A failed transaction leaves its cause in LastLinkFailure() of the calling thread.
 
-// Waits for a reply of exactly replyLength bytes (200 ms after writing before the first read).
+// The fixed results. A successful SendCommandVar returns the reply's length instead of kLinkOk.
+inline constexpr int kLinkOk = 0;
+inline constexpr int kLinkUnusableArguments = -1;  // null or unusable request or reply buffer
+inline constexpr int kLinkPortUnavailable = -2;    // the port would not open; no retry
+inline constexpr int kLinkNoValidReply = -3;       // no valid reply within the retries, or cancelled
+
+// Waits for a reply of exactly replyLength bytes; its first-read wait is 200 ms (slept with fixed
+// pacing, a bound on the first byte with event-driven pacing).
 int SendCommand(const uint8_t* request, int requestLength, uint8_t* reply, int replyLength);
-// Takes the reply's total length from its own header; waitMs is the pause before the first read.
-// A header announcing more than capacity bytes fails the attempt.
+// Takes the reply's total length from its own header; waitMs is the first-read wait (fixed pacing)
+// or how long the first byte may take beyond the empty polls (event-driven). A header announcing
+// more than capacity bytes fails the attempt.
 int SendCommandVar(int waitMs, const uint8_t* request, int requestLength, uint8_t* reply, int capacity);
-// Clears the run flag: the running transaction ends with -3 at its next check.
+int SendCommandVar(const LinkSettings& link, int waitMs, const uint8_t* request, int requestLength,
+                   uint8_t* reply, int capacity);
+// Clears the run flag: the running transaction ends with kLinkNoValidReply at its next check.
 void CancelTransaction();
 
 // Test seams: route transactions through another transport, and replace the pause (milliseconds).

@@ -3,27 +3,11 @@
 #include <vector>
 
 #include "device/Commands.h"
+#include "device/LinkSettings.h"
 #include "history/HistoryDataSet.h"
 #include "history/PageDecoder.h"
 #include "model/DeviceContext.h"
 #include "model/DeviceParameters.h"
-
-namespace {
-// Restores the context's baud rate when a page exchange ends, whichever way it ends.
-class PageBaudRate {
-public:
-    explicit PageBaudRate(DeviceContext& context) : context_(context), saved_(context.baudRate) {
-        context_.baudRate = HistoryDownload::kPageBaudRate;
-    }
-    ~PageBaudRate() { context_.baudRate = saved_; }
-    PageBaudRate(const PageBaudRate&) = delete;
-    PageBaudRate& operator=(const PageBaudRate&) = delete;
-
-private:
-    DeviceContext& context_;
-    int saved_;
-};
-}  // namespace
 
 DownloadOutcome HistoryDownload::Run(HistoryDataSet& set, const DeviceParameters& history,
                                      DeviceContext& context, const std::atomic<int>& workerRunning,
@@ -47,14 +31,13 @@ DownloadOutcome HistoryDownload::Run(HistoryDataSet& set, const DeviceParameters
     PageDecoder decoder(set);
     decoder.Begin(capacity, pageCount);
     std::vector<uint8_t> reply(kHistoryPageCapacity);
+    // Pages always travel at 115200 baud, whatever rate the context holds.
+    LinkSettings pageLink = CurrentLinkSettings();
+    pageLink.baudRate = kPageBaudRate;
     for (int page = 1; page <= pageCount; ++page) {
         if (!workerRunning.load()) return fail(true);
-        int result;
-        {
-            PageBaudRate baud(context);
-            result =
-                ReadHistoryPage(page, context.downloadWait, reply.data(), static_cast<int>(reply.size()));
-        }
+        const int result = ReadHistoryPage(pageLink, page, context.downloadWait, reply.data(),
+                                           static_cast<int>(reply.size()));
         if (result < 0) return fail(true);
         decoder.DecodePage(reply.data(), result, capacity);
         if (callbacks.pageDone) callbacks.pageDone(page);

@@ -28,8 +28,8 @@ public:
         std::function<void(bool cancelled)> failed;
     };
 
-    // Reads the page count, then every page at 115200 baud (the context's baud rate is restored after
-    // each page, failed or not), decoding each into the set. Records beyond the history parameters'
+    // Reads the page count, then every page at 115200 baud on the context's port (the context itself
+    // is not changed), decoding each into the set. Records beyond the history parameters'
     // storage capacity are ignored.
     static DownloadOutcome Run(HistoryDataSet& set, const DeviceParameters& history, DeviceContext& context,
                                const std::atomic<int>& workerRunning, const Callbacks& callbacks);

@@ -13,7 +13,7 @@ constexpr int kFahrenheit = 170;
 
 // The process-wide record every part reads. It has no lock for its fields: the serial settings are
 // read by whichever thread runs a transaction, the connect thread fills deviceParameters, the
-// download worker changes baudRate around each page. Callers keep those uses apart.
+// download worker reads them for each page. Callers keep those uses apart.
 struct DeviceContext {
     std::string programDirectory;  // ends with '/'
     // Folder of the settings file, ending with '/'; empty means the program directory.
@@ -27,13 +27,15 @@ struct DeviceContext {
     int dataBits = 8;
     int stopBits = 1;
     int retryCount = 3;
+    int linkPacing = 1;               // 0 fixed sleeps, 1 event-driven reading (settings System_Link_Pacing)
     uint32_t mainBkColor = 0x808080;  // 0x00BBGGRR
     uint32_t dialogBkColor = 0;
     DeviceParameters deviceParameters;
     DeviceParameters historyParameters;
     int onlineInterval = 60;
     int temperatureType = kCelsius;
-    int downloadWait = 0;  // milliseconds before reading each history page
+    // ms a history page's first byte may take (plus the empty polls); the fixed pacing sleeps it.
+    int downloadWait = 0;
     UnitTable units;
     std::vector<int> portList;
     int autoSearch = 0;

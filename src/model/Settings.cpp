@@ -5,7 +5,6 @@
 #include <climits>
 #include <vector>
 
-#include "device/SerialPorts.h"
 #include "model/ProfileFile.h"
 #include "model/ProgramPaths.h"
 
@@ -71,6 +70,9 @@ void LoadSettings(const std::string& path, DeviceContext& context) {
     context.temperatureType = ReadProfileInt(path, kSectionConfig, kKeyTemperatureType, kCelsius);
     context.downloadWait =
         ReadProfileInt(path, kSectionSystem, kKeySystemDownloadTimeout, kDefaultDownloadWait);
+    // Anything but 0 reads as the event-driven default, so a mistyped value keeps downloads fast.
+    context.linkPacing =
+        ReadProfileInt(path, kSectionSystem, kKeySystemLinkPacing, kDefaultLinkPacing) == 0 ? 0 : 1;
 
     context.baudRate = 115200;
     context.parity = 'n';
@@ -85,8 +87,6 @@ void LoadSettings(const std::string& path, DeviceContext& context) {
         const std::string device = ReadProfileString(path, kSectionComDevices, key, "");
         if (!device.empty()) context.comDevices[port] = device;
     }
-
-    if (context.autoSearch == 1) EnumerateSerialPorts(context);
 }
 
 bool SaveSetting(int which) {

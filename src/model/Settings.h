@@ -21,6 +21,8 @@ inline constexpr char kKeyComPort[] = "Com_Port";
 inline constexpr char kSectionSystem[] = "System";
 inline constexpr char kKeySystemAutoSearch[] = "System_Auto_Search";
 inline constexpr char kKeySystemDownloadTimeout[] = "System_Download_Timeout";
+// 0: the device link paces itself with fixed sleeps; 1: it reads as soon as the port has bytes.
+inline constexpr char kKeySystemLinkPacing[] = "System_Link_Pacing";
 inline constexpr char kSectionRealInterval[] = "Real_Interval";
 inline constexpr char kKeyRealTime[] = "Real_time";
 inline constexpr char kSectionConfig[] = "Config";
@@ -31,6 +33,7 @@ inline constexpr char kSectionComDevices[] = "Com_Devices";
 inline constexpr char kDefaultSkinFolder[] = "SkinConfig";
 inline constexpr int kDefaultOnlineInterval = 60;
 inline constexpr int kDefaultDownloadWait = 300;
+inline constexpr int kDefaultLinkPacing = 1;
 
 // Which value SaveSetting writes.
 inline constexpr int kSaveComPort = 1;
@@ -41,8 +44,8 @@ inline constexpr int kSaveTemperatureType = 3;
 std::string ProgramDirectory();
 
 // Reads every setting into the context (missing file or key: the default), fixes the serial line
-// settings, fills comDevices from Com_Devices, and enumerates the serial ports when automatic
-// search is on.
+// settings and fills comDevices from Com_Devices. When automatic search is on the caller then
+// enumerates the serial ports (the device layer's EnumerateSerialPorts), once comDevices is known.
 void LoadSettings(const std::string& path, DeviceContext& context);
 
 // Writes one value of the current context to the settings file (the settings directory, by default

@@ -354,9 +354,11 @@ private slots:
     void failedConnectShowsMessage_data() {
         QTest::addColumn<Edition>("edition");
         QTest::addColumn<QString>("message");
-        QTest::newRow("zh") << Edition::Chinese << QStringLiteral("设备联机失败，请检查通信情况");
+        QTest::newRow("zh") << Edition::Chinese
+                            << QStringLiteral("设备联机失败，请检查通信情况\nPORT: 设备不存在（未连接或路径有误）");
         QTest::newRow("en") << Edition::English
-                            << QStringLiteral("Connecting device fails, check the communication situation");
+                            << QStringLiteral("Connecting device fails, check the communication situation\n"
+                                              "PORT: no such device (not plugged in, or a wrong path)");
     }
     void failedConnectShowsMessage() {
         QFETCH(Edition, edition);
@@ -369,6 +371,8 @@ private slots:
         CPelnixDlg window;
         window.StartAutoConnect();
         window.TitleBar()->OnCommand(1141);
+        // The fixed text stays; the cause follows on a second line.
+        message.replace(QStringLiteral("PORT"), QString::fromStdString(context.comDevices[4]));
         QCOMPARE(messages_, QStringList{message});
         QVERIFY(!window.TitleBar()->Flags().connected);
         QCOMPARE(window.PropertyBar()->Mode(), kPanelLabels);

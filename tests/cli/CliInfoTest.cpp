@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "support/EmulatorProcess.h"
+#include "support/PortHolder.h"
 
 namespace {
 
@@ -16,9 +19,10 @@ struct CommandResult {
 };
 
 // Runs zorva-cli with the arguments, stdout captured and stderr folded into it after "||".
-CommandResult RunCli(const std::string& args) {
+// A prefix runs it through another program (for example as another user).
+CommandResult RunCli(const std::string& args, const std::string& prefix = "") {
     const std::string errPath = "/tmp/zorva-cli-test-err-" + std::to_string(getpid());
-    const std::string command = std::string(ZORVA_CLI) + " " + args + " 2>" + errPath;
+    const std::string command = prefix + std::string(ZORVA_CLI) + " " + args + " 2>" + errPath;
     CommandResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
@@ -67,8 +71,14 @@ TEST(CliInfo, SilentOrMissingPortFailsWithTheConnectMessage) {
     struct Case {
         std::string device, edition, message;
     } cases[] = {
-        {silent.linkPath(), "zh", "设备联机失败，请检查通信情况\n"},
-        {"/nonexistent/ttyZorva", "en", "Connecting device fails, check the communication situation\n"},
+        {silent.linkPath(), "zh",
+         "设备联机失败，请检查通信情况\nzorva-cli: " + silent.linkPath() + ": 设备无应答或应答无效\n"},
+        {"/nonexistent/ttyZorva", "en",
+         "Connecting device fails, check the communication situation\n"
+         "zorva-cli: /nonexistent/ttyZorva: no such device (not plugged in, or a wrong path)\n"},
+        {"/dev/null", "en",
+         "Connecting device fails, check the communication situation\nzorva-cli: /dev/null: not a serial "
+         "port\n"},
     };
     for (const auto& c : cases) {
         const CommandResult r = RunCli("info --device " + c.device + " --edition " + c.edition);
@@ -89,6 +99,39 @@ TEST(CliInfo, JsonHasStableKeysForScripts) {
           "{\"number\":4,", "\"device\":{\"model\":\"ZR-TH3000\",\"serial_number\":\"A1B2C3D4\",",
           "\"firmware\":2.3}", "}\n||"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+}
+
+TEST(CliInfo, PortHeldByAnotherProgramIsNamedAsBusy) {
+    EmulatorProcess logger;
+    ASSERT_TRUE(logger.start());
+    logger.attachToContext(7);
+    PortHolder holder(7);
+    ASSERT_TRUE(holder.Holds());
+    const CommandResult r = RunCli("info --device " + logger.linkPath() + " --edition en");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "||Connecting device fails, check the communication situation\nzorva-cli: " +
+                         logger.linkPath() + ": the port is held by another program\n");
+    holder.Release();
+    EmulatorProcess::detachFromContext(7);
+}
+
+TEST(CliInfo, PortThisUserMayNotOpenSaysHowToJoinDialout) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root to run zorva-cli as another user";
+    char folder[] = "/tmp/zorva-cli-perm-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    ASSERT_EQ(::chmod(folder, 0755), 0);
+    const std::string device = std::string(folder) + "/ttyLocked";
+    ::close(::open(device.c_str(), O_CREAT | O_WRONLY, 0600));
+    const CommandResult r = RunCli("info --device " + device + " --edition en",
+                                   "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out,
+              "||Connecting device fails, check the communication situation\nzorva-cli: " + device +
+                  ": permission denied. Join the dialout group: sudo usermod -aG dialout $USER, then log in "
+                  "again\n");
+    ::unlink(device.c_str());
+    ::rmdir(folder);
 }
 
 TEST(CliInfo, BadArgumentsAreRefused) {

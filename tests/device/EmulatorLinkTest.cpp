@@ -144,6 +144,7 @@ public:
     int Write(const uint8_t* bytes, int count) override { return real.Write(bytes, count); }
     int BytesAvailable() override { return real.BytesAvailable(); }
     int Read(int count, uint8_t* destination) override { return real.Read(count, destination); }
+    bool WaitReadable(int timeoutMs) override { return real.WaitReadable(timeoutMs); }
 
     CSerialPort real;
     int opens = 0;
@@ -209,6 +210,57 @@ TEST_F(EmulatorLinkTest, HistoryPageComesWhole) {
     EXPECT_TRUE(IsValidReply(page.data(), static_cast<size_t>(length), 0x1A));
     EXPECT_EQ(page[5], 0x00);
     EXPECT_EQ(page[6], 0x01);
+}
+
+TEST_F(EmulatorLinkTest, PagesInPiecesOrAtWireSpeedComeWholeInBothPacings) {
+    const std::vector<std::string> lines[] = {{"--fragment", "8:40"}, {"--wire-baud", "115200"}};
+    for (const auto& line : lines) {
+        for (int pacing : {kPacingFixed, kPacingEventDriven}) {
+            SCOPED_TRACE(line[0] + " pacing " + std::to_string(pacing));
+            EmulatorProcess logger;
+            ASSERT_TRUE(logger.start(line));
+            logger.attachToContext(kPort);
+            GetDeviceContext().linkPacing = pacing;
+            Bytes page(kHistoryPageCapacity);
+            const int length = ReadHistoryPage(2, 0, page.data(), kHistoryPageCapacity);
+            ASSERT_GT(length, 7);
+            EXPECT_TRUE(IsValidReply(page.data(), static_cast<size_t>(length), 0x1A));
+            EXPECT_EQ(page[6], 0x02);
+            // The next exchange follows at once on the same line.
+            int pages = 0;
+            EXPECT_EQ(ReadHistoryPageCount(pages), 0);
+            EXPECT_EQ(pages, 31);
+        }
+    }
+    GetDeviceContext().linkPacing = kPacingEventDriven;
+}
+
+TEST_F(EmulatorLinkTest, RequestsWaitForTheHalfDuplexTurnaround) {
+    // The emulator loses request bytes that follow a reply within 2 ms, as a half-duplex adapter
+    // that has not turned its line around yet: back-to-back exchanges must still go through at once.
+    Start({"--turnaround", "2"});
+    GetDeviceContext().linkPacing = kPacingEventDriven;
+    CountingPort port;
+    SetTransactionTransport(&port);
+    const Bytes request = RequestReadDeviceInfo();
+    Bytes reply(kDeviceInfoReplyLength);
+    int failures = 0;
+    for (int i = 0; i < 20; ++i)
+        failures += SendCommand(request.data(), 7, reply.data(), kDeviceInfoReplyLength) != 0 ? 1 : 0;
+    SetTransactionTransport(nullptr);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(port.opens, 20);  // no request was lost and retried
+}
+
+TEST_F(EmulatorLinkTest, WireSpeedSwitchSendsNoFasterThanTheWire) {
+    // Only a lower bound is checked: a loaded machine can make the page slower, never faster.
+    Start({"--wire-baud", "19200"});
+    Bytes page(kHistoryPageCapacity);
+    const auto start = std::chrono::steady_clock::now();
+    const int length = ReadHistoryPage(1, 0, page.data(), kHistoryPageCapacity);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_GT(length, 300);
+    EXPECT_GE(seconds, (length + 9) * 10.0 / 19200.0);
 }
 
 TEST_F(EmulatorLinkTest, CancelDuringAPageTransferEndsItWithMinusThree) {

@@ -12,10 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "device/LinkFailure.h"
 #include "device/SerialPort.h"
 #include "device/SerialPorts.h"
 #include "device/Transaction.h"
 #include "model/DeviceContext.h"
+#include "model/Edition.h"
 #include "support/PortHolder.h"
 #include "support/PseudoTerminal.h"
 
@@ -123,6 +125,93 @@ TEST_F(SerialPortTest, PortIsExclusiveUntilClosed) {
     EXPECT_TRUE(second.Open(kPort, 115200, 'n', 8, 1));
     second.Close();
     EXPECT_TRUE(port.Open(kPort, 115200, 'n', 8, 1));
+}
+
+TEST_F(SerialPortTest, TtyInExclusiveModeIsRefusedAndItsFlagKept) {
+    // Another program set TIOCEXCL without a lock; root could open the tty all the same.
+    ASSERT_EQ(::ioctl(pty.SlaveFd(), TIOCEXCL), 0);
+    EXPECT_FALSE(port.Open(kPort, 115200, 'n', 8, 1));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.OpenError(), EBUSY);
+    EXPECT_EQ(port.OpenErrorPath(), pty.SlavePath());
+    port.Close();
+    int exclusive = 0;
+    ASSERT_EQ(::ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);  // the other program's flag is still set
+
+    ASSERT_EQ(::ioctl(pty.SlaveFd(), TIOCNXCL), 0);
+    EXPECT_TRUE(port.Open(kPort, 115200, 'n', 8, 1));
+    EXPECT_EQ(port.OpenError(), 0);
+}
+
+TEST_F(SerialPortTest, FailedOpenKeepsItsCause) {
+    char folder[] = "/tmp/zorva-open-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string regular = std::string(folder) + "/history.jc";
+    ::close(::open(regular.c_str(), O_CREAT | O_WRONLY, 0644));
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {std::string(folder) + "/absent", ENOENT},
+        {regular, ENOTTY},
+        {folder, EISDIR},
+        {"/dev/null", ENOTTY},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(port.OpenPath(c.path, 115200, 'n', 8, 1)) << c.path;
+        EXPECT_EQ(port.OpenError(), c.error) << c.path;
+        EXPECT_EQ(port.OpenErrorPath(), c.path);
+    }
+    // A port held by another program's lock reads as busy.
+    PortHolder holder(kPort);
+    ASSERT_TRUE(holder.Holds());
+    EXPECT_FALSE(port.Open(kPort, 115200, 'n', 8, 1));
+    EXPECT_EQ(port.OpenError(), EBUSY);
+    holder.Release();
+    ::unlink(regular.c_str());
+    ::rmdir(folder);
+}
+
+TEST_F(SerialPortTest, DescriptionSaysWhetherThisUserMayOpenThePort) {
+    const SerialPortDetails present = DescribeSerialPort(pty.SlavePath());
+    EXPECT_TRUE(present.accessible);
+    EXPECT_EQ(present.byIdName, "");  // a pseudo-terminal has no USB identity
+    EXPECT_EQ(present.product, "");
+    EXPECT_FALSE(DescribeSerialPort("/nonexistent/ttyUSB9").accessible);
+    EXPECT_FALSE(DescribeSerialPort("").accessible);
+}
+
+TEST(LinkFailureText, EachCauseSaysWhatToDo) {
+    SetEdition(Edition::English);
+    const struct {
+        int error;
+        const char* expected;
+    } cases[] = {
+        {EACCES, "/dev/ttyUSB0: permission denied. Join the dialout group: sudo usermod -aG dialout $USER, "
+                 "then log in again"},
+        {EBUSY, "/dev/ttyUSB0: the port is held by another program"},
+        {ENOENT, "/dev/ttyUSB0: no such device (not plugged in, or a wrong path)"},
+        {ENOTTY, "/dev/ttyUSB0: not a serial port"},
+        {EIO, "/dev/ttyUSB0: Input/output error"},
+    };
+    for (const auto& c : cases) {
+        LinkFailure failure;
+        failure.kind = LinkFailureKindOf(c.error);
+        failure.error = c.error;
+        failure.port = 33;
+        failure.path = "/dev/ttyUSB0";
+        EXPECT_EQ(LinkFailureLine(failure), c.expected);
+    }
+    LinkFailure unmapped;
+    unmapped.kind = LinkFailureKind::NoDevicePath;
+    unmapped.port = 200;
+    EXPECT_EQ(LinkFailureLine(unmapped), "COM200: no device for this port number");
+    SetEdition(Edition::Chinese);
+    LinkFailure denied;
+    denied.kind = LinkFailureKind::NoPermission;
+    denied.path = "/dev/ttyS0";
+    EXPECT_NE(LinkFailureLine(denied).find("sudo usermod -aG dialout $USER"), std::string::npos);
 }
 
 TEST_F(SerialPortTest, FailedOpensLeaveNoDescriptorAndTouchNoDevice) {

@@ -21,8 +21,12 @@ protected:
         context.portNumber = 4;
         context.baudRate = 115200;
         context.retryCount = 3;
+        context.linkPacing = kPacingFixed;
     }
-    void TearDown() override { GetDeviceContext().retryCount = 3; }
+    void TearDown() override {
+        GetDeviceContext().retryCount = 3;
+        GetDeviceContext().linkPacing = kPacingEventDriven;
+    }
 
     int Send(const Bytes& request, int replyLength) {
         reply.assign(static_cast<size_t>(replyLength), 0xEE);

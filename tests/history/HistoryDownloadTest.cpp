@@ -190,9 +190,13 @@ TEST_F(HistoryDownloadTest, FullDownloadHoldsWhatTheLoggerServed) {
     logger.Serve(served, PageDecoder::RecordsPerPage(3));
     const int pages = static_cast<int>(logger.pages.size());
     ASSERT_EQ(pages, 5);
+    // Pages run on their own line settings: the shared context keeps its rate throughout.
+    std::vector<int> contextRates;
+    logger.onPageRequest = [&contextRates](int) { contextRates.push_back(GetDeviceContext().baudRate); };
 
     ASSERT_EQ(Run(), DownloadOutcome::Complete);
     EXPECT_EQ(events, PageEvents(pages));
+    EXPECT_EQ(contextRates, std::vector<int>(static_cast<size_t>(pages), 9600));
 
     // What a correct reading of the served records gives.
     std::vector<int64_t> times;

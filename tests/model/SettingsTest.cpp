@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "device/SerialPorts.h"
 #include "model/DeviceContext.h"
 #include "model/Settings.h"
 #include "support/FileText.h"
@@ -116,9 +117,30 @@ TEST_F(SettingsTest, AutomaticSearchListsTheConfiguredDevices) {
     DeviceContext context;
     LoadSettings(path_, context);
     EXPECT_EQ(context.autoSearch, 1);
+    EXPECT_TRUE(context.portList.empty());  // the start-up enumerates, once the settings are in
+    EnumerateSerialPorts(context);
     const auto& ports = context.portList;
     EXPECT_NE(std::find(ports.begin(), ports.end(), 200), ports.end());
     EXPECT_EQ(std::find(ports.begin(), ports.end(), 201), ports.end());
+}
+
+TEST_F(SettingsTest, LinkPacingIsEventDrivenUnlessTurnedOff) {
+    const struct {
+        const char* file;
+        int pacing;
+    } cases[] = {
+        {"", 1},
+        {"[System]\nSystem_Link_Pacing=0\n", 0},
+        {"[System]\nSystem_Link_Pacing=1\n", 1},
+        {"[System]\nSystem_Link_Pacing=7\n", 1},
+    };
+    for (const auto& c : cases) {
+        Write(c.file);
+        DeviceContext context;
+        context.linkPacing = -1;
+        LoadSettings(path_, context);
+        EXPECT_EQ(context.linkPacing, c.pacing) << c.file;
+    }
 }
 
 TEST_F(SettingsTest, SavingTheSystemSettingsLeavesEverythingElseAlone) {

@@ -52,6 +52,7 @@ int FakeSerialPort::Write(const uint8_t* bytes, int count) {
     if (!open_) return 0;
     const int written = std::max(0, count - shortWriteBy);
     requests.emplace_back(bytes, bytes + count);
+    writeTimes.push_back(nowMs);
     if (written == count) {
         for (auto& arrival : responder_(requests.back()))
             pending_.emplace_back(nowMs + arrival.afterMs, arrival.bytes);
@@ -84,12 +85,28 @@ void FakeSerialPort::Sleep(int ms) {
     if (onSleep) onSleep(nowMs);
 }
 
+bool FakeSerialPort::WaitReadable(int timeoutMs) {
+    if (!open_) return false;
+    waits.push_back(timeoutMs);
+    Deliver();
+    if (queue_.empty()) {
+        int next = nowMs + timeoutMs;
+        for (const auto& arrival : pending_) next = std::min(next, arrival.first);
+        nowMs = std::max(nowMs, next);
+        Deliver();
+    }
+    if (onSleep) onSleep(nowMs);
+    return !queue_.empty();
+}
+
 void FakeSerialPort::Deliver() {
     std::stable_sort(pending_.begin(), pending_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     auto it = pending_.begin();
-    for (; it != pending_.end() && it->first <= nowMs; ++it)
+    for (; it != pending_.end() && it->first <= nowMs; ++it) {
         queue_.insert(queue_.end(), it->second.begin(), it->second.end());
+        lastArrivalMs = it->first;
+    }
     pending_.erase(pending_.begin(), it);
 }
 

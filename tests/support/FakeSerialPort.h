@@ -1,15 +1,18 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "device/SerialTransport.h"
 
 // A serial port in memory on a virtual clock, for driving transactions without a device or real
 // sleeps. After each request the responder schedules arrivals (bytes due some milliseconds after
-// the write); Sleep advances the clock and queues what is due. Closing drops anything undelivered.
+// the write); Sleep advances the clock and queues what is due, and WaitReadable advances it to the
+// next arrival or the end of the wait, whichever comes first. Closing drops anything undelivered.
 class FakeSerialPort : public SerialTransport {
 public:
     struct Arrival {
@@ -34,14 +37,19 @@ public:
     int Write(const uint8_t* bytes, int count) override;
     int BytesAvailable() override;
     int Read(int count, uint8_t* destination) override;
+    bool WaitReadable(int timeoutMs) override;
+    int64_t NowMicroseconds() override { return int64_t{nowMs} * 1000; }
+    int OpenError() const override { return openFails ? openError : 0; }
+    std::string OpenErrorPath() const override { return openFails ? "/dev/fake" : ""; }
 
     // The pause the transaction takes: advances the clock, then runs the sleep hook.
     void Sleep(int ms);
 
     // Knobs.
     bool openFails = false;
+    int openError = ENOENT;                  // errno of a failing open
     int shortWriteBy = 0;                    // bytes each write leaves unwritten
-    std::function<void(int nowMs)> onSleep;  // after each pause, with the clock
+    std::function<void(int nowMs)> onSleep;  // after each pause or wait, with the clock
     std::function<void()> onRead;            // after each read that took bytes
 
     // What happened.
@@ -50,6 +58,9 @@ public:
     int lastPort = 0, lastBaudRate = 0;
     std::vector<std::vector<uint8_t>> requests;
     std::vector<int> sleeps;
+    std::vector<int> waits;       // the timeout of each WaitReadable
+    std::vector<int> writeTimes;  // clock at each write
+    int lastArrivalMs = -1;       // clock when the latest bytes were queued
     int nowMs = 0;
     bool IsOpen() const { return open_; }
 

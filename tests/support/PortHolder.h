@@ -13,10 +13,12 @@ public:
 
     // Whether the child managed to open the port.
     bool Holds() const { return holds_; }
-    // Ends the child; the port is free again afterwards.
+    // The child closes the port as a program does on exit (its exclusive mode cleared) and ends; the
+    // port is free again afterwards.
     void Release();
 
 private:
     pid_t child_ = -1;
+    int release_ = -1;  // closing it tells the child to close the port and end
     bool holds_ = false;
 };

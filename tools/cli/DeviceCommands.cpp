@@ -1,10 +1,12 @@
 #include "DeviceCommands.h"
 
 #include <cstdio>
+#include <string>
 
 #include "CliOptions.h"
 #include "JsonWriter.h"
 #include "device/Commands.h"
+#include "device/LinkFailure.h"
 #include "device/SerialPorts.h"
 #include "model/ChannelTypeTable.h"
 #include "model/CodePage.h"
@@ -16,11 +18,13 @@
 
 namespace {
 const char kPortsHelp[] =
-    "usage: zorva-cli ports [--json]\n"
+    "usage: zorva-cli ports [--json] [--edition zh|en]\n"
     "\n"
-    "Lists the serial ports present, one per line: COMn, a tab and the device path.\n"
-    "  --json    one JSON document instead (UTF-8): "
-    "{\"ports\":[{\"port\":N,\"name\":\"COMn\",\"path\":\"...\"}]}\n";
+    "Lists the serial ports present, one per line (UTF-8): COMn, a tab and the device path, then where\n"
+    "the system has them the /dev/serial/by-id name and the USB product text; a port this user may not\n"
+    "open is marked, and standard error says how to get access.\n"
+    "  --json    one JSON document instead: {\"ports\":[{\"port\":N,\"name\":\"COMn\",\"path\":\"...\",\n"
+    "            \"by_id\":\"...\",\"product\":\"...\",\"accessible\":true}]} (empty texts when unknown)\n";
 
 const char kInfoHelp[] =
     "usage: zorva-cli info (--port N | --device PATH) [--json] [--edition zh|en]\n"
@@ -98,9 +102,16 @@ std::string InfoJson(DeviceParameters& block, UnitTable& units, const std::vecto
 }
 }  // namespace
 
+void PrintConnectFailure() {
+    std::fprintf(stderr, "%s\n", Tx(TextId::ConnectFailed));
+    const std::string cause = LinkFailureLine(LastLinkFailure());
+    if (!cause.empty()) std::fprintf(stderr, "zorva-cli: %s\n", cause.c_str());
+}
+
 int RunPortsCommand(int argc, char** argv) {
-    CliOptions options(argc, argv, 2, {{"--json", false}});
+    CliOptions options(argc, argv, 2, {{"--json", false}, {"--edition", true}});
     if (int code = FinishOptions(options, "ports", kPortsHelp); code >= 0) return code;
+    if (!ApplyEditionOption(options)) return kExitUsage;
     DeviceContext& context = GetDeviceContext();
     EnumerateSerialPorts(context);
     if (options.Has("--json")) {
@@ -108,10 +119,15 @@ int RunPortsCommand(int argc, char** argv) {
         json.BeginObject();
         json.BeginArray("ports");
         for (int port : context.portList) {
+            const std::string path = DevicePathForPort(context, port);
+            const SerialPortDetails details = DescribeSerialPort(path);
             json.BeginObject();
             json.Number("port", port);
             json.String("name", "COM" + std::to_string(port));
-            json.String("path", DevicePathForPort(context, port));
+            json.String("path", path);
+            json.String("by_id", details.byIdName);
+            json.String("product", details.product);
+            json.Bool("accessible", details.accessible);
             json.EndObject();
         }
         json.EndArray();
@@ -120,8 +136,20 @@ int RunPortsCommand(int argc, char** argv) {
         return kExitOk;
     }
     if (context.portList.empty()) std::puts("no serial ports found");
-    for (int port : context.portList)
-        std::printf("COM%d\t%s\n", port, DevicePathForPort(context, port).c_str());
+    bool someRefused = false;
+    for (int port : context.portList) {
+        const std::string path = DevicePathForPort(context, port);
+        const SerialPortDetails details = DescribeSerialPort(path);
+        std::string line = "COM" + std::to_string(port) + "\t" + path;
+        if (!details.byIdName.empty()) line += "\t" + details.byIdName;
+        if (!details.product.empty()) line += "\t" + details.product;
+        if (!details.accessible) {
+            line += std::string("\t(") + Tx(TextId::LinkPortNoAccess) + ")";
+            someRefused = true;
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    if (someRefused) std::fprintf(stderr, "zorva-cli: %s\n", Tx(TextId::LinkNoPermission));
     return kExitOk;
 }
 
@@ -137,7 +165,7 @@ int RunInfoCommand(int argc, char** argv) {
 
     DeviceContext& context = GetDeviceContext();
     if (!ReadDeviceState(context.deviceParameters)) {
-        std::fprintf(stderr, "%s\n", Tx(TextId::ConnectFailed));
+        PrintConnectFailure();
         return kExitFailure;
     }
     const auto tree = BuildPropertyTree(1, context.deviceParameters, context.units);

@@ -13,6 +13,7 @@
 
 #include "CliOptions.h"
 #include "CliOutputFile.h"
+#include "DeviceCommands.h"
 #include "device/Commands.h"
 #include "device/Transaction.h"
 #include "history/ChannelListRows.h"
@@ -82,7 +83,7 @@ int RunDownloadCommand(int argc, char** argv) {
 
     DeviceContext& context = GetDeviceContext();
     if (!ReadDeviceState(context.deviceParameters)) {
-        std::fprintf(stderr, "%s\n", Tx(TextId::ConnectFailed));
+        PrintConnectFailure();
         return kExitFailure;
     }
     // The enabled-channel list is derived from the mask, as the property panel does after a connect.

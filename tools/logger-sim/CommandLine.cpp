@@ -36,6 +36,8 @@ constexpr OptionKey kOptionKeys[] = {
     {"--bit7-to", "faults", "bit7_to", nullptr},
     {"--fragment", "faults", "fragment", nullptr},
     {"--delay", "faults", "delay", nullptr},
+    {"--wire-baud", "faults", "wire_baud", nullptr},
+    {"--turnaround", "faults", "turnaround", nullptr},
     {"--stop-after", "faults", "stop_after", nullptr},
 };
 }  // namespace

@@ -47,6 +47,11 @@ COUNT requests of that command, otherwise it hits every one; requests are counte
   --bit7-to CMD[:COUNT]
   --fragment SIZE:PAUSE_MS send replies in pieces of SIZE bytes with pauses between them
   --delay MS               wait before each reply
+  --wire-baud BAUD         behave like a serial wire of BAUD (10 bits a byte): a reply starts
+                           once the request could have crossed it, and its bytes leave no
+                           faster than it carries them (115200: about 11.5 bytes a millisecond)
+  --turnaround MS          a half-duplex line: request bytes that come sooner than MS after the
+                           end of a reply collide with it and are lost (no reply)
   --stop-after N           answer the first N requests only, then stay silent
 Spoiled replies are still acted on (the logger did the work, the line spoilt the answer);
 ignored requests are not. Switches may be repeated for several commands.
@@ -109,7 +114,7 @@ decimal or 0x-hex; limits and values are tenths; times are "YYYY-MM-DD hh:mm:ss"
             (record lines replace the generated history)
   [faults]  no_reply_every, no_reply_to, bad_checksum (all or a count), bad_checksum_to,
             wrong_command, wrong_command_to, bit7, bit7_to, fragment = SIZE:PAUSE_MS,
-            delay, stop_after, page_count, page_bytes, pages_empty (0/1)
+            delay, wire_baud, turnaround, stop_after, page_count, page_bytes, pages_empty (0/1)
 Example:
   [device]
   user_name = 冷链车 3 号

@@ -289,6 +289,8 @@ bool ScenarioLoader::ApplyFaults(const std::string& key, const std::string& valu
         return true;
     }
     if (key == "delay") return SetNumber(f.delayMs, value, 0, 600000, error);
+    if (key == "wire_baud") return SetNumber(f.wireBaud, value, 0, 4000000, error);
+    if (key == "turnaround") return SetNumber(f.turnaroundMs, value, 0, 60000, error);
     if (key == "stop_after") return SetNumber(f.stopAfter, value, 0, 1L << 30, error);
     if (key == "page_count") return SetNumber(f.pageCount, value, 0, 0xFFFF, error);
     if (key == "page_bytes") return SetNumber(f.pageBytes, value, 16, 65535, error);

@@ -104,6 +104,9 @@ struct FaultSetup {
     size_t fragmentSize = 0;
     unsigned fragmentPauseMs = 0;
     unsigned delayMs = 0;
+    unsigned wireBaud = 0;  // replies leave no faster than this wire (10 bits a byte); 0: at once
+    // A half-duplex line: bytes that arrive sooner than this after a reply ended collide and are lost.
+    unsigned turnaroundMs = 0;
     long stopAfter = -1;
     long pageCount = -1;  // reported page count override
     size_t pageBytes = 600;

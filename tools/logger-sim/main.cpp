@@ -30,18 +30,54 @@ int64_t MonotonicMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+int64_t MonotonicUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void PauseMs(unsigned ms) {
     const int64_t until = MonotonicMs() + ms;
     while (!g_stop.load() && MonotonicMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-void SendReply(PtyPort& port, const FaultSetup& faults, const std::vector<uint8_t>& reply) {
+// Writes bytes no faster than a wire of baud carries them: byte i leaves once its ten bits could
+// have crossed, so the client sees them trickle in as from a real line. Bytes leave in batches of
+// about a millisecond (never early), which spares both sides a wake-up per byte.
+bool WriteAtWireSpeed(PtyPort& port, const uint8_t* bytes, size_t count, unsigned baud) {
+    if (baud == 0) return port.Write(bytes, count);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const double bytesPerSecond = baud / 10.0;
+    const size_t batch = std::max<size_t>(1, static_cast<size_t>(bytesPerSecond / 1000.0));
+    auto dueTime = [&](size_t bytesSent) {
+        return start + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(bytesSent / bytesPerSecond));
+    };
+    size_t sent = 0;
+    while (sent < count && !g_stop.load()) {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const size_t due = std::min(count, static_cast<size_t>(elapsed * bytesPerSecond));
+        if (due > sent) {
+            if (!port.Write(bytes + sent, due - sent)) return false;
+            sent = due;
+            continue;
+        }
+        std::this_thread::sleep_until(dueTime(std::min(count, sent + batch)));
+    }
+    return true;
+}
+
+void SendReply(PtyPort& port, const FaultSetup& faults, size_t requestBytes,
+               const std::vector<uint8_t>& reply) {
+    // On a wire the request is only whole once its last byte crossed it.
+    if (faults.wireBaud)
+        std::this_thread::sleep_for(std::chrono::microseconds(requestBytes * 10 * 1000000 / faults.wireBaud));
     if (faults.delayMs) PauseMs(faults.delayMs);
     const size_t piece = faults.fragmentSize ? faults.fragmentSize : reply.size();
     for (size_t done = 0; done < reply.size() && !g_stop.load(); done += piece) {
         if (done > 0 && faults.fragmentPauseMs) PauseMs(faults.fragmentPauseMs);
         const size_t n = std::min(piece, reply.size() - done);
-        if (!port.Write(reply.data() + done, n)) {
+        if (!WriteAtWireSpeed(port, reply.data() + done, n, faults.wireBaud)) {
             std::fprintf(stderr, "logger-sim: reply not taken by the client, %zu bytes dropped\n",
                          reply.size() - done);
             return;
@@ -91,10 +127,17 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     size_t rejectedSeen = 0;
+    const int64_t turnaroundUs = int64_t{config.faults.turnaroundMs} * 1000;
+    int64_t replyEndUs = INT64_MIN / 2;
     while (!g_stop.load()) {
         const std::vector<uint8_t> input = port.Read(10);
         const int64_t nowMs = MonotonicMs();
-        if (!input.empty()) {
+        if (!input.empty() && MonotonicUs() - replyEndUs < turnaroundUs) {
+            // The line had not turned around yet: these bytes collided with the reply's end.
+            if (config.verbose)
+                std::fprintf(stderr, "logger-sim: %zu bytes lost in the turnaround after a reply\n",
+                             input.size());
+        } else if (!input.empty()) {
             parser.Feed(input.data(), input.size(), nowMs);
         } else {
             parser.Expire(nowMs);
@@ -116,7 +159,8 @@ int main(int argc, char** argv) {
                              HexDump(request->data(), request->size()).c_str(), reply.size(),
                              HexDump(reply.data(), reply.size(), 16).c_str(), *spoilt ? " spoilt: " : "",
                              spoilt);
-            SendReply(port, faults.Setup(), reply);
+            SendReply(port, faults.Setup(), request->size(), reply);
+            replyEndUs = MonotonicUs();
         }
         if (config.verbose && parser.Rejected() != rejectedSeen)
             std::fprintf(stderr, "logger-sim: %zu malformed request frame(s) ignored\n",

@@ -1,0 +1,116 @@
+// Download timing in the history window: the default history of the bundled emulator on a
+// 115200-baud emulated wire, fetched by the window's own worker with its progress dialog, until the
+// data list holds the records. Prints the measured time, the wire time (bytes both ways x 10 bits /
+// 115200) and their ratio for each pacing.
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+
+#include "device/Commands.h"
+#include "device/LinkSettings.h"
+#include "device/SerialPort.h"
+#include "device/Transaction.h"
+#include "history/CHisdataDlg.h"
+#include "history/HistoryDataModel.h"
+#include "model/DeviceContext.h"
+#include "model/Settings.h"
+#include "skin/ShowMessage.h"
+#include "support/EmulatorProcess.h"
+
+namespace {
+
+constexpr int kPort = 7;
+constexpr int kLongestRunMs = 120000;
+
+// The real port, counting the bytes that cross the wire (the worker's thread writes the counts).
+class CountingPort : public SerialTransport {
+public:
+    bool Open(int port, int baudRate, char parity, int dataBits, int stopBits) override {
+        return real.Open(port, baudRate, parity, dataBits, stopBits);
+    }
+    void Close() override { real.Close(); }
+    int Write(const uint8_t* bytes, int count) override {
+        const int n = real.Write(bytes, count);
+        bytes_ += n;
+        return n;
+    }
+    int BytesAvailable() override { return real.BytesAvailable(); }
+    int Read(int count, uint8_t* destination) override {
+        const int n = real.Read(count, destination);
+        bytes_ += n;
+        return n;
+    }
+    bool WaitReadable(int timeoutMs) override { return real.WaitReadable(timeoutMs); }
+    int OpenError() const override { return real.OpenError(); }
+    std::string OpenErrorPath() const override { return real.OpenErrorPath(); }
+
+    long Bytes() const { return bytes_.load(); }
+
+    CSerialPort real;
+
+private:
+    std::atomic<long> bytes_{0};
+};
+
+bool TimeOneDownload(int pacing, const char* label) {
+    DeviceContext& context = GetDeviceContext();
+    context.linkPacing = pacing;
+    context.downloadWait = kDefaultDownloadWait;
+    if (!ReadDeviceState(context.deviceParameters)) return false;
+    context.deviceParameters.RebuildEnabledChannels();
+    context.historyParameters = context.deviceParameters;
+
+    CHisdataDlg dlg;
+    dlg.resize(1000, 640);
+    dlg.show();
+    CountingPort port;
+    SetTransactionTransport(&port);
+    QElapsedTimer timer;
+    timer.start();
+    // The download command's calls on the window, in order.
+    dlg.ResetDownloadState();
+    dlg.StopWorker();
+    dlg.ClearData();
+    dlg.LoadChannels();
+    dlg.InitDataListColumns();
+    dlg.FillChannelList();
+    dlg.StartWorker();
+    // Sleep in the event loop (no busy polling that would take a core from the worker); a slow
+    // timer only bounds the run.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    giveUp.start(kLongestRunMs);
+    while (!(dlg.DataSet().dataValid && dlg.DataModel()->rowCount() > 0) && giveUp.isActive())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double measured = timer.nsecsElapsed() / 1e9;
+    dlg.StopWorker();
+    SetTransactionTransport(nullptr);
+    if (dlg.DataModel()->rowCount() == 0) return false;
+    const double wire = port.Bytes() * 10.0 / 115200.0;
+    std::printf("%-44s %9.3f s %9.3f s %7.2f x %8ld bytes\n", label, measured, wire, measured / wire,
+                port.Bytes());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetShowMessageHook([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
+    EmulatorProcess emulator(ZORVA_LOGGER_SIM);
+    if (!emulator.start({"--wire-baud", "115200"})) {
+        std::fprintf(stderr, "the emulator did not start\n");
+        return 1;
+    }
+    emulator.attachToContext(kPort);
+    std::printf("%-44s %11s %11s %9s %14s\n", "path", "measured", "wire", "ratio", "wire bytes");
+    bool ok = TimeOneDownload(kPacingEventDriven, "history window, event-driven");
+    if (ok && !(argc > 1 && QByteArray(argv[1]) == "--skip-fixed"))
+        ok = TimeOneDownload(kPacingFixed, "history window, fixed sleeps");
+    emulator.stop();
+    return ok ? 0 : 1;
+}

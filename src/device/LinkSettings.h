@@ -1,0 +1,20 @@
+#pragma once
+
+// How a transaction drives the line: the port and its line settings, the retry count and the pacing.
+struct LinkSettings {
+    int port = 0;
+    int baudRate = 115200;
+    char parity = 'n';
+    int dataBits = 8;
+    int stopBits = 1;
+    int retries = 3;
+    int pacing = 1;  // kPacingFixed or kPacingEventDriven
+};
+
+// Fixed sleeps between polls (the schedule every reply was first specified against).
+inline constexpr int kPacingFixed = 0;
+// Waits on the port with deadlines and takes a reply the moment its last byte is in.
+inline constexpr int kPacingEventDriven = 1;
+
+// The device context's settings at this moment; read at the start of each transaction.
+LinkSettings CurrentLinkSettings();
