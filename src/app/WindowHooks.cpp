@@ -4,6 +4,7 @@
 #include "app/PelnixApp.h"
 #include "app/PelnixDlg.h"
 #include "app/PropertyBarDlg.h"
+#include "app/ReportHooks.h"
 #include "app/TitlebarDlg.h"
 #include "history/CHisdataDlg.h"
 #include "history/CProcessDlg.h"
@@ -66,4 +67,5 @@ void InstallWindowHooks() {
         SaveHistoryCommand::RunTextExport(g_history, g_history->DataSet(), GetDeviceContext().historyParameters,
                                           g_history->ChannelRows());
     };
+    InstallReportHooks();
 }

@@ -8,7 +8,7 @@
 
 namespace {
 // Options that stand alone; every other "--name" takes the next argument as its value.
-bool IsFlag(const std::string& name) { return name == "--help" || name == "-h"; }
+bool IsFlag(const std::string& name) { return name == "--help" || name == "-h" || name == "--data"; }
 
 // Port number used for --device PATH: past every port that maps to a real device by default.
 constexpr int kDevicePathPort = 256;

@@ -6,6 +6,9 @@
 #include "CliOptions.h"
 #include "DeviceCommands.h"
 #include "HistoryCommands.h"
+#ifdef ZORVA_CLI_REPORTS
+#include "ReportCommands.h"
+#endif
 
 namespace {
 void PrintUsage(FILE* out) {
@@ -20,6 +23,10 @@ void PrintUsage(FILE* out) {
         "                                         download the history into a record file\n"
         "  export FILE.jc --out OUT.txt|OUT.csv [--from \"YYYY-MM-DD hh:mm:ss\"] [--to ...] [--edition zh|en]\n"
         "                                         write the text or CSV export of a record file\n"
+        "  report FILE.jc --out OUT.pdf [--from T] [--to T] [--hide N,...]\n"
+        "                                         write the PDF report of a range (Chinese edition)\n"
+        "  print FILE.jc --out OUT.pdf [--curves separate|combined] [--data] [--from T] [--to T]\n"
+        "        [--pages A-B] [--edition zh|en]  print curves and/or data pages to a PDF file\n"
         "\n"
         "Ports 1-32 are /dev/ttyS0-31, 33-96 /dev/ttyUSB0-63, 97-160 /dev/ttyACM0-63; --device names any path,\n"
         "for example the link of zorva-logger-sim. Output is UTF-8.\n",
@@ -37,6 +44,10 @@ int main(int argc, char** argv) {
     if (command == "info") return RunInfoCommand(argc, argv);
     if (command == "download") return RunDownloadCommand(argc, argv);
     if (command == "export") return RunExportCommand(argc, argv);
+#ifdef ZORVA_CLI_REPORTS
+    if (command == "report") return RunReportCommand(argc, argv);
+    if (command == "print") return RunPrintCommand(argc, argv);
+#endif
     std::fprintf(stderr, "zorva-cli: unknown command '%s'\n", command.c_str());
     PrintUsage(stderr);
     return 2;
