@@ -39,9 +39,10 @@ public:
     std::vector<ReportPage> Separate() {
         AddHeading();
         int L = 10, printed = 0;
-        const int shown = static_cast<int>(std::count_if(Channels().begin(), Channels().end(),
+        const std::vector<int> channels = Channels();
+        const int shown = static_cast<int>(std::count_if(channels.begin(), channels.end(),
                                                          [](int k) { return k >= 0; }));
-        for (int k : Channels()) {
+        for (int k : channels) {
             if (k < 0) continue;
             L += 2;
             Text(StatisticsX(), L * yUnit_, StatisticsLine(k, TextId::PrintStatAlarmDownSeparate));
