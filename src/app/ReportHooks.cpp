@@ -21,7 +21,8 @@ void InstallReportHooks() {
     hooks.savePicture = [] {
         CHisdataDlg* history = MainHistoryWindow();
         if (!history) return;
-        WritePdfReport(history, history->DataSet(), GetDeviceContext().historyParameters, history->ChannelRows());
+        WritePdfReport(history, history->DataSet(), GetDeviceContext().historyParameters,
+                       history->ChannelRows());
     };
     auto create = hooks.createHistoryWindow;
     if (!create) return;

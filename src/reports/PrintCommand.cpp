@@ -71,7 +71,8 @@ std::optional<PrintJob::Outcome> PrintCommand::Run(QWidget* parent, HistoryDataS
         ShowMessage(parent, TextId::PrintNoValidData);
         return std::nullopt;
     }
-    const std::optional<PrintOptions> options = AskOptions(parent, set.timestamps.front(), set.timestamps.back());
+    const std::optional<PrintOptions> options =
+        AskOptions(parent, set.timestamps.front(), set.timestamps.back());
     if (!options) return std::nullopt;
 
     const PrintRange range = ComputePrintRange(set, options->printStartTime, options->printEndTime);

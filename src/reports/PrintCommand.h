@@ -22,7 +22,8 @@ public:
 
     // Tests replace the options dialog (start and end are its presets; nothing means cancelled) and
     // the platform's print dialog. Empty functions restore them; each returns the previous hook.
-    using OptionsHook = std::function<std::optional<PrintOptions>(QWidget* parent, int64_t start, int64_t end)>;
+    using OptionsHook =
+        std::function<std::optional<PrintOptions>(QWidget* parent, int64_t start, int64_t end)>;
     static OptionsHook SetOptionsHook(OptionsHook hook);
     static PrintJob::Chooser SetChooserHook(PrintJob::Chooser hook);
 

@@ -44,7 +44,9 @@ public:
         return printer_.newPage();
     }
 
-    void Paint(const ReportPage& page) { ReportPainter::Paint(painter_, page, ReportPainter::Units::DevicePixels); }
+    void Paint(const ReportPage& page) {
+        ReportPainter::Paint(painter_, page, ReportPainter::Units::DevicePixels);
+    }
 
     // Curve pages; false when a page could not be ended.
     bool PrintCurves(const ReportSource& source, const PrintRange& range, bool separate) {
@@ -115,8 +117,9 @@ bool PrintJob::Message(Kind kind, Outcome outcome, TextId* text) {
     }
 }
 
-PrintJob::Outcome PrintJob::Run(const ReportSource& source, const PrintRange& range, const PrintOptions& options,
-                                int screenDpiX, int screenDpiY, const Chooser& choose) {
+PrintJob::Outcome PrintJob::Run(const ReportSource& source, const PrintRange& range,
+                                const PrintOptions& options, int screenDpiX, int screenDpiY,
+                                const Chooser& choose) {
     const Kind kind = KindOf(options);
     if (kind == Kind::None) return Outcome::NothingChosen;
     const int pageCount = DataPageCount(range.Count());

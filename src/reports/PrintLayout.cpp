@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int kLabelGap = 2;        // axis labels end this far left of the frame
-constexpr int kTimeLabelGap = 5;    // time labels start this far below the frame
-constexpr int kTickHeight = 10;     // bottom ticks; the middle one is twice as high
+constexpr int kLabelGap = 2;      // axis labels end this far left of the frame
+constexpr int kTimeLabelGap = 5;  // time labels start this far below the frame
+constexpr int kTickHeight = 10;   // bottom ticks; the middle one is twice as high
 constexpr int kLeftTickLength = 20;
 constexpr int kQuarterLabelLift = 10;
 constexpr int kChartsPerPage = 2;
@@ -26,8 +26,13 @@ struct Frame {
 class CurveLayout {
 public:
     CurveLayout(const ReportSource& source, const PrintRange& range, const PrintMetrics& metrics)
-        : source_(source), set_(*source.set), range_(range), m_(metrics), xUnit_(metrics.XUnit()),
-          yUnit_(metrics.YUnit()), chinese_(IsChineseEdition()) {
+        : source_(source),
+          set_(*source.set),
+          range_(range),
+          m_(metrics),
+          xUnit_(metrics.XUnit()),
+          yUnit_(metrics.YUnit()),
+          chinese_(IsChineseEdition()) {
         if (set_.recordCount > 0) {
             const int64_t start = Stamp(range.first), end = Stamp(range.last);
             timeLabels_[0] = FormatEpoch(start);
@@ -40,8 +45,8 @@ public:
         AddHeading();
         int L = 10, printed = 0;
         const std::vector<int> channels = Channels();
-        const int shown = static_cast<int>(std::count_if(channels.begin(), channels.end(),
-                                                         [](int k) { return k >= 0; }));
+        const int shown =
+            static_cast<int>(std::count_if(channels.begin(), channels.end(), [](int k) { return k >= 0; }));
         for (int k : channels) {
             if (k < 0) continue;
             L += 2;
@@ -132,11 +137,12 @@ private:
     std::string StatisticsLine(int k, TextId alarmDown) const {
         const ChannelSeries& c = Channel(k);
         const ChannelListRow& row = source_.rows[static_cast<size_t>(k)];
-        return row[kColumnChannel] + Tx(TextId::PrintStatType) + row[kColumnType] + Tx(TextId::PrintStatUnit) +
-               row[kColumnUnit] + Tx(TextId::PrintStatMaximum) + ReportFigureText(c, c.reportMaximum) +
-               Tx(TextId::PrintStatMinimum) + ReportFigureText(c, c.reportMinimum) +
-               Tx(TextId::PrintStatAverage) + ReportFigureText(c, c.reportAverage) +
-               Tx(TextId::PrintStatAlarmUp) + row[kColumnAlarmUpper] + Tx(alarmDown) + row[kColumnAlarmLower];
+        return row[kColumnChannel] + Tx(TextId::PrintStatType) + row[kColumnType] +
+               Tx(TextId::PrintStatUnit) + row[kColumnUnit] + Tx(TextId::PrintStatMaximum) +
+               ReportFigureText(c, c.reportMaximum) + Tx(TextId::PrintStatMinimum) +
+               ReportFigureText(c, c.reportMinimum) + Tx(TextId::PrintStatAverage) +
+               ReportFigureText(c, c.reportAverage) + Tx(TextId::PrintStatAlarmUp) + row[kColumnAlarmUpper] +
+               Tx(alarmDown) + row[kColumnAlarmLower];
     }
 
     void AddFrame(const Frame& f, bool leftTicks) {
@@ -358,10 +364,12 @@ ReportPage BuildDataPage(const ReportSource& source, const PrintRange& range, in
         if (i > range.last || i >= set.recordCount) break;
         const int top = k * r;
         items.push_back(Cell(indexLeft, top, indexWidth, r, FormatText("%d", i + 1)));
-        items.push_back(Cell(timeLeft, top, timeWidth, r, FormatEpoch(set.timestamps[static_cast<size_t>(i)])));
+        items.push_back(
+            Cell(timeLeft, top, timeWidth, r, FormatEpoch(set.timestamps[static_cast<size_t>(i)])));
         for (int c = 0; c < channels; ++c)
-            items.push_back(Cell(valuesLeft + c * valueWidth + valueIndent, top, valueWidth - valueIndent, r,
-                                 SampleText(set.channels[static_cast<size_t>(c)].values[static_cast<size_t>(i)])));
+            items.push_back(
+                Cell(valuesLeft + c * valueWidth + valueIndent, top, valueWidth - valueIndent, r,
+                     SampleText(set.channels[static_cast<size_t>(c)].values[static_cast<size_t>(i)])));
     }
     return items;
 }

@@ -50,9 +50,10 @@ int DataPageFirstRecord(int printFirst, int page) {
 
 int64_t MiddleTime(int64_t start, int64_t end) {
     // Halve the difference in unsigned arithmetic so that extreme stamps cannot overflow.
-    const int64_t middle = end >= start ? start + static_cast<int64_t>((static_cast<uint64_t>(end) -
-                                                                        static_cast<uint64_t>(start)) / 2)
-                                        : start;
+    const int64_t middle =
+        end >= start
+            ? start + static_cast<int64_t>((static_cast<uint64_t>(end) - static_cast<uint64_t>(start)) / 2)
+            : start;
     return std::max(middle, start);
 }
 

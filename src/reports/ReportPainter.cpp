@@ -59,7 +59,8 @@ void ReportPainter::Paint(QPainter& painter, const ReportPage& page, Units units
                 for (const auto& polyline : item.polylines) {
                     if (polyline.empty()) continue;
                     path.moveTo(at(polyline.front().x, polyline.front().y));
-                    for (size_t i = 1; i < polyline.size(); ++i) path.lineTo(at(polyline[i].x, polyline[i].y));
+                    for (size_t i = 1; i < polyline.size(); ++i)
+                        path.lineTo(at(polyline[i].x, polyline[i].y));
                 }
                 painter.strokePath(path, solid);
                 break;

@@ -44,8 +44,7 @@ protected:
     void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0); }
 
     CliResult Shell(const std::string& command) {
-        const int status =
-            std::system((command + " >'" + dir_ + "/stdout' 2>'" + dir_ + "/stderr'").c_str());
+        const int status = std::system((command + " >'" + dir_ + "/stdout' 2>'" + dir_ + "/stderr'").c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileText(dir_ + "/stdout"),
                 ReadFileText(dir_ + "/stderr")};
     }
@@ -103,7 +102,8 @@ protected:
             if (line.find("<page ") != std::string::npos) ++page;
             std::smatch m;
             if (std::regex_search(line, m, word))
-                words.push_back({page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+                words.push_back(
+                    {page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
         }
         return words;
     }
@@ -112,7 +112,8 @@ protected:
     static std::vector<int> Numbers(const std::vector<Word>& words, int page) {
         std::vector<int> numbers;
         for (const Word& w : words)
-            if (w.page == page && std::regex_match(w.text, std::regex("[0-9]+"))) numbers.push_back(std::stoi(w.text));
+            if (w.page == page && std::regex_match(w.text, std::regex("[0-9]+")))
+                numbers.push_back(std::stoi(w.text));
         return numbers;
     }
 
@@ -148,8 +149,8 @@ TEST_F(ReportCliTest, ReportPlacesHeadingChartsAndLabelsInPoints) {
     ExpectBaseline(Find(words, "设备号：ZV001234", 1), 10, 802);
     ExpectBaseline(Find(words, "数据总数：120", 1), 10, 782);
     ExpectBaseline(Find(words, "曲线开始时间：2024-05-06", 1), 10, 772);
-    ExpectBaseline(Find(words, "通道1,类型:温度,单位:℃,最大值:14.0,最小值:5.0,平均值:9.5,报警上限:35.0", 1), 10,
-                   742);
+    ExpectBaseline(Find(words, "通道1,类型:温度,单位:℃,最大值:14.0,最小值:5.0,平均值:9.5,报警上限:35.0", 1),
+                   10, 742);
     ExpectBaseline(Find(words, "通道2,类型:", 1), 10, 432);
     // The third chart heads the second page, which has no heading.
     ExpectBaseline(Find(words, "通道3,类型:", 2), 10, 812);
@@ -163,7 +164,8 @@ TEST_F(ReportCliTest, ReportPlacesHeadingChartsAndLabelsInPoints) {
     // Time labels below the first frame: the start at the left edge.
     const Word* start = nullptr;
     for (const Word& w : words)
-        if (w.page == 1 && w.text == "2024-05-06" && std::abs(w.yMax - (842 - 471)) < 4 && w.xMin < 100) start = &w;
+        if (w.page == 1 && w.text == "2024-05-06" && std::abs(w.yMax - (842 - 471)) < 4 && w.xMin < 100)
+            start = &w;
     ExpectBaseline(start, 50, 480 - 9);
 
     // Every glyph comes from an embedded font, none from Type 3 boxes.
@@ -284,7 +286,9 @@ TEST_F(ReportCliTest, PrintCurvesByLayoutAndEdition) {
         {{english, "--curves", "separate", "--edition", "en"}, 1, "Print curve", "print end\n"},
         {{file, "--curves", "combined"}, 1, "打印曲线", "打印完毕\n"},
         {{file, "--curves", "combined", "--data"}, 4, "打印曲线和数据", "打印完毕\n"},
-        {{english, "--curves", "combined", "--data", "--edition", "en"}, 4, "Print curve and data",
+        {{english, "--curves", "combined", "--data", "--edition", "en"},
+         4,
+         "Print curve and data",
          "Print end\n"},
     };
     for (const Case& c : cases) {
@@ -312,14 +316,19 @@ TEST_F(ReportCliTest, PrintRefusesWhatItCannotPrint) {
         {{"print", file, "--out", out, "--curves", "stacked"}, 2, "separate"},
         {{"print", file, "--out", out, "--data", "--pages", "3-2"}, 2, "--pages"},
         {{"print", file, "--out", out, "--data", "--pages", "2-4"}, 2, "3 data pages"},
-        {{"print", file, "--out", out, "--data", "--from", "2024-05-06 08:00:00", "--to", "2024-05-06 07:00:00"},
-         2, "起始时间不能大于结束时间"},
+        {{"print", file, "--out", out, "--data", "--from", "2024-05-06 08:00:00", "--to",
+          "2024-05-06 07:00:00"},
+         2,
+         "起始时间不能大于结束时间"},
         // Times between two records: the data job has nothing to print.
-        {{"print", file, "--out", out, "--data", "--from", "2024-05-06 07:00:10", "--to", "2024-05-06 07:00:50"},
-         1, "无数据"},
-        {{"print", file, "--out", out, "--curves", "combined", "--data", "--from", "2024-05-06 07:00:10", "--to",
+        {{"print", file, "--out", out, "--data", "--from", "2024-05-06 07:00:10", "--to",
           "2024-05-06 07:00:50"},
-         1, "无数据"},
+         1,
+         "无数据"},
+        {{"print", file, "--out", out, "--curves", "combined", "--data", "--from", "2024-05-06 07:00:10",
+          "--to", "2024-05-06 07:00:50"},
+         1,
+         "无数据"},
         {{"print", file, "--out", dir_ + "/missing/p.pdf", "--data"}, 1, "cannot write"},
     };
     for (const Failure& f : failures) {
@@ -330,8 +339,8 @@ TEST_F(ReportCliTest, PrintRefusesWhatItCannotPrint) {
     EXPECT_NE(access(out.c_str(), F_OK), 0);
 
     // A curves-only job over such a range prints the heading with count 0 and empty frames.
-    const CliResult run = Cli({"print", file, "--out", out, "--curves", "separate", "--from", "2024-05-06 07:00:10",
-                         "--to", "2024-05-06 07:00:50"});
+    const CliResult run = Cli({"print", file, "--out", out, "--curves", "separate", "--from",
+                               "2024-05-06 07:00:10", "--to", "2024-05-06 07:00:50"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(Find(Words(out), "数据总数：0"), nullptr);
 }

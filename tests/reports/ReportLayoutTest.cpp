@@ -64,7 +64,8 @@ std::vector<const ReportItem*> ItemsOf(const ReportPage& page, ReportItem::Kind 
 
 const ReportItem* TextStarting(const ReportPage& page, const std::string& prefix) {
     for (const ReportItem& item : page)
-        if ((item.kind == ReportItem::Text || item.kind == ReportItem::ClippedText) && item.text.rfind(prefix, 0) == 0)
+        if ((item.kind == ReportItem::Text || item.kind == ReportItem::ClippedText) &&
+            item.text.rfind(prefix, 0) == 0)
             return &item;
     return nullptr;
 }
@@ -246,7 +247,8 @@ TEST(PdfReportLayoutTest, ChartGeometryTicksLabelsAlarmsAndCurve) {
     const auto& polylines = paths[0]->polylines;
     ASSERT_EQ(polylines.size(), 2u);
     const double step = 495.0 / 5;
-    const std::vector<ReportPoint> first = {{50, T}, {50 + step, T}, {50 + step, B}, {50 + 2 * step, B}, {50 + 3 * step, B}};
+    const std::vector<ReportPoint> first = {
+        {50, T}, {50 + step, T}, {50 + step, B}, {50 + 2 * step, B}, {50 + 3 * step, B}};
     ASSERT_EQ(polylines[0].size(), first.size());
     for (size_t i = 0; i < first.size(); ++i) {
         EXPECT_DOUBLE_EQ(polylines[0][i].x, first[i].x) << i;

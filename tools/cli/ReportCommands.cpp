@@ -104,7 +104,8 @@ bool ParseChannelList(const std::string& text, std::vector<int>& numbers) {
     size_t start = 0;
     while (start <= text.size()) {
         const size_t comma = text.find(',', start);
-        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         char* end = nullptr;
         const long number = std::strtol(item.c_str(), &end, 10);
         if (item.empty() || *end != '\0' || number < 1 || number > 256) return false;
