@@ -281,14 +281,14 @@ private:
             ReportPoint end;
             if (AddCurve(f, k, &end)) Page().push_back(LineItem(end.x, end.y, slotX(nameSlot), rowY));
             if (Count() < 1 || !set_.showAlarmLines) continue;
-            const int limitSlot = k == 0 || shownChannels < 2 ? 1 : 3;
-            int slot = limitSlot;
+            // Only the first two channels have their limits in the row to lead to.
+            int slot = 1 + 2 * k;
             for (double limit : {c.alarmUpper, c.alarmLower}) {
                 const int thisSlot = slot++;
                 if (!(limit > c.displayBottom && limit < c.displayTop)) continue;
                 const int y = static_cast<int>(YOf(c, f, limit));
                 Page().push_back(LineItem(f.left, y, f.right, y, true));
-                Page().push_back(LineItem(f.right, y, slotX(thisSlot), rowY, true));
+                if (k < shownChannels) Page().push_back(LineItem(f.right, y, slotX(thisSlot), rowY, true));
             }
         }
     }
@@ -339,11 +339,15 @@ ReportPage BuildDataPage(const ReportSource& source, const PrintRange& range, in
         valueWidth = c;
         valueIndent = W / 60;
     } else {
+        // Columns m * W / 7 wide would put the time and every value beyond the page for any channel
+        // count; the columns share the printable width instead: index one unit in from the left
+        // edge, time two units (plus the Chinese table's W / 60), a unit per value column.
         const int m = std::max(channels, 2);
-        indexLeft = W / 7;
-        indexWidth = m * W / 7 - W / 7;
-        timeWidth = m * W / 7;
-        valueWidth = m * W / 7;
+        const int unit = (W - W / 60) / (m + 4);
+        indexLeft = unit;
+        indexWidth = unit;
+        timeWidth = 2 * unit + W / 60;
+        valueWidth = unit;
         valueIndent = 0;
     }
     const int timeLeft = indexLeft + indexWidth;

@@ -347,3 +347,53 @@ TEST(PrintLayoutTest, DataPagesHoldFiftyRowsNumberedInTheWholeSet) {
     EXPECT_EQ(second[4].x1, c);
     EXPECT_EQ(second[6].x1, c + c + 3 * c / 5 + 9600 / 60 + 2 * 9600 / 12 + 9600 / 60);
 }
+
+TEST(PrintLayoutTest, EnglishCombinedChartLabelsTheFirstTwoChannelsInARow) {
+    EditionScope scope(Edition::English);
+    History h(3, 10);
+    h.set.channels[1].alarmUpper = 70;
+    ComputeReportStatistics(h.set, 0, 9);
+    const PrintMetrics metrics = Metrics();
+    const auto pages = BuildCurvePages(h.source, {0, 9}, false, metrics);
+    ASSERT_EQ(pages.size(), 1u);
+    const ReportPage& page = pages[0];
+    const ReportItem* rect = ItemsOf(page, ReportItem::Rect)[0];
+    const double fifth = (rect->x2 - rect->x1) / 5;
+    const ReportItem* first = TextStarting(page, "CH_1");
+    const ReportItem* second = TextStarting(page, "CH_2");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->x1, rect->x1);
+    EXPECT_EQ(second->x1, rect->x1 + 5 * fifth);
+    EXPECT_GT(first->y1, rect->y2);
+    EXPECT_EQ(TextStarting(page, "70.0℃")->x1, rect->x1 + 3 * fifth);
+    EXPECT_NE(TextStarting(page, "通道2,Type:"), nullptr);
+    EXPECT_NE(TextStarting(page, "通道1,Type:")->text.find(",Alarm down:"), std::string::npos);
+    // Three curves; each ends in a leader line to a name in the row; every alarm line is dotted.
+    EXPECT_EQ(ItemsOf(page, ReportItem::Path).size(), 3u);
+    int leaders = 0, alarmLines = 0;
+    for (const ReportItem* line : ItemsOf(page, ReportItem::Line)) {
+        if (!line->dotted && line->y2 == first->y1) ++leaders;
+        if (line->dotted && line->x1 == rect->x1 && line->x2 == rect->x2) ++alarmLines;
+    }
+    EXPECT_EQ(leaders, 3);
+    EXPECT_EQ(alarmLines, 6);
+}
+
+TEST(PrintLayoutTest, EnglishDataTableFitsThePageForEveryChannelCount) {
+    EditionScope scope(Edition::English);
+    for (int channels : {1, 2, 8}) {
+        History h(channels, 3);
+        h.set.channels[0].values[1] = InvalidSample;
+        const PrintMetrics metrics = Metrics();
+        const ReportPage page = BuildDataPage(h.source, {0, 2}, 1, metrics);
+        ASSERT_EQ(page.size(), static_cast<size_t>(2 + channels + 3 * (2 + channels))) << channels;
+        EXPECT_EQ(page[0].text, "Index");
+        EXPECT_EQ(page[1].text, "Time");
+        EXPECT_EQ(page[2].text, "通道1(℃)");
+        for (const ReportItem& cell : page) {
+            EXPECT_GE(cell.x1, 0) << cell.text;
+            EXPECT_LE(cell.x2, metrics.width) << channels << " " << cell.text;
+        }
+        EXPECT_NE(TextStarting(page, "ERROR"), nullptr);
+    }
+}
