@@ -35,7 +35,7 @@ int64_t ReadPickers(const QDateEdit* date, const QTimeEdit* time) {
 
 CPrintDlg::CPrintDlg(int64_t start, int64_t end, QWidget* parent)
     : CPopDlgFrame(T(TextId::PrintDlgTitle), parent) {
-    resize(380, 270);
+    resize(380, 284);
     const QRect area = ContentRect();
     const int left = area.left() + 16;
     int y = area.top() + 8;
