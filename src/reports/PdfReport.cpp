@@ -85,7 +85,7 @@ std::string PdfReportResult::Message() const {
         case OpenFailed:
             return Tx(TextId::PdfOpenFailed);
         case WriterError:
-            return FormatText(Tx(TextId::PdfLibraryError), detail.c_str());
+            return FormatText(Tx(TextId::PdfWriterError), detail.c_str());
         case Unknown:
             break;
     }
