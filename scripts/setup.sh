@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
-          xvfb xauth fonts-wqy-zenhei imagemagick
+          xvfb xauth fonts-wqy-zenhei imagemagick poppler-utils
           desktop-file-utils shared-mime-info man-db groff-base iproute2 qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,7 @@
 #include "app/PelnixApp.h"
 #include "app/PelnixDlg.h"
 #include "app/PropertyBarDlg.h"
+#include "app/ReportHooks.h"
 #include "app/TitlebarDlg.h"
 #include "history/CHisdataDlg.h"
 #include "history/CProcessDlg.h"
@@ -81,4 +82,5 @@ void InstallWindowHooks() {
         SaveHistoryCommand::RunTextExport(g_history, g_history->DataSet(), GetDeviceContext().historyParameters,
                                           g_history->ChannelRows());
     };
+    InstallReportHooks();
 }

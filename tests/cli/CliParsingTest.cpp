@@ -65,6 +65,15 @@ TEST(CliParsing, FollowsTheConventionsOfGnuTools) {
          "--to: '2026-13-01 00:00:00' is not a time"},
         {"export a.jc --out a.txt --to '2026-01-01 00:00'", 2, "", "is not a time"},
         {"export a.jc --out a.txt --from '2024-02-29 00:00:00x'", 2, "", "is not a time"},
+        {"realtime --help", 0, "usage: zorva-cli realtime", ""},
+        {"realtime --device /dev/null --count 0", 2, "", "--count takes a number from 1"},
+        {"report --help", 0, "usage: zorva-cli report", ""},
+        {"report a.jc --out a.pdf --edition en", 2, "", "the English edition has no PDF report"},
+        {"report a.jc --out a.pdf --from '2026-02-29 00:00:00'", 2, "",
+         "--from: '2026-02-29 00:00:00' is not a time"},
+        {"print --help", 0, "usage: zorva-cli print", ""},
+        {"print a.jc --out a.pdf", 2, "", "print needs --curves separate|combined, --data or both"},
+        {"print a.jc --out a.pdf --data=1", 2, "", "option '--data' doesn't allow an argument"},
     };
     for (const Case& c : cases) {
         const CliRun run = RunCli(c.args);

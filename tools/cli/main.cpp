@@ -7,6 +7,9 @@
 #include "DeviceCommands.h"
 #include "HistoryCommands.h"
 #include "RealtimeCommands.h"
+#ifdef ZORVA_CLI_REPORTS
+#include "ReportCommands.h"
+#endif
 
 namespace {
 struct Command {
@@ -17,6 +20,9 @@ struct Command {
 const Command kCommands[] = {
     {"ports", RunPortsCommand},   {"info", RunInfoCommand},         {"download", RunDownloadCommand},
     {"export", RunExportCommand}, {"realtime", RunRealtimeCommand},
+#ifdef ZORVA_CLI_REPORTS
+    {"report", RunReportCommand}, {"print", RunPrintCommand},
+#endif
 };
 
 void PrintUsage(FILE* out) {
@@ -36,6 +42,10 @@ void PrintUsage(FILE* out) {
         "                                         write the text or CSV export of a record file\n"
         "  realtime (--port N | --device PATH) [--count K] [--interval S] [--edition zh|en]\n"
         "                                         print one line of live values per poll (Ctrl-C ends)\n"
+        "  report FILE.jc --out OUT.pdf|- [--from T] [--to T] [--hide N,...]\n"
+        "                                         write the PDF report of a range (Chinese edition)\n"
+        "  print FILE.jc --out OUT.pdf|- [--curves separate|combined] [--data] [--from T] [--to T]\n"
+        "        [--pages A-B] [--edition zh|en]  print curves and/or data pages to a PDF file\n"
         "\n"
         "Ports 1-32 are /dev/ttyS0-31, 33-96 /dev/ttyUSB0-63, 97-160 /dev/ttyACM0-63; --device names any\n"
         "path, for example the link of zorva-logger-sim. Times T are \"YYYY-MM-DD hh:mm:ss\" in local time.\n"

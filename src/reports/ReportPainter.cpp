@@ -1,0 +1,70 @@
+#include "reports/ReportPainter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "reports/PdfReportLayout.h"
+
+namespace {
+constexpr char kReportFace[] = "宋体";
+}  // namespace
+
+QFont ReportPainter::ReportFont(double pointSize) {
+    QFont font(QString::fromUtf8(kReportFace));
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+void ReportPainter::Paint(QPainter& painter, const ReportPage& page, Units units) {
+    const bool pdf = units == Units::PdfPoints;
+    auto at = [pdf](double x, double y) { return QPointF(x, pdf ? PdfToPageY(y) : y); };
+    QPen solid(Qt::black);
+    solid.setWidthF(pdf ? kPdfLineWidth : 1.0);
+    solid.setCapStyle(Qt::FlatCap);
+    QPen dotted = solid;
+    dotted.setStyle(Qt::DotLine);
+    painter.setPen(solid);
+    painter.setBrush(Qt::NoBrush);
+    const double ascent = QFontMetricsF(painter.font(), painter.device()).ascent();
+
+    for (const ReportItem& item : page) {
+        switch (item.kind) {
+            case ReportItem::Text: {
+                const QString text = QString::fromUtf8(item.text);
+                // The PDF report places text by its baseline, prints by the top of the line.
+                painter.drawText(at(item.x1, item.y1) + QPointF(0, pdf ? 0 : ascent), text);
+                break;
+            }
+            case ReportItem::ClippedText: {
+                const QRectF cell(at(item.x1, item.y1), at(item.x2, item.y2));
+                painter.save();
+                painter.setClipRect(cell.normalized());
+                painter.drawText(cell.normalized(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                                 QString::fromUtf8(item.text));
+                painter.restore();
+                break;
+            }
+            case ReportItem::Line:
+                painter.setPen(item.dotted ? dotted : solid);
+                painter.drawLine(at(item.x1, item.y1), at(item.x2, item.y2));
+                painter.setPen(solid);
+                break;
+            case ReportItem::Rect:
+                painter.drawRect(QRectF(at(item.x1, item.y1), at(item.x2, item.y2)).normalized());
+                break;
+            case ReportItem::Path: {
+                QPainterPath path;
+                for (const auto& polyline : item.polylines) {
+                    if (polyline.empty()) continue;
+                    path.moveTo(at(polyline.front().x, polyline.front().y));
+                    for (size_t i = 1; i < polyline.size(); ++i)
+                        path.lineTo(at(polyline[i].x, polyline[i].y));
+                }
+                painter.strokePath(path, solid);
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,262 @@
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <QtTest>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/AppHooks.h"
+#include "app/PelnixApp.h"
+#include "app/ReportHooks.h"
+#include "history/CHisdataDlg.h"
+#include "history/HistoryDataSet.h"
+#include "model/DateTimeField.h"
+#include "model/DeviceContext.h"
+#include "model/DeviceParameters.h"
+#include "model/Edition.h"
+#include "reports/CPrintDlg.h"
+#include "reports/PdfReport.h"
+#include "reports/PrintCommand.h"
+#include "skin/ShowMessage.h"
+
+// The print button's flow and the PDF report command with their dialogs replaced by hooks, the
+// print options dialog itself, and the wiring of the history window's print button.
+class PrintQtTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void dialogStartsWithNothingTicked();
+    void dialogRefusesStartAfterEnd();
+    void printButtonNeedsData();
+    void printButtonRunsTheChosenJob_data();
+    void printButtonRunsTheChosenJob();
+    void pdfReportAppendsExtensionAndReportsFailures();
+    void historyWindowPrintButtonReachesThePrintCommand();
+
+private:
+    void FillSet(HistoryDataSet& set, int records);
+
+    QTemporaryDir m_dir;
+    HistoryDataSet* m_set = nullptr;
+    DeviceParameters* m_history = nullptr;
+    QStringList m_messages;
+    QStringList m_plainMessages;
+    std::optional<PrintOptions> m_options;
+    QList<QPair<int64_t, int64_t>> m_presets;
+    bool m_acceptPrinter = true;
+    QString m_printFile;
+    int64_t m_t0 = 0;
+};
+
+void PrintQtTest::initTestCase() {
+    setenv("TZ", "Asia/Shanghai", 1);
+    tzset();
+    QVERIFY(m_dir.isValid());
+    InstallFontSubstitutions();
+    m_t0 = LocalToEpoch(2024, 5, 6, 7, 0, 0);
+}
+
+void PrintQtTest::init() {
+    SetEdition(Edition::Chinese);
+    DestroyDeviceContext();
+    m_set = new HistoryDataSet;
+    m_history = new DeviceParameters;
+    m_messages.clear();
+    m_plainMessages.clear();
+    m_presets.clear();
+    m_options.reset();
+    m_acceptPrinter = true;
+    m_printFile = m_dir.filePath(QStringLiteral("print.pdf"));
+    QFile::remove(m_printFile);
+    SetShowMessageHook([this](const QString& text) { m_messages << text; });
+    SetPdfMessageHook([this](const QString& text) { m_plainMessages << text; });
+    PrintCommand::SetOptionsHook([this](QWidget*, int64_t start, int64_t end) {
+        m_presets.append({start, end});
+        return m_options;
+    });
+    PrintCommand::SetChooserHook([this](QPrinter& printer, bool, int, int, int*, int*) {
+        printer.setOutputFileName(m_printFile);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        return m_acceptPrinter;
+    });
+}
+
+void PrintQtTest::cleanup() {
+    SetShowMessageHook({});
+    SetPdfMessageHook({});
+    SetPdfSaveDialogHook({});
+    PrintCommand::SetOptionsHook({});
+    PrintCommand::SetChooserHook({});
+    delete m_set;
+    delete m_history;
+}
+
+// Two channels, records a minute apart from m_t0.
+void PrintQtTest::FillSet(HistoryDataSet& set, int records) {
+    m_history->SetByte(DeviceParameters::kChannelMask, 0x03);
+    m_history->SetChannel(0, ChannelConfig{1, 1, 1, 350, -100, 1250, -400});
+    m_history->SetChannel(1, ChannelConfig{2, 4, 1, 900, 300, 1000, 0});
+    m_history->RebuildEnabledChannels();
+    set.LoadChannels(*m_history);
+    for (int i = 0; i < records; ++i) {
+        set.timestamps.push_back(m_t0 + 60 * i);
+        set.channels[0].values.push_back(20 + i % 7);
+        set.channels[1].values.push_back(50);
+    }
+    set.recordCount = records;
+    set.SetRangeAll();
+    set.RecomputeRangeStatistics();
+    set.dataValid = 1;
+}
+
+void PrintQtTest::dialogStartsWithNothingTicked() {
+    for (Edition edition : {Edition::Chinese, Edition::English}) {
+        SetEdition(edition);
+        CPrintDlg dialog(m_t0, m_t0 + 3600);
+        QCOMPARE(dialog.windowTitle(), QString(edition == Edition::Chinese ? "打印数据" : "Print Dialog"));
+        QVERIFY(!dialog.CurveBox()->isChecked());
+        QVERIFY(!dialog.DataBox()->isChecked());
+        QVERIFY(dialog.SeparateRadio()->isChecked());
+        QVERIFY(!dialog.SeparateRadio()->isEnabled());
+        QVERIFY(!dialog.CombinedRadio()->isEnabled());
+        QCOMPARE(dialog.StartTime()->time(), QTime(7, 0, 0));
+        QCOMPARE(dialog.EndTime()->time(), QTime(8, 0, 0));
+        QCOMPARE(dialog.CurveBox()->text(), QString(edition == Edition::Chinese ? "打印曲线" : "Curve"));
+        dialog.CurveBox()->setChecked(true);
+        QVERIFY(dialog.SeparateRadio()->isEnabled() && dialog.CombinedRadio()->isEnabled());
+        dialog.CurveBox()->setChecked(false);
+        QVERIFY(!dialog.CombinedRadio()->isEnabled());
+    }
+}
+
+void PrintQtTest::dialogRefusesStartAfterEnd() {
+    CPrintDlg dialog(m_t0, m_t0 + 3600);
+    dialog.show();
+    dialog.StartTime()->setTime(QTime(8, 0, 1));
+    dialog.OkButton()->click();
+    QCOMPARE(m_messages, QStringList{"起始时间不能大于结束时间"});
+    QVERIFY(dialog.isVisible());
+    // Equal times are accepted; the ticks and the layout are read on OK.
+    dialog.StartTime()->setTime(QTime(8, 0, 0));
+    dialog.CurveBox()->setChecked(true);
+    dialog.CombinedRadio()->setChecked(true);
+    dialog.DataBox()->setChecked(true);
+    dialog.OkButton()->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.Options().printStartTime, m_t0 + 3600);
+    QCOMPARE(dialog.Options().printEndTime, m_t0 + 3600);
+    QCOMPARE(dialog.Options().printCurve, 1);
+    QCOMPARE(dialog.Options().printData, 1);
+    QCOMPARE(dialog.Options().separateCharts, 0);
+}
+
+void PrintQtTest::printButtonNeedsData() {
+    // No data yet: nothing at all.
+    QVERIFY(!PrintCommand::Run(nullptr, *m_set, *m_history, {}));
+    QVERIFY(m_messages.isEmpty() && m_presets.isEmpty());
+    // Data without records: the message, no dialog.
+    FillSet(*m_set, 0);
+    QVERIFY(!PrintCommand::Run(nullptr, *m_set, *m_history, {}));
+    QCOMPARE(m_messages, QStringList{"无有效数据打印"});
+    QVERIFY(m_presets.isEmpty());
+}
+
+void PrintQtTest::printButtonRunsTheChosenJob_data() {
+    QTest::addColumn<int>("curve");
+    QTest::addColumn<int>("data");
+    QTest::addColumn<int>("fromMinute");
+    QTest::addColumn<int>("toMinute");
+    QTest::addColumn<bool>("printerAccepted");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("curves") << 1 << 0 << 0 << 119 << true << "打印完毕" << true;
+    QTest::newRow("data") << 0 << 1 << 0 << 119 << true << "打印完毕" << true;
+    QTest::newRow("both") << 1 << 1 << 0 << 119 << true << "打印完毕" << true;
+    QTest::newRow("neither") << 0 << 0 << 0 << 119 << true << "" << false;
+    QTest::newRow("data between records") << 0 << 1 << -1 << -1 << true << "无数据" << false;
+    QTest::newRow("both between records") << 1 << 1 << -1 << -1 << true << "无数据" << false;
+    QTest::newRow("curves between records") << 1 << 0 << -1 << -1 << true << "打印完毕" << true;
+    QTest::newRow("print dialog cancelled") << 1 << 1 << 0 << 119 << false << "" << false;
+}
+
+void PrintQtTest::printButtonRunsTheChosenJob() {
+    QFETCH(int, curve);
+    QFETCH(int, data);
+    QFETCH(int, fromMinute);
+    QFETCH(int, toMinute);
+    QFETCH(bool, printerAccepted);
+    QFETCH(QString, message);
+    QFETCH(bool, written);
+    FillSet(*m_set, 120);
+    m_set->channels[1].values.assign(120, InvalidSample);  // no valid sample in any range
+    PrintOptions options;
+    options.printCurve = curve;
+    options.printData = data;
+    // -1: ten to forty seconds past the first minute, between two records.
+    options.printStartTime = fromMinute < 0 ? m_t0 + 10 : m_t0 + 60 * fromMinute;
+    options.printEndTime = toMinute < 0 ? m_t0 + 40 : m_t0 + 60 * toMinute;
+    m_options = options;
+    m_acceptPrinter = printerAccepted;
+    PrintCommand::Run(nullptr, *m_set, *m_history, {});
+    QCOMPARE(m_presets.size(), 1);
+    QCOMPARE(m_presets[0].first, m_t0);
+    QCOMPARE(m_presets[0].second, m_t0 + 60 * 119);
+    QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(QFile::exists(m_printFile), written);
+    QCOMPARE(m_set->channels[1].reportValidCount, 0);
+    QCOMPARE(m_set->channels[1].reportAverage, 0.0);
+}
+
+void PrintQtTest::pdfReportAppendsExtensionAndReportsFailures() {
+    FillSet(*m_set, 30);
+    QString answer;
+    SetPdfSaveDialogHook([&answer](QWidget*) { return answer; });
+    answer = m_dir.filePath(QStringLiteral("report.PDF"));
+    WritePdfReport(nullptr, *m_set, *m_history, {});
+    QVERIFY(QFile::exists(answer + ".pdf"));
+    QVERIFY(!QFile::exists(answer));
+    QVERIFY(m_plainMessages.isEmpty());
+    QFile file(answer + ".pdf");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(8).startsWith("%PDF-1.4"));
+
+    answer = m_dir.filePath(QStringLiteral("missing/report.pdf"));
+    WritePdfReport(nullptr, *m_set, *m_history, {});
+    QCOMPARE(m_plainMessages, QStringList{"打开文件出错!"});
+    // The skinned message box is not used for the report's errors.
+    QVERIFY(m_messages.isEmpty());
+
+    answer.clear();  // cancelled
+    WritePdfReport(nullptr, *m_set, *m_history, {});
+    QCOMPARE(m_plainMessages.size(), 1);
+}
+
+void PrintQtTest::historyWindowPrintButtonReachesThePrintCommand() {
+    AppHooks& hooks = GetAppHooks();
+    const AppHooks saved = hooks;
+    hooks.createHistoryWindow = [](QWidget* parent) -> QWidget* { return new CHisdataDlg(parent); };
+    InstallReportHooks();
+    QVERIFY(bool(hooks.savePicture));
+    std::unique_ptr<QWidget> window(hooks.createHistoryWindow(nullptr));
+    auto* history = qobject_cast<CHisdataDlg*>(window.get());
+    QVERIFY(history);
+    FillSet(history->DataSet(), 10);
+    auto* print = history->findChild<QAbstractButton*>(QString::number(CHisdataDlg::kButtonPrint));
+    QVERIFY(print);
+    print->click();
+    QCOMPARE(m_presets.size(), 1);
+    QCOMPARE(m_presets[0].second, m_t0 + 60 * 9);
+    hooks = saved;
+}
+
+QTEST_MAIN(PrintQtTest)
+#include "PrintQtTest.moc"

@@ -1,0 +1,277 @@
+#include "ReportCommands.h"
+
+#include <QApplication>
+#include <QPageSize>
+#include <QPrinter>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "CliOptions.h"
+#include "CliOutputFile.h"
+#include "app/PelnixApp.h"
+#include "history/ChannelListRows.h"
+#include "history/HistoryDataSet.h"
+#include "history/RecordFile.h"
+#include "model/DateTimeField.h"
+#include "model/DeviceContext.h"
+#include "model/Edition.h"
+#include "model/Texts.h"
+#include "reports/PdfReport.h"
+#include "reports/PrintJob.h"
+#include "reports/ReportData.h"
+#include "reports/ReportSource.h"
+
+namespace {
+
+const char kReportHelp[] =
+    "usage: zorva-cli report FILE.jc --out OUT.pdf|- [--from T] [--to T] [--hide N,...]\n"
+    "\n"
+    "Writes the PDF report of the history window (Chinese edition only) for the range chosen as the\n"
+    "query dialog chooses it. T is \"YYYY-MM-DD hh:mm:ss\" in local time; --hide leaves out channels by\n"
+    "their numbers from 1, as unticking them in the channel list does. \".pdf\" is appended unless OUT\n"
+    "ends in it; \"-\" writes the PDF to standard output. Runs without a display.\n"
+    "Exit status: 0 written, 1 unreadable file or failed write, 2 bad arguments or English edition.\n";
+
+const char kPrintHelp[] =
+    "usage: zorva-cli print FILE.jc --out OUT.pdf|- [--curves separate|combined] [--data] [--from T]\n"
+    "                       [--to T] [--pages A-B] [--edition zh|en]\n"
+    "\n"
+    "Prints what the history window's print dialog prints, into a PDF file (\"-\": standard output):\n"
+    "the curves one chart per channel (separate) or all in one (combined), and/or the data pages of\n"
+    "50 records each (--pages A-B prints some of them, with --data alone). T is \"YYYY-MM-DD hh:mm:ss\"\n"
+    "in local time; the range defaults to the whole file. Runs without a display.\n"
+    "Exit status: 0 printed, 1 unreadable file, no data or failed write, 2 bad arguments.\n";
+
+// The command line has no screen: lay prints out as on a common 96 pixels-per-inch display.
+constexpr int kScreenDpi = 96;
+
+// The drawing needs a GUI application; without a display it runs on the offscreen platform.
+std::unique_ptr<QApplication> StartGui() {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "zorva-cli";
+    static char* argv[] = {name, nullptr};
+    auto application = std::make_unique<QApplication>(argc, argv);
+    // Qt hands the environment's locale to the C library; figures keep their decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+    InstallFontSubstitutions();
+    return application;
+}
+
+// --from and --to over the presets start and end; false (with a message) on a bad time.
+bool ReadTimes(const CliOptions& options, int64_t& start, int64_t& end) {
+    const auto from = options.Value("--from");
+    const auto to = options.Value("--to");
+    for (const auto& [name, text, value] :
+         {std::tuple{"--from", from, &start}, std::tuple{"--to", to, &end}}) {
+        if (text && !ParseCliTime(*text, *value)) {
+            CliError(std::string(name) + ": '" + *text + "' is not a time \"YYYY-MM-DD hh:mm:ss\"");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads FILE.jc with the window's checked reader; returns the exit code on failure, 0 when loaded.
+int LoadFile(const std::string& input, HistoryDataSet& set, TextId noData) {
+    if (!RecordFile::HasExtension(input)) {
+        std::fprintf(stderr, "%s\n", Tx(TextId::RecordFileWrongExtension));
+        return kExitFailure;
+    }
+    const RecordFileStatus status = RecordFile::Load(input, set, GetDeviceContext().historyParameters);
+    if (status != RecordFileStatus::Ok) {
+        std::fprintf(stderr, "%s\n", Tx(RecordFile::Message(status)));
+        return kExitFailure;
+    }
+    if (set.channelCount < 1 || set.recordCount < 1) {
+        std::fprintf(stderr, "%s\n", Tx(noData));
+        return kExitFailure;
+    }
+    return 0;
+}
+
+bool CommonOptions(const CliOptions& options, const char* usage) {
+    if (!ApplyEditionOption(options)) return false;
+    if (options.Positionals().size() != 1 || !options.Value("--out")) {
+        std::fprintf(stderr, "zorva-cli: %s\n", usage);
+        return false;
+    }
+    return true;
+}
+
+// "1,3" as channel numbers counted from 1; false on anything else.
+bool ParseChannelList(const std::string& text, std::vector<int>& numbers) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        char* end = nullptr;
+        const long number = std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0' || number < 1 || number > 256) return false;
+        numbers.push_back(static_cast<int>(number));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return !numbers.empty();
+}
+
+// "A-B" with 1 <= A <= B.
+bool ParsePages(const std::string& text, int& from, int& to) {
+    char tail;
+    return std::sscanf(text.c_str(), "%d-%d%c", &from, &to, &tail) == 2 && from >= 1 && from <= to;
+}
+
+}  // namespace
+
+int RunReportCommand(int argc, char** argv) {
+    CliOptions options(
+        argc, argv, 2,
+        {{"--out", true}, {"--from", true}, {"--to", true}, {"--hide", true}, {"--edition", true}});
+    if (int code = FinishOptions(options, "report", kReportHelp); code >= 0) return code;
+    if (!CommonOptions(options, "report needs FILE.jc and --out OUT.pdf")) return kExitUsage;
+    if (!IsChineseEdition()) {
+        std::fprintf(stderr, "zorva-cli: the English edition has no PDF report\n");
+        return kExitUsage;
+    }
+    int64_t start = 0, end = 0;
+    if (!ReadTimes(options, start, end)) return kExitUsage;
+    std::vector<int> hidden;
+    if (const auto hide = options.Value("--hide"); hide && !ParseChannelList(*hide, hidden)) {
+        std::fprintf(stderr, "zorva-cli: --hide takes channel numbers from 1, such as 1,3\n");
+        return kExitUsage;
+    }
+
+    HistoryDataSet set;
+    if (const int code = LoadFile(options.Positionals().front(), set, TextId::ExportNoData)) return code;
+    NoValidStatistics noValid = NoValidStatistics::ShowZero;
+    if (options.Value("--from") || options.Value("--to")) {
+        if (!options.Value("--from")) start = set.timestamps[static_cast<size_t>(set.rangeFirst)];
+        if (!options.Value("--to")) end = set.timestamps[static_cast<size_t>(set.rangeLast)];
+        if (start > end) {
+            std::fprintf(stderr, "%s\n", Tx(TextId::HistQueryStartAfterEnd));
+            return kExitUsage;
+        }
+        set.ApplyQuery(start, end);
+        noValid = NoValidStatistics::ShowEmpty;
+    }
+    for (int number : hidden) {
+        bool found = false;
+        for (ChannelSeries& channel : set.channels) {
+            if (channel.channelNumber + 1 != number) continue;
+            channel.visible = 0;
+            found = true;
+        }
+        if (!found) {
+            std::fprintf(stderr, "zorva-cli: the file has no channel %d\n", number);
+            return kExitUsage;
+        }
+    }
+
+    const auto gui = StartGui();
+    DeviceContext& context = GetDeviceContext();
+    const ReportSource source = MakeReportSource(set, context.historyParameters, context.units,
+                                                 MakeChannelListRows(set, context.units, noValid),
+                                                 static_cast<int64_t>(std::time(nullptr)));
+    const CliOutputFile output(*options.Value("--out"));
+    if (!output.Ready()) return kExitFailure;
+    const std::string path = PdfReportPath(output.Path());
+    const PdfReportResult result = WritePdfReportFile(path, source);
+    if (!result.Succeeded()) {
+        std::fprintf(stderr, "%s\n", result.Message().c_str());
+        return kExitFailure;
+    }
+    if (!output.Finish(path)) return kExitFailure;
+    if (!output.ToStdout()) std::printf("%s\n", path.c_str());
+    return kExitOk;
+}
+
+int RunPrintCommand(int argc, char** argv) {
+    CliOptions options(argc, argv, 2,
+                       {{"--out", true},
+                        {"--curves", true},
+                        {"--data", false},
+                        {"--from", true},
+                        {"--to", true},
+                        {"--pages", true},
+                        {"--edition", true}});
+    if (int code = FinishOptions(options, "print", kPrintHelp); code >= 0) return code;
+    if (!CommonOptions(options, "print needs FILE.jc and --out OUT.pdf")) return kExitUsage;
+    PrintOptions choice;
+    if (const auto curves = options.Value("--curves")) {
+        if (*curves != "separate" && *curves != "combined") {
+            std::fprintf(stderr, "zorva-cli: --curves takes separate or combined\n");
+            return kExitUsage;
+        }
+        choice.printCurve = 1;
+        choice.separateCharts = *curves == "separate" ? 1 : 0;
+    }
+    choice.printData = options.Has("--data") ? 1 : 0;
+    if (!choice.printCurve && !choice.printData) {
+        std::fprintf(stderr, "zorva-cli: print needs --curves separate|combined, --data or both\n");
+        return kExitUsage;
+    }
+    int fromPage = 0, toPage = 0;
+    const auto pages = options.Value("--pages");
+    if (pages && (!ParsePages(*pages, fromPage, toPage) || choice.printCurve || !choice.printData)) {
+        std::fprintf(stderr, "zorva-cli: --pages A-B (from 1) goes with --data alone\n");
+        return kExitUsage;
+    }
+
+    HistoryDataSet set;
+    if (const int code = LoadFile(options.Positionals().front(), set, TextId::PrintNoValidData)) return code;
+    // The print dialog's presets are the first and the last record of the whole file.
+    choice.printStartTime = set.timestamps.front();
+    choice.printEndTime = set.timestamps.back();
+    if (!ReadTimes(options, choice.printStartTime, choice.printEndTime)) return kExitUsage;
+    if (choice.printStartTime > choice.printEndTime) {
+        std::fprintf(stderr, "%s\n", Tx(TextId::PrintDlgStartAfterEnd));
+        return kExitUsage;
+    }
+    const PrintRange range = ComputePrintRange(set, choice.printStartTime, choice.printEndTime);
+    const int pageCount = DataPageCount(range.Count());
+    if (pages && pageCount > 0 && toPage > pageCount) {
+        std::fprintf(stderr, "zorva-cli: the range has %d data pages\n", pageCount);
+        return kExitUsage;
+    }
+    ComputeReportStatistics(set, range.first, range.last);
+
+    const auto gui = StartGui();
+    DeviceContext& context = GetDeviceContext();
+    const ReportSource source =
+        MakeReportSource(set, context.historyParameters, context.units,
+                         MakeChannelListRows(set, context.units, NoValidStatistics::ShowZero),
+                         static_cast<int64_t>(std::time(nullptr)));
+    const CliOutputFile output(*options.Value("--out"));
+    if (!output.Ready()) return kExitFailure;
+    const std::string out = output.Path();
+    const PrintJob::Chooser toFile = [&](QPrinter& printer, bool offerPages, int, int, int* from, int* to) {
+        printer.setOutputFileName(QString::fromStdString(out));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        if (offerPages && pages) {
+            *from = fromPage;
+            *to = toPage;
+        }
+        return true;
+    };
+    const PrintJob::Kind kind = PrintJob::KindOf(choice);
+    const PrintJob::Outcome outcome = PrintJob::Run(source, range, choice, kScreenDpi, kScreenDpi, toFile);
+    TextId message;
+    const bool hasMessage = PrintJob::Message(kind, outcome, &message);
+    if (outcome == PrintJob::Outcome::Printed) {
+        if (!output.Finish(out)) return kExitFailure;
+        std::fprintf(output.ToStdout() ? stderr : stdout, "%s\n", Tx(message));
+        return kExitOk;
+    }
+    if (hasMessage)
+        std::fprintf(stderr, "%s\n", Tx(message));
+    else
+        std::fprintf(stderr, "zorva-cli: cannot write %s\n", out.c_str());
+    return kExitFailure;
+}
