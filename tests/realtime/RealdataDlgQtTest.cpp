@@ -15,6 +15,7 @@
 #include "app/TitlebarDlg.h"
 #include "device/Commands.h"
 #include "history/ChannelSeries.h"
+#include "model/ChannelTypeTable.h"
 #include "model/DateTimeField.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
@@ -310,6 +311,94 @@ private slots:
         QCOMPARE(dlg.Data().channels[0].colour, 0x0000FFu);
         QCOMPARE(ChartImage(dlg).pixel(1, y), qRgb(255, 0, 0));
         QCOMPARE(dlg.ChannelList()->CellTextColor(5, 0), QColor(255, 0, 0));
+    }
+
+    void channelListColumnsAndRowsInBothEditions_data() {
+        QTest::addColumn<Edition>("edition");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QString>("channel");
+        QTest::newRow("zh") << Edition::Chinese
+                            << QStringList{"通道", "类型", "选定值", "单位", "记录时间", "量程上限", "量程下限"}
+                            << QList<int>{80, 75, 70, 50, 190, 120, 120} << QStringLiteral("通道6");
+        QTest::newRow("en") << Edition::English
+                            << QStringList{"Channel", "Type", "Value", "Unit", "Time", "Range Up", "Range Down"}
+                            << QList<int>{100, 115, 70, 50, 190, 120, 120} << QStringLiteral("Channel6");
+    }
+    void channelListColumnsAndRowsInBothEditions() {
+        QFETCH(Edition, edition);
+        QFETCH(QStringList, headers);
+        QFETCH(QList<int>, widths);
+        QFETCH(QString, channel);
+        SetEdition(edition);
+        fixture_.ResetContext();
+        DeviceParameters& block = GetDeviceContext().deviceParameters;
+        block.SetByte(DeviceParameters::kChannelMask, 0x21);  // channels 1 and 6
+        block.RebuildEnabledChannels();
+        ChannelConfig config;
+        config.type = 1;
+        config.unit = 1;
+        config.rangeUpper = 1255;
+        config.rangeLower = -405;
+        block.SetChannel(5, config);
+        CRealdataDlg dlg;
+        dlg.resize(kWindowWidth, kWindowHeight);
+        dlg.show();
+        ScriptedPolls polls;
+        polls.Install(dlg);
+        polls.Hold(true);
+        dlg.StartRealtime();
+
+        QStandardItemModel* model = dlg.ChannelModel();
+        QCOMPARE(model->columnCount(), headers.size());
+        for (int c = 0; c < headers.size(); ++c) {
+            QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), headers[c]);
+            QCOMPARE(dlg.ChannelList()->columnWidth(c), widths[c]);
+        }
+        QCOMPARE(model->rowCount(), 2);
+        const QStringList row = {channel,
+                                 QString::fromStdString(ChannelTypeName(1)),
+                                 QString(),
+                                 QString::fromStdString(GetDeviceContext().units.Lookup(1)),
+                                 QString(),
+                                 QStringLiteral("125.5"),
+                                 QStringLiteral("-40.5")};
+        const QColor purple(128, 0, 128);  // channel 6's colour 0x800080
+        for (int c = 0; c < row.size(); ++c) {
+            QCOMPARE(Cell(dlg, 1, c), row[c]);
+            QCOMPARE(model->item(1, c)->textAlignment(), Qt::Alignment(Qt::AlignCenter));
+            QCOMPARE(dlg.ChannelList()->CellTextColor(c, 1), purple);
+        }
+        QCOMPARE(model->item(1, 0)->checkState(), Qt::Checked);
+        polls.Hold(false);
+        QTRY_VERIFY(!dlg.PollInFlight());
+    }
+
+    void axesKeepTheirColumnWhenAChannelIsHidden() {
+        SetChannels(0x03);
+        CRealdataDlg dlg;
+        dlg.resize(kWindowWidth, kWindowHeight);
+        dlg.show();
+        ScriptedPolls polls;
+        polls.Install(dlg);
+        polls.Add({50.0, 50.0});
+        dlg.StartRealtime();
+        QTRY_VERIFY(!dlg.PollInFlight());
+        const QRgb red = qRgb(255, 0, 0);  // channel 2's colour 0x0000FF
+        const int h = kChartHeight;
+        // Column C = 65 + 60 k over all channels: the bracket at C - 15, ticks from C - 15 to C - 5.
+        const struct {
+            bool firstVisible;
+            QPoint at;
+            QRgb colour;
+        } cases[] = {
+            {true, {50, h / 4 + 5}, kBlue},  {true, {110, h / 4 + 5}, red}, {true, {118, 3 * h / 4}, red},
+            {false, {50, h / 4 + 5}, kWhite}, {false, {110, h / 4 + 5}, red}, {false, {118, 3 * h / 4}, red},
+        };
+        for (const auto& c : cases) {
+            dlg.ChannelModel()->item(0, 0)->setCheckState(c.firstVisible ? Qt::Checked : Qt::Unchecked);
+            QCOMPARE(ChartImage(dlg).pixel(c.at), c.colour);
+        }
     }
 
     void noEnabledChannelGivesBorderAndTicksOnly() {
