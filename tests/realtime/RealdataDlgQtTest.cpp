@@ -318,11 +318,11 @@ private slots:
         QTest::addColumn<QStringList>("headers");
         QTest::addColumn<QList<int>>("widths");
         QTest::addColumn<QString>("channel");
-        QTest::newRow("zh") << Edition::Chinese
-                            << QStringList{"通道", "类型", "选定值", "单位", "记录时间", "量程上限", "量程下限"}
+        QTest::newRow("zh") << Edition::Chinese << QStringList{"通道",     "类型",     "选定值",  "单位",
+                                                               "记录时间", "量程上限", "量程下限"}
                             << QList<int>{80, 75, 70, 50, 190, 120, 120} << QStringLiteral("通道6");
-        QTest::newRow("en") << Edition::English
-                            << QStringList{"Channel", "Type", "Value", "Unit", "Time", "Range Up", "Range Down"}
+        QTest::newRow("en") << Edition::English << QStringList{"Channel", "Type",     "Value",     "Unit",
+                                                               "Time",    "Range Up", "Range Down"}
                             << QList<int>{100, 115, 70, 50, 190, 120, 120} << QStringLiteral("Channel6");
     }
     void channelListColumnsAndRowsInBothEditions() {
@@ -392,7 +392,7 @@ private slots:
             QPoint at;
             QRgb colour;
         } cases[] = {
-            {true, {50, h / 4 + 5}, kBlue},  {true, {110, h / 4 + 5}, red}, {true, {118, 3 * h / 4}, red},
+            {true, {50, h / 4 + 5}, kBlue},   {true, {110, h / 4 + 5}, red},  {true, {118, 3 * h / 4}, red},
             {false, {50, h / 4 + 5}, kWhite}, {false, {110, h / 4 + 5}, red}, {false, {118, 3 * h / 4}, red},
         };
         for (const auto& c : cases) {
