@@ -1,6 +1,9 @@
 // The real-time window: polling with its ring, list, labels and chart, the cursor and options, the
 // poll off the window thread, and the acquisition through the title bar against the emulator.
+#include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTreeWidget>
 #include <QtTest>
@@ -22,6 +25,7 @@
 #include "model/PropertyLines.h"
 #include "realtime/CRealdataDlg.h"
 #include "realtime/CRealtimeChartArea.h"
+#include "realtime/RealtimeChartRenderer.h"
 #include "skin/ListCtrlCl.h"
 #include "skin/ShowMessage.h"
 #include "skin/SkinButton.h"
@@ -399,6 +403,89 @@ private slots:
             dlg.ChannelModel()->item(0, 0)->setCheckState(c.firstVisible ? Qt::Checked : Qt::Unchecked);
             QCOMPARE(ChartImage(dlg).pixel(c.at), c.colour);
         }
+    }
+
+    void curveSettingsDialogTakesItsOptionsOnlyOnItsButton_data() {
+        QTest::addColumn<Edition>("edition");
+        QTest::addColumn<QStringList>("texts");  // title, two check boxes, label, button
+        QTest::newRow("zh") << Edition::Chinese
+                            << QStringList{"曲线配置", "显示曲线坐标", "显示曲线数值", "背景色：", "配置"};
+        QTest::newRow("en") << Edition::English
+                            << QStringList{"Config", "Curve coordinates", "Curve value",
+                                           "Background:", "Config"};
+    }
+    void curveSettingsDialogTakesItsOptionsOnlyOnItsButton() {
+        QFETCH(Edition, edition);
+        QFETCH(QStringList, texts);
+        SetEdition(edition);
+        SetChannels(0x01);
+        CRealdataDlg dlg;
+        dlg.resize(kWindowWidth, kWindowHeight);
+        dlg.show();
+        const QColor green(0, 255, 0);
+        // Each case opens the dialog from the chart, works it as a user and leaves it.
+        const struct {
+            const char* name;
+            bool axes, values;
+            bool pickGreen;
+            bool byButton;  // else Escape
+            int showAxes, showValues;
+            uint32_t background;
+        } cases[] = {
+            {"escape cancels", false, false, true, false, 1, 1, 0xFFFFFF},
+            {"button takes both boxes", false, true, false, true, 0, 1, 0xFFFFFF},
+            {"swatch colour on the button", true, false, true, true, 1, 0, 0x00FF00},
+        };
+        for (const auto& c : cases) {
+            bool seen = false;
+            QTimer::singleShot(0, this, [&] {
+                auto* dialog = qobject_cast<CRealConfig*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                seen = true;
+                QCOMPARE(dialog->Title(), texts[0]);
+                QCOMPARE(dialog->AxesBox()->text(), texts[1]);
+                QCOMPARE(dialog->ValuesBox()->text(), texts[2]);
+                QStringList labels;
+                for (const QLabel* label : dialog->findChildren<QLabel*>()) labels << label->text();
+                QVERIFY(labels.contains(texts[3]));
+                QCOMPARE(dialog->OkButton()->text(), texts[4]);
+                // The dialog starts with the window's options.
+                QCOMPARE(dialog->AxesBox()->isChecked(), dlg.Data().showAxes == 1);
+                QCOMPARE(dialog->ValuesBox()->isChecked(), dlg.Data().showValues == 1);
+                QCOMPARE(dialog->SwatchColour(),
+                         QColor::fromRgb(RealtimeChartRenderer::ToRgb(dlg.Data().backgroundColour)));
+
+                auto* swatch = dialog->findChild<QWidget*>(QStringLiteral("1037"));
+                QVERIFY(swatch);
+                dialog->pickColour = [](QColor*) { return false; };  // a cancelled colour dialog
+                QTest::mouseDClick(swatch, Qt::LeftButton);
+                const QColor before = dialog->SwatchColour();
+                if (c.pickGreen) {
+                    dialog->pickColour = [&](QColor* colour) {
+                        *colour = green;
+                        return true;
+                    };
+                    QTest::mouseDClick(swatch, Qt::LeftButton);
+                    QCOMPARE(dialog->SwatchColour(), green);
+                    QCOMPARE(swatch->grab().toImage().pixelColor(swatch->width() / 2, swatch->height() / 2),
+                             green);
+                } else {
+                    QCOMPARE(dialog->SwatchColour(), before);
+                }
+                dialog->AxesBox()->setChecked(c.axes);
+                dialog->ValuesBox()->setChecked(c.values);
+                if (c.byButton)
+                    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+                else
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+            });
+            emit dlg.Chart()->doubleClicked();
+            QVERIFY2(seen, c.name);
+            QCOMPARE(dlg.Data().showAxes, c.showAxes);
+            QCOMPARE(dlg.Data().showValues, c.showValues);
+            QCOMPARE(dlg.Data().backgroundColour, c.background);
+        }
+        QCOMPARE(ChartImage(dlg).pixel(kChartWidth / 2, kChartHeight / 2), green.rgb());
     }
 
     void noEnabledChannelGivesBorderAndTicksOnly() {
