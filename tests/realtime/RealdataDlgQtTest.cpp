@@ -553,15 +553,26 @@ private slots:
         QVERIFY(dlg.Polling());
     }
 
-    void zeroIntervalInTheSettingsPollsOncePerSecond() {
+    void intervalFromTheSettingsIsKeptWithinWhatTheTimerCounts_data() {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("zero: once per second") << 0 << 1;
+        QTest::newRow("negative: once per second") << -5 << 1;
+        QTest::newRow("a day") << 86400 << 86400;
+        QTest::newRow("past the timer's milliseconds") << 3000000 << 2147483;
+    }
+    void intervalFromTheSettingsIsKeptWithinWhatTheTimerCounts() {
+        QFETCH(int, setting);
+        QFETCH(int, interval);
         SetChannels(0x01);
-        GetDeviceContext().onlineInterval = 0;
+        GetDeviceContext().onlineInterval = setting;
         CRealdataDlg dlg;
         ScriptedPolls polls;
         polls.Install(dlg);
         dlg.StartRealtime();
         QTRY_VERIFY(!dlg.PollInFlight());
-        QCOMPARE(dlg.Data().pollInterval, 1);
+        QCOMPARE(dlg.Data().pollInterval, interval);
+        QVERIFY(dlg.Polling());  // the timer runs
         QTest::qWait(300);
         QCOMPARE(polls.Calls(), 1);  // a zero-period timer would have polled again at once
         dlg.StopRealtime();
