@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include "model/ChannelTypeTable.h"
 #include "model/DateTimeField.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr int kListRowHeight = 20;
 constexpr int kStripHeight = 30;
 constexpr int kStripMiddleWidth = 714;
+// Longest online interval in seconds whose milliseconds still fit the timer's int.
+constexpr int kLongestInterval = std::numeric_limits<int>::max() / 1000;
 // The order of the shown labels in the data's label times: 1042, 1044, 1046, 1048, 1050, 1052.
 constexpr int kShownLabels[6] = {1042, 1044, 1046, 1048, 1050, 1052};
 
@@ -203,8 +206,9 @@ void CRealdataDlg::FillChannelRows() {
 void CRealdataDlg::StartPolling() {
     for (int id : kShownLabels) Label(id)->clear();
     data_.oldestIndex = 0;
-    // A zero or negative interval in the settings file would poll without pause.
-    const int interval = std::max(1, GetDeviceContext().onlineInterval);
+    // The settings file may hold any number: a zero or negative interval would poll without pause,
+    // and one longer than the timer can count in milliseconds would overflow and start no timer.
+    const int interval = std::clamp(GetDeviceContext().onlineInterval, 1, kLongestInterval);
     timer_.start(interval * 1000);
     data_.pollInterval = interval;
     StartPoll(true);

@@ -143,6 +143,17 @@ TEST(CliRealtime, CtrlCEndsWith130AfterTheLineOfThePoll) {
     EXPECT_EQ(cli.Lines().size(), 1u);
 }
 
+TEST(CliRealtime, CtrlCDuringTheConnectEndsWith130WithoutAPoll) {
+    EmulatorProcess logger;
+    // The device information is answered only on the third try: the connect takes a while.
+    ASSERT_TRUE(logger.start({"--no-reply-to", "06:2"}));
+    CliProcess cli({"realtime", "--device", logger.linkPath(), "--interval", "60"});
+    usleep(300 * 1000);  // well inside the connect, which takes about two seconds
+    cli.Interrupt();
+    EXPECT_EQ(cli.Wait(), 130);
+    EXPECT_TRUE(cli.Lines().empty());
+}
+
 TEST(CliRealtime, ConnectFailureAndBadArguments) {
     CliProcess missing({"realtime", "--device", "/nonexistent/ttyZorva", "--edition", "en"});
     EXPECT_EQ(missing.Wait(), 1);

@@ -1,6 +1,9 @@
 // The real-time window: polling with its ring, list, labels and chart, the cursor and options, the
 // poll off the window thread, and the acquisition through the title bar against the emulator.
+#include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTreeWidget>
 #include <QtTest>
@@ -15,12 +18,14 @@
 #include "app/TitlebarDlg.h"
 #include "device/Commands.h"
 #include "history/ChannelSeries.h"
+#include "model/ChannelTypeTable.h"
 #include "model/DateTimeField.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
 #include "model/PropertyLines.h"
 #include "realtime/CRealdataDlg.h"
 #include "realtime/CRealtimeChartArea.h"
+#include "realtime/RealtimeChartRenderer.h"
 #include "skin/ListCtrlCl.h"
 #include "skin/ShowMessage.h"
 #include "skin/SkinButton.h"
@@ -312,6 +317,177 @@ private slots:
         QCOMPARE(dlg.ChannelList()->CellTextColor(5, 0), QColor(255, 0, 0));
     }
 
+    void channelListColumnsAndRowsInBothEditions_data() {
+        QTest::addColumn<Edition>("edition");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QString>("channel");
+        QTest::newRow("zh") << Edition::Chinese << QStringList{"通道",     "类型",     "选定值",  "单位",
+                                                               "记录时间", "量程上限", "量程下限"}
+                            << QList<int>{80, 75, 70, 50, 190, 120, 120} << QStringLiteral("通道6");
+        QTest::newRow("en") << Edition::English << QStringList{"Channel", "Type",     "Value",     "Unit",
+                                                               "Time",    "Range Up", "Range Down"}
+                            << QList<int>{100, 115, 70, 50, 190, 120, 120} << QStringLiteral("Channel6");
+    }
+    void channelListColumnsAndRowsInBothEditions() {
+        QFETCH(Edition, edition);
+        QFETCH(QStringList, headers);
+        QFETCH(QList<int>, widths);
+        QFETCH(QString, channel);
+        SetEdition(edition);
+        fixture_.ResetContext();
+        DeviceParameters& block = GetDeviceContext().deviceParameters;
+        block.SetByte(DeviceParameters::kChannelMask, 0x21);  // channels 1 and 6
+        block.RebuildEnabledChannels();
+        ChannelConfig config;
+        config.type = 1;
+        config.unit = 1;
+        config.rangeUpper = 1255;
+        config.rangeLower = -405;
+        block.SetChannel(5, config);
+        CRealdataDlg dlg;
+        dlg.resize(kWindowWidth, kWindowHeight);
+        dlg.show();
+        ScriptedPolls polls;
+        polls.Install(dlg);
+        polls.Hold(true);
+        dlg.StartRealtime();
+
+        QStandardItemModel* model = dlg.ChannelModel();
+        QCOMPARE(model->columnCount(), headers.size());
+        for (int c = 0; c < headers.size(); ++c) {
+            QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), headers[c]);
+            QCOMPARE(dlg.ChannelList()->columnWidth(c), widths[c]);
+        }
+        QCOMPARE(model->rowCount(), 2);
+        const QStringList row = {channel,
+                                 QString::fromStdString(ChannelTypeName(1)),
+                                 QString(),
+                                 QString::fromStdString(GetDeviceContext().units.Lookup(1)),
+                                 QString(),
+                                 QStringLiteral("125.5"),
+                                 QStringLiteral("-40.5")};
+        const QColor purple(128, 0, 128);  // channel 6's colour 0x800080
+        for (int c = 0; c < row.size(); ++c) {
+            QCOMPARE(Cell(dlg, 1, c), row[c]);
+            QCOMPARE(model->item(1, c)->textAlignment(), Qt::Alignment(Qt::AlignCenter));
+            QCOMPARE(dlg.ChannelList()->CellTextColor(c, 1), purple);
+        }
+        QCOMPARE(model->item(1, 0)->checkState(), Qt::Checked);
+        polls.Hold(false);
+        QTRY_VERIFY(!dlg.PollInFlight());
+    }
+
+    void axesKeepTheirColumnWhenAChannelIsHidden() {
+        SetChannels(0x03);
+        CRealdataDlg dlg;
+        dlg.resize(kWindowWidth, kWindowHeight);
+        dlg.show();
+        ScriptedPolls polls;
+        polls.Install(dlg);
+        polls.Add({50.0, 50.0});
+        dlg.StartRealtime();
+        QTRY_VERIFY(!dlg.PollInFlight());
+        const QRgb red = qRgb(255, 0, 0);  // channel 2's colour 0x0000FF
+        const int h = kChartHeight;
+        // Column C = 65 + 60 k over all channels: the bracket at C - 15, ticks from C - 15 to C - 5.
+        const struct {
+            bool firstVisible;
+            QPoint at;
+            QRgb colour;
+        } cases[] = {
+            {true, {50, h / 4 + 5}, kBlue},   {true, {110, h / 4 + 5}, red},  {true, {118, 3 * h / 4}, red},
+            {false, {50, h / 4 + 5}, kWhite}, {false, {110, h / 4 + 5}, red}, {false, {118, 3 * h / 4}, red},
+        };
+        for (const auto& c : cases) {
+            dlg.ChannelModel()->item(0, 0)->setCheckState(c.firstVisible ? Qt::Checked : Qt::Unchecked);
+            QCOMPARE(ChartImage(dlg).pixel(c.at), c.colour);
+        }
+    }
+
+    void curveSettingsDialogTakesItsOptionsOnlyOnItsButton_data() {
+        QTest::addColumn<Edition>("edition");
+        QTest::addColumn<QStringList>("texts");  // title, two check boxes, label, button
+        QTest::newRow("zh") << Edition::Chinese
+                            << QStringList{"曲线配置", "显示曲线坐标", "显示曲线数值", "背景色：", "配置"};
+        QTest::newRow("en") << Edition::English
+                            << QStringList{"Config", "Curve coordinates", "Curve value",
+                                           "Background:", "Config"};
+    }
+    void curveSettingsDialogTakesItsOptionsOnlyOnItsButton() {
+        QFETCH(Edition, edition);
+        QFETCH(QStringList, texts);
+        SetEdition(edition);
+        SetChannels(0x01);
+        CRealdataDlg dlg;
+        dlg.resize(kWindowWidth, kWindowHeight);
+        dlg.show();
+        const QColor green(0, 255, 0);
+        // Each case opens the dialog from the chart, works it as a user and leaves it.
+        const struct {
+            const char* name;
+            bool axes, values;
+            bool pickGreen;
+            bool byButton;  // else Escape
+            int showAxes, showValues;
+            uint32_t background;
+        } cases[] = {
+            {"escape cancels", false, false, true, false, 1, 1, 0xFFFFFF},
+            {"button takes both boxes", false, true, false, true, 0, 1, 0xFFFFFF},
+            {"swatch colour on the button", true, false, true, true, 1, 0, 0x00FF00},
+        };
+        for (const auto& c : cases) {
+            bool seen = false;
+            QTimer::singleShot(0, this, [&] {
+                auto* dialog = qobject_cast<CRealConfig*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                seen = true;
+                QCOMPARE(dialog->Title(), texts[0]);
+                QCOMPARE(dialog->AxesBox()->text(), texts[1]);
+                QCOMPARE(dialog->ValuesBox()->text(), texts[2]);
+                QStringList labels;
+                for (const QLabel* label : dialog->findChildren<QLabel*>()) labels << label->text();
+                QVERIFY(labels.contains(texts[3]));
+                QCOMPARE(dialog->OkButton()->text(), texts[4]);
+                // The dialog starts with the window's options.
+                QCOMPARE(dialog->AxesBox()->isChecked(), dlg.Data().showAxes == 1);
+                QCOMPARE(dialog->ValuesBox()->isChecked(), dlg.Data().showValues == 1);
+                QCOMPARE(dialog->SwatchColour(),
+                         QColor::fromRgb(RealtimeChartRenderer::ToRgb(dlg.Data().backgroundColour)));
+
+                auto* swatch = dialog->findChild<QWidget*>(QStringLiteral("1037"));
+                QVERIFY(swatch);
+                dialog->pickColour = [](QColor*) { return false; };  // a cancelled colour dialog
+                QTest::mouseDClick(swatch, Qt::LeftButton);
+                const QColor before = dialog->SwatchColour();
+                if (c.pickGreen) {
+                    dialog->pickColour = [&](QColor* colour) {
+                        *colour = green;
+                        return true;
+                    };
+                    QTest::mouseDClick(swatch, Qt::LeftButton);
+                    QCOMPARE(dialog->SwatchColour(), green);
+                    QCOMPARE(swatch->grab().toImage().pixelColor(swatch->width() / 2, swatch->height() / 2),
+                             green);
+                } else {
+                    QCOMPARE(dialog->SwatchColour(), before);
+                }
+                dialog->AxesBox()->setChecked(c.axes);
+                dialog->ValuesBox()->setChecked(c.values);
+                if (c.byButton)
+                    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+                else
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+            });
+            emit dlg.Chart()->doubleClicked();
+            QVERIFY2(seen, c.name);
+            QCOMPARE(dlg.Data().showAxes, c.showAxes);
+            QCOMPARE(dlg.Data().showValues, c.showValues);
+            QCOMPARE(dlg.Data().backgroundColour, c.background);
+        }
+        QCOMPARE(ChartImage(dlg).pixel(kChartWidth / 2, kChartHeight / 2), green.rgb());
+    }
+
     void noEnabledChannelGivesBorderAndTicksOnly() {
         SetChannels(0x00);
         CRealdataDlg dlg;
@@ -377,15 +553,26 @@ private slots:
         QVERIFY(dlg.Polling());
     }
 
-    void zeroIntervalInTheSettingsPollsOncePerSecond() {
+    void intervalFromTheSettingsIsKeptWithinWhatTheTimerCounts_data() {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("zero: once per second") << 0 << 1;
+        QTest::newRow("negative: once per second") << -5 << 1;
+        QTest::newRow("a day") << 86400 << 86400;
+        QTest::newRow("past the timer's milliseconds") << 3000000 << 2147483;
+    }
+    void intervalFromTheSettingsIsKeptWithinWhatTheTimerCounts() {
+        QFETCH(int, setting);
+        QFETCH(int, interval);
         SetChannels(0x01);
-        GetDeviceContext().onlineInterval = 0;
+        GetDeviceContext().onlineInterval = setting;
         CRealdataDlg dlg;
         ScriptedPolls polls;
         polls.Install(dlg);
         dlg.StartRealtime();
         QTRY_VERIFY(!dlg.PollInFlight());
-        QCOMPARE(dlg.Data().pollInterval, 1);
+        QCOMPARE(dlg.Data().pollInterval, interval);
+        QVERIFY(dlg.Polling());  // the timer runs
         QTest::qWait(300);
         QCOMPARE(polls.Calls(), 1);  // a zero-period timer would have polled again at once
         dlg.StopRealtime();

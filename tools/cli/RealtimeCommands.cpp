@@ -72,6 +72,14 @@ bool WaitInterrupted(const sigset_t& signals, std::chrono::steady_clock::time_po
     }
 }
 
+// True when Ctrl-C (or SIGTERM) came while the signals were held back.
+bool InterruptPending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) != 0) return false;
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
+}
+
 }  // namespace
 
 int RunRealtimeCommand(int argc, char** argv) {
@@ -118,6 +126,8 @@ int RunRealtimeCommand(int argc, char** argv) {
         return kExitFailure;
     }
     context.deviceParameters.RebuildEnabledChannels();
+    // Ctrl-C during the connect: no poll was running, so none starts.
+    if (InterruptPending()) return kExitCancelled;
 
     RealtimeData data;
     data.LoadChannels(context.deviceParameters);
