@@ -1,6 +1,7 @@
 #include <QPointer>
 
 #include "app/AppHooks.h"
+#include "app/ConfigHooks.h"
 #include "app/PelnixApp.h"
 #include "app/PelnixDlg.h"
 #include "app/PropertyBarDlg.h"
@@ -54,6 +55,7 @@ void StartDownload() {
 // the main window and the title bar. Entries left empty keep their placeholders.
 void InstallWindowHooks() {
     AppHooks& hooks = GetAppHooks();
+    InstallConfigHooks();
     hooks.createHistoryWindow = &CreateHistoryWindow;
     hooks.createProgressWindow = &CreateProgressWindow;
     hooks.startDownload = &StartDownload;
