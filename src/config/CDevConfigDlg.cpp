@@ -24,6 +24,7 @@ const QSize kPageSize(317, 219);
 
 CDevConfigDlg::CDevConfigDlg(const DeviceParameters& parameters, QWidget* parent)
     : CPopDlgFrame(CfgText(TextId::CfgWizardCaption), parent), working_(parameters) {
+    UseDialogFont(this);
     resize(DluX(187), DluY(188));
     const QRect area = ContentRect();
     // The pages sit below the title strip, 5 pixels in from the left.
@@ -40,7 +41,8 @@ CDevConfigDlg::CDevConfigDlg(const DeviceParameters& parameters, QWidget* parent
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(area.left() + 5, lineY, kPageSize.width(), 2);
+    const int right = area.right() - 6;
+    line->setGeometry(area.left() + 5, lineY, right - area.left() - 5, 2);
 
     const int buttonsY = lineY + 10;
     status_ = new QLabel(CfgText(TextId::CfgStatusInitial), this);
@@ -53,7 +55,6 @@ CDevConfigDlg::CDevConfigDlg(const DeviceParameters& parameters, QWidget* parent
     next_->setDefault(true);
     auto* cancel = new QPushButton(CfgText(TextId::CfgCancel), this);
     cancel->setObjectName(QStringLiteral("1008"));
-    const int right = area.left() + 5 + kPageSize.width();
     cancel->setGeometry(right - 66, buttonsY, 66, 26);
     next_->setGeometry(right - 66 * 2 - 8, buttonsY, 66, 26);
     previous_->setGeometry(right - 66 * 3 - 12, buttonsY, 66, 26);

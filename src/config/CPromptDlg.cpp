@@ -10,20 +10,35 @@
 #include "model/Texts.h"
 
 CPromptDlg::CPromptDlg(QWidget* parent) : CPopDlgFrame(CfgText(TextId::CfgPromptCaption), parent) {
+    UseDialogFont(this);
     const bool chinese = IsChineseEdition();
     resize(DluX(chinese ? 110 : 118), DluY(chinese ? 94 : 165));
-    const QRect area = ContentRect().adjusted(12, 8, -12, -8);
-
-    const int buttonsTop = area.bottom() - 26;
-    const int countdownTop = buttonsTop - 34;
+    QRect area = ContentRect().adjusted(12, 8, -12, -8);
     auto* note = new QLabel(CfgText(TextId::CfgPromptNote), this);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignCenter);
+    // The whole warning must be readable: grow downwards when the font needs more lines.
+    const int noteHeight = note->heightForWidth(area.width());
+    const int needed = noteHeight + 4 + 34 + 26;
+    if (needed > area.height()) {
+        resize(width(), height() + needed - area.height());
+        area = ContentRect().adjusted(12, 8, -12, -8);
+    }
+    const int buttonsTop = area.bottom() - 26;
+    const int countdownTop = buttonsTop - 34;
     note->setGeometry(area.left(), area.top(), area.width(), countdownTop - area.top() - 4);
 
     auto* label = new QLabel(CfgText(TextId::CfgPromptCountdown), this);
     const int labelWidth = label->sizeHint().width();
-    const int rowWidth = labelWidth + 28 + 30;
+    auto* seconds = new QLabel(CfgText(TextId::CfgPromptSeconds), this);
+    const int secondsWidth = seconds->sizeHint().width();
+    const int rowWidth = labelWidth + 28 + secondsWidth;
+    if (rowWidth > area.width()) {
+        // The countdown line stays on one line: widen the dialog instead (the note rewraps).
+        resize(width() + rowWidth - area.width(), height());
+        area = ContentRect().adjusted(12, 8, -12, -8);
+        note->setGeometry(area.left(), area.top(), area.width(), countdownTop - area.top() - 4);
+    }
     const int rowLeft = area.left() + qMax(0, (area.width() - rowWidth) / 2);
     label->setGeometry(rowLeft, countdownTop, labelWidth, 22);
     countdownText_ = new QLabel(QString::asprintf("%d", countdown_), this);
@@ -31,8 +46,7 @@ CPromptDlg::CPromptDlg(QWidget* parent) : CPopDlgFrame(CfgText(TextId::CfgPrompt
     countdownText_->setAlignment(Qt::AlignCenter);
     countdownText_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     countdownText_->setGeometry(rowLeft + labelWidth, countdownTop, 28, 22);
-    auto* seconds = new QLabel(CfgText(TextId::CfgPromptSeconds), this);
-    seconds->setGeometry(rowLeft + labelWidth + 28, countdownTop, 50, 22);
+    seconds->setGeometry(rowLeft + labelWidth + 28, countdownTop, secondsWidth, 22);
 
     auto* go = new QPushButton(CfgText(TextId::CfgPromptGo), this);
     go->setObjectName(QStringLiteral("1007"));

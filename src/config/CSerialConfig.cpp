@@ -19,16 +19,24 @@ void SelectText(QComboBox* combo, const QString& text) {
 }  // namespace
 
 CSerialConfig::CSerialConfig(QWidget* parent) : CPopDlgFrame(CfgText(TextId::CfgSerialCaption), parent) {
+    UseDialogFont(this);
     const bool chinese = IsChineseEdition();
     resize(DluX(chinese ? 115 : 119), DluY(chinese ? 88 : 89));
-    const QRect area = ContentRect().adjusted(12, 8, -12, -8);
+    QRect area = ContentRect().adjusted(12, 8, -12, -8);
+    int buttonWidth = 0;
+    for (TextId text : {TextId::CfgSerialRefresh, TextId::CfgSerialOk, TextId::CfgCancel})
+        buttonWidth = qMax(buttonWidth, fontMetrics().horizontalAdvance(CfgText(text)) + 16);
+    if (3 * buttonWidth + 12 > area.width()) {
+        resize(width() + 3 * buttonWidth + 12 - area.width(), height());
+        area = ContentRect().adjusted(12, 8, -12, -8);
+    }
     auto* choose = new QLabel(CfgText(TextId::CfgSerialChoose), this);
     choose->setGeometry(area.left(), area.top(), area.width(), 24);
     auto* portLabel = new QLabel(CfgText(TextId::CfgSerialPort), this);
-    portLabel->setGeometry(area.left(), area.top() + 34, 64, 24);
+    portLabel->setGeometry(area.left(), area.top() + 34, 56, 24);
     ports_ = new QComboBox(this);
     ports_->setObjectName(QStringLiteral("1001"));
-    ports_->setGeometry(area.left() + 66, area.top() + 34, area.width() - 66, 24);
+    ports_->setGeometry(area.left() + 56, area.top() + 34, area.width() - 56, 24);
 
     // The line settings are fixed by the settings file; their lists stay hidden.
     const TextId hiddenLabels[] = {TextId::CfgSerialBaud, TextId::CfgSerialDataBits, TextId::CfgSerialStopBits,
@@ -44,16 +52,16 @@ CSerialConfig::CSerialConfig(QWidget* parent) : CPopDlgFrame(CfgText(TextId::Cfg
 
     const int buttonsY = area.bottom() - 26;
     const int width = (area.width() - 12) / 3;
+    auto* refresh = new QPushButton(CfgText(TextId::CfgSerialRefresh), this);
+    refresh->setObjectName(QStringLiteral("1099"));
+    refresh->setGeometry(area.left(), buttonsY, width, 26);
     auto* ok = new QPushButton(CfgText(TextId::CfgSerialOk), this);
     ok->setObjectName(QStringLiteral("1007"));
     ok->setDefault(true);
-    ok->setGeometry(area.left(), buttonsY, width, 26);
+    ok->setGeometry(area.left() + width + 6, buttonsY, width, 26);
     auto* cancel = new QPushButton(CfgText(TextId::CfgCancel), this);
     cancel->setObjectName(QStringLiteral("1008"));
-    cancel->setGeometry(area.left() + width + 6, buttonsY, width, 26);
-    auto* refresh = new QPushButton(CfgText(TextId::CfgSerialRefresh), this);
-    refresh->setObjectName(QStringLiteral("1099"));
-    refresh->setGeometry(area.left() + 2 * (width + 6), buttonsY, width, 26);
+    cancel->setGeometry(area.left() + 2 * (width + 6), buttonsY, width, 26);
     connect(ok, &QPushButton::clicked, this, &CSerialConfig::OnOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(refresh, &QPushButton::clicked, this, &CSerialConfig::OnRefresh);

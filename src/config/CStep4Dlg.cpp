@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDoubleValidator>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,25 +28,40 @@ CStep4Dlg::CStep4Dlg(int rows, QWidget* parent) : QWidget(parent) {
     auto* validator = new QDoubleValidator(-3276.8, 3276.7, 1, this);
     validator->setNotation(QDoubleValidator::StandardNotation);
     validator->setLocale(QLocale::c());
+    // Columns as wide as their texts need in this edition and font; the edits share what is left.
+    const QFontMetrics metrics(font());
+    const int nameWidth = metrics.horizontalAdvance(QString::fromStdString(FormatText(Tx(TextId::CfgChannel), rows))) + 2;
+    const int upperWidth = metrics.horizontalAdvance(CfgText(TextId::CfgUpper)) + 4;
+    const int lowerWidth = metrics.horizontalAdvance(CfgText(TextId::CfgLower)) + 4;
+    const int checkWidth = metrics.horizontalAdvance(CfgText(TextId::CfgAlarmOn)) + 22;
+    const int inner = group->width() - 16;
+    const int editWidth = (inner - nameWidth - upperWidth - lowerWidth - checkWidth - 6) / 2;
     for (int i = 0; i < rows; ++i) {
         const int y = top + i * step;
+        int x = 8;
         auto* name = new QLabel(QString::fromStdString(FormatText(Tx(TextId::CfgChannel), i + 1)), group);
-        name->setGeometry(8, y, 62, height);
+        name->setGeometry(x, y, nameWidth, height);
+        x += nameWidth;
         auto* upperLabel = new QLabel(CfgText(TextId::CfgUpper), group);
-        upperLabel->setGeometry(72, y, 34, height);
+        upperLabel->setGeometry(x, y, upperWidth, height);
+        x += upperWidth;
         Row row;
         row.upper = new QLineEdit(QStringLiteral("0"), group);
         row.upper->setObjectName(QString::number(kFirstUpperId + 3 * i));
-        row.upper->setGeometry(106, y, 56, height);
+        row.upper->setGeometry(x, y, editWidth, height);
+        x += editWidth + 3;
         auto* lowerLabel = new QLabel(CfgText(TextId::CfgLower), group);
-        lowerLabel->setGeometry(166, y, 34, height);
+        lowerLabel->setGeometry(x, y, lowerWidth, height);
+        x += lowerWidth;
         row.lower = new QLineEdit(QStringLiteral("0"), group);
         row.lower->setObjectName(QString::number(kFirstUpperId + 1 + 3 * i));
-        row.lower->setGeometry(200, y, 56, height);
+        row.lower->setGeometry(x, y, editWidth, height);
+        x += editWidth + 3;
         row.enabled = new QCheckBox(CfgText(TextId::CfgAlarmOn), group);
         row.enabled->setObjectName(QString::number(kFirstUpperId + 2 + 3 * i));
-        row.enabled->setGeometry(260, y, 40, height);
+        row.enabled->setGeometry(x, y, checkWidth, height);
         for (QWidget* w : std::initializer_list<QWidget*>{row.upper, row.lower, row.enabled}) w->setEnabled(false);
+        for (QLineEdit* edit : {row.upper, row.lower}) edit->setTextMargins(-2, 0, -2, 0);
         row.upper->setValidator(validator);
         row.lower->setValidator(validator);
         rows_.push_back(row);

@@ -14,15 +14,22 @@
 #include "skin/ShowMessage.h"
 
 CSystemConfigDlg::CSystemConfigDlg(QWidget* parent) : CPopDlgFrame(CfgText(TextId::CfgSystemCaption), parent) {
+    UseDialogFont(this);
     const bool chinese = IsChineseEdition();
     resize(DluX(136), DluY(chinese ? 129 : 141));
-    const QRect area = ContentRect().adjusted(12, 8, -12, -8);
+    QRect area = ContentRect().adjusted(12, 8, -12, -8);
+    // Both labels stand in full before their controls; the dialog widens when the font needs it.
+    const int labelWidth = qMax(fontMetrics().horizontalAdvance(CfgText(TextId::CfgOnlineInterval)),
+                                fontMetrics().horizontalAdvance(CfgText(TextId::CfgTemperatureType))) + 8;
+    if (labelWidth + 110 > area.width()) {
+        resize(width() + labelWidth + 110 - area.width(), height());
+        area = ContentRect().adjusted(12, 8, -12, -8);
+    }
     auto* title = new QLabel(CfgText(TextId::CfgSystemTitle), this);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-weight: bold;"));
     title->setGeometry(area.left(), area.top(), area.width(), 24);
 
-    const int labelWidth = 100;
     auto* intervalLabel = new QLabel(CfgText(TextId::CfgOnlineInterval), this);
     intervalLabel->setGeometry(area.left(), area.top() + 36, labelWidth, 24);
     interval_ = new QTimeEdit(this);
@@ -44,7 +51,10 @@ CSystemConfigDlg::CSystemConfigDlg(QWidget* parent) : CPopDlgFrame(CfgText(TextI
     auto* note = new QLabel(CfgText(TextId::CfgSystemNote), this);
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: #c00000;"));
-    note->setGeometry(area.left(), area.top() + 138, area.width(), area.bottom() - area.top() - 138);
+    const int noteTop = area.top() + 140;
+    const int noteHeight = note->heightForWidth(area.width());
+    if (noteTop + noteHeight > area.bottom()) resize(width(), height() + noteTop + noteHeight - area.bottom());
+    note->setGeometry(area.left(), noteTop, area.width(), noteHeight);
     ResetFromContext();
 }
 

@@ -13,23 +13,34 @@
 #include "skin/ShowMessage.h"
 
 CTimeCheckDlg::CTimeCheckDlg(QWidget* parent) : CPopDlgFrame(CfgText(TextId::CfgTimeCaption), parent) {
+    UseDialogFont(this);
     const bool chinese = IsChineseEdition();
     resize(DluX(chinese ? 126 : 143), DluY(chinese ? 64 : 75));
-    const QRect area = ContentRect().adjusted(10, 6, -10, -6);
+    QRect area = ContentRect().adjusted(10, 6, -10, -6);
     auto* note = new QLabel(CfgText(TextId::CfgTimeNote), this);
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: #c00000;"));
-    note->setGeometry(area.left(), area.top(), area.width(), chinese ? 22 : 36);
+    const int noteHeight = note->heightForWidth(area.width());
+    if (noteHeight + 6 + 28 > area.height()) {
+        resize(width(), height() + noteHeight + 6 + 28 - area.height());
+        area = ContentRect().adjusted(10, 6, -10, -6);
+    }
+    note->setGeometry(area.left(), area.top(), area.width(), noteHeight);
+    const int timeWidth = fontMetrics().horizontalAdvance(CfgText(TextId::CfgTimeInitial)) + 12;
+    if (timeWidth + 64 > area.width()) {
+        resize(width() + timeWidth + 64 - area.width(), height());
+        area = ContentRect().adjusted(10, 6, -10, -6);
+        note->setGeometry(area.left(), area.top(), area.width(), noteHeight);
+    }
     const int rowY = area.bottom() - 28;
     time_ = new QLabel(CfgText(TextId::CfgTimeInitial), this);
     time_->setObjectName(QStringLiteral("1005"));
     time_->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    time_->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    time_->setGeometry(area.left(), rowY, area.width() - 76, 28);
+    time_->setGeometry(area.left(), rowY, area.width() - 64, 28);
     auto* calibrate = new QPushButton(CfgText(TextId::CfgTimeButton), this);
     calibrate->setObjectName(QStringLiteral("1031"));
     calibrate->setDefault(true);
-    calibrate->setGeometry(area.right() - 68, rowY, 68, 28);
+    calibrate->setGeometry(area.right() - 58, rowY, 58, 28);
     connect(calibrate, &QPushButton::clicked, this, &CTimeCheckDlg::OnCalibrate);
 
     ShowNow();
