@@ -36,6 +36,8 @@ void AddPickers(QWidget* parent, int y, const char* dateId, const char* timeId, 
     (*date)->setObjectName(QString::fromLatin1(dateId));
     (*date)->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     (*date)->setCalendarPopup(true);
+    // The logger's year byte holds 2000 to 2207; other years would come back as another date.
+    (*date)->setDateRange(QDate(2000, 1, 1), QDate(2207, 12, 31));
     (*date)->setGeometry(DluX(kFieldX), y, DluX(60), 24);
     *time = new QTimeEdit(parent);
     (*time)->setObjectName(QString::fromLatin1(timeId));

@@ -80,6 +80,8 @@ std::string ValidatePages(const WizardPages& pages, DeviceParameters& working, W
     working.SetByte(DeviceParameters::kDisplayRefresh, pages.syncRefresh ? kSyncRefreshByte : kFastRefreshByte);
     const int interval = pages.IntervalSeconds();
     if (pages.syncRefresh && interval < kShortestSyncInterval) return Tx(TextId::CfgSyncIntervalTooShort);
+    // A logger cannot record every 0 seconds; refuse it before the names are written, not at step 2.
+    if (interval <= 0) return Tx(TextId::CfgIntervalZero);
     plan.interval = static_cast<uint32_t>(std::max(interval, 0));
 
     if (std::string message = TakeRecordPage(pages, working); !message.empty()) return message;

@@ -36,7 +36,8 @@ enum WriteResult {
 
 // Takes the pages over into the working copy and the plan, page by page, and stops at the first
 // page that fails: its message (current edition) comes back, "" when every page passed. Pages
-// before the failing one stay taken over, as they do in the window.
+// before the failing one stay taken over, as they do in the window. A record interval of 0 is
+// refused on page 2 with the system dialog's message.
 std::string ValidatePages(const WizardPages& pages, DeviceParameters& working, WritePlan& plan);
 
 // Names, monitoring, record and alarm properties, the clock (the PC's time at that moment) and the

@@ -152,6 +152,7 @@ TEST_F(CliConfigTest, RefusedFilesSendNoWrite) {
         {"alarm.3 = on, 1, 2\n", "zorva-cli: " + file_ + ": line 1: channel 3 is not enabled in the logger\n"},
         {"display_refresh = sync\nrecord_interval = 00:00:05\n", "“显示刷新”为记录同步时记录间隔不能小于10秒\n"},
         {"alarm.2 = on, 30, 20\n", "通道2报警下限不能大于上限\n"},
+        {"display_refresh = fast\nrecord_interval = 00:00:00\n", "记录间隔应大于0\n"},
     };
     for (const AfterConnect& c : after) {
         std::remove(log_.c_str());

@@ -188,6 +188,12 @@ private slots:
         QVERIFY(!Control<QLabel>(&wizard, "1036")->isVisible());
         stop->setCurrentIndex(2);  // FIFO
         QVERIFY(!Control<QDateEdit>(&wizard, "1097")->isEnabled());
+        // Years the logger's date byte cannot hold cannot be chosen.
+        auto* startDate = Control<QDateEdit>(&wizard, "1095");
+        startDate->setDate(QDate(1999, 12, 31));
+        QCOMPARE(startDate->date().year(), 2000);
+        startDate->setDate(QDate(2300, 1, 1));
+        QCOMPARE(startDate->date().year(), 2207);
     }
 
     void silentLoggerAfterStepThreeLeavesFinishUsable() {

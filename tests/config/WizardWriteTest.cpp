@@ -98,6 +98,10 @@ TEST_F(WizardWriteTest, ValidationStopsAtTheFirstFailingPage) {
          "When \"Refresh\" is \"synchronization\",Log interval can not be less than 10 seconds"},
         {Edition::Chinese, [](WizardPages& p) { p.syncRefresh = true, p.intervalSeconds = 10; }, ""},
         {Edition::Chinese, [](WizardPages& p) { p.syncRefresh = false, p.intervalSeconds = 1; }, ""},
+        // Interval 0 never reaches the logger.
+        {Edition::Chinese, [](WizardPages& p) { p.syncRefresh = false, p.intervalSeconds = 0; }, "记录间隔应大于0"},
+        {Edition::English, [](WizardPages& p) { p.syncRefresh = false, p.intervalSeconds = 0; },
+         "Recording interval should be greater than zero"},
         {Edition::Chinese, [](WizardPages& p) { p.stopMode = kStopByCount, p.stopCount = 65536; },
          "停止次数不能超过65535"},
         {Edition::English, [](WizardPages& p) { p.stopMode = kStopByCount, p.stopCount = 65536; },
@@ -118,6 +122,7 @@ TEST_F(WizardWriteTest, ValidationStopsAtTheFirstFailingPage) {
         copy.RebuildEnabledChannels();
         WizardPages pages = PagesFromWorkingCopy(copy, kNow);
         pages.recordMode = kRecordAuto;
+        pages.intervalSeconds = 30;
         c.change(pages);
         WritePlan plan;
         EXPECT_EQ(ValidatePages(pages, copy, plan), c.message);
