@@ -12,7 +12,8 @@ bool CConfigWriteWorker::Start(const WritePlan& plan, DeviceParameters* working)
     plan_ = plan;
     thread_ = std::thread([this, working] {
         const int result = RunWriteSequence(plan_, *working);
-        QMetaObject::invokeMethod(this, [this, result] { OnDone(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { OnDone(result); }, Qt::QueuedConnection);
     });
     return true;
 }

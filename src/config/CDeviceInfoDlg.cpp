@@ -8,7 +8,8 @@
 #include "model/DeviceInfoLines.h"
 #include "model/Edition.h"
 
-CDeviceInfoDlg::CDeviceInfoDlg(QWidget* parent) : CPopDlgFrame(CfgText(TextId::CfgDeviceInfoCaption), parent) {
+CDeviceInfoDlg::CDeviceInfoDlg(QWidget* parent)
+    : CPopDlgFrame(CfgText(TextId::CfgDeviceInfoCaption), parent) {
     UseDialogFont(this);
     const bool chinese = IsChineseEdition();
     resize(DluX(chinese ? 110 : 114), DluY(chinese ? 96 : 94));

@@ -39,8 +39,9 @@ CSerialConfig::CSerialConfig(QWidget* parent) : CPopDlgFrame(CfgText(TextId::Cfg
     ports_->setGeometry(area.left() + 56, area.top() + 34, area.width() - 56, 24);
 
     // The line settings are fixed by the settings file; their lists stay hidden.
-    const TextId hiddenLabels[] = {TextId::CfgSerialBaud, TextId::CfgSerialDataBits, TextId::CfgSerialStopBits,
-                                   TextId::CfgSerialParity, TextId::CfgSerialRetries};
+    const TextId hiddenLabels[] = {TextId::CfgSerialBaud, TextId::CfgSerialDataBits,
+                                   TextId::CfgSerialStopBits, TextId::CfgSerialParity,
+                                   TextId::CfgSerialRetries};
     QComboBox** hiddenLists[] = {&baud_, &dataBits_, &stopBits_, &parity_, &retries_};
     for (int i = 0; i < 5; ++i) {
         auto* label = new QLabel(CfgText(hiddenLabels[i]), this);
@@ -84,8 +85,8 @@ void CSerialConfig::FillLists() {
         combo->clear();
         combo->addItems(items);
     };
-    fill(baud_, {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400", "56000", "57600",
-                 "115200", "230400", "460800"});
+    fill(baud_, {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400", "56000",
+                 "57600", "115200", "230400", "460800"});
     fill(dataBits_, {"5", "6", "7", "8"});
     fill(stopBits_, {"1", "2"});
     fill(parity_, {"n", "o", "e", "s", "m"});

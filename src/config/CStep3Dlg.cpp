@@ -72,8 +72,9 @@ CStep3Dlg::CStep3Dlg(QWidget* parent) : QWidget(parent) {
     AddLabel(group, TextId::CfgStartTime, rows[2]);
     AddPickers(group, rows[2], "1095", "1096", &startDate_, &startTime_);
     AddLabel(group, TextId::CfgStopMode, rows[3]);
-    stopMode_ = AddCombo(group, "1010", rows[3],
-                         {TextId::CfgStopMemoryFull, TextId::CfgStopTimed, TextId::CfgStopFifo, TextId::CfgStopByCount});
+    stopMode_ = AddCombo(
+        group, "1010", rows[3],
+        {TextId::CfgStopMemoryFull, TextId::CfgStopTimed, TextId::CfgStopFifo, TextId::CfgStopByCount});
     manualStop_ = new QLabel(CfgText(TextId::CfgStopManual), group);
     manualStop_->setObjectName(QStringLiteral("1039"));
     manualStop_->setGeometry(stopMode_->geometry());
@@ -83,7 +84,8 @@ CStep3Dlg::CStep3Dlg(QWidget* parent) : QWidget(parent) {
     stopCount_ = new QLineEdit(group);
     stopCount_->setObjectName(QStringLiteral("1037"));
     // Digits only, like a numeric edit; more than 65535 is refused at Finish with its own message.
-    stopCount_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), this));
+    stopCount_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), this));
     stopCount_->setGeometry(DluX(kFieldX), rows[4], DluX(60), 24);
     stopCountLabel_->hide();
     stopCount_->hide();
@@ -123,8 +125,8 @@ void CStep3Dlg::Store(WizardPages& pages) const {
 
 void CStep3Dlg::ApplyRules() {
     if (recordMode_->currentIndex() != kRecordAuto) {
-        for (QWidget* w : std::initializer_list<QWidget*>{startMode_, startDate_, startTime_, stopMode_, stopDate_,
-                                                          stopTime_, stopCount_})
+        for (QWidget* w : std::initializer_list<QWidget*>{startMode_, startDate_, startTime_, stopMode_,
+                                                          stopDate_, stopTime_, stopCount_})
             w->setEnabled(false);
         startMode_->hide();
         stopMode_->hide();
@@ -145,13 +147,15 @@ void CStep3Dlg::ApplyRules() {
 
     switch (stopMode_->currentIndex()) {
         case kStopByCount:
-            for (QWidget* w : std::initializer_list<QWidget*>{stopTimeLabel_, stopDate_, stopTime_}) w->hide();
+            for (QWidget* w : std::initializer_list<QWidget*>{stopTimeLabel_, stopDate_, stopTime_})
+                w->hide();
             stopCountLabel_->show();
             stopCount_->show();
             stopCount_->setEnabled(true);
             break;
         case kStopTimed:
-            for (QWidget* w : std::initializer_list<QWidget*>{stopTimeLabel_, stopDate_, stopTime_}) w->show();
+            for (QWidget* w : std::initializer_list<QWidget*>{stopTimeLabel_, stopDate_, stopTime_})
+                w->show();
             stopDate_->setEnabled(true);
             stopTime_->setEnabled(true);
             stopCountLabel_->hide();

@@ -30,7 +30,8 @@ CStep4Dlg::CStep4Dlg(int rows, QWidget* parent) : QWidget(parent) {
     validator->setLocale(QLocale::c());
     // Columns as wide as their texts need in this edition and font; the edits share what is left.
     const QFontMetrics metrics(font());
-    const int nameWidth = metrics.horizontalAdvance(QString::fromStdString(FormatText(Tx(TextId::CfgChannel), rows))) + 2;
+    const int nameWidth =
+        metrics.horizontalAdvance(QString::fromStdString(FormatText(Tx(TextId::CfgChannel), rows))) + 2;
     const int upperWidth = metrics.horizontalAdvance(CfgText(TextId::CfgUpper)) + 4;
     const int lowerWidth = metrics.horizontalAdvance(CfgText(TextId::CfgLower)) + 4;
     const int checkWidth = metrics.horizontalAdvance(CfgText(TextId::CfgAlarmOn)) + 22;
@@ -60,7 +61,8 @@ CStep4Dlg::CStep4Dlg(int rows, QWidget* parent) : QWidget(parent) {
         row.enabled = new QCheckBox(CfgText(TextId::CfgAlarmOn), group);
         row.enabled->setObjectName(QString::number(kFirstUpperId + 2 + 3 * i));
         row.enabled->setGeometry(x, y, checkWidth, height);
-        for (QWidget* w : std::initializer_list<QWidget*>{row.upper, row.lower, row.enabled}) w->setEnabled(false);
+        for (QWidget* w : std::initializer_list<QWidget*>{row.upper, row.lower, row.enabled})
+            w->setEnabled(false);
         for (QLineEdit* edit : {row.upper, row.lower}) edit->setTextMargins(-2, 0, -2, 0);
         row.upper->setValidator(validator);
         row.lower->setValidator(validator);

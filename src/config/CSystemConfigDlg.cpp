@@ -13,14 +13,16 @@
 #include "model/Settings.h"
 #include "skin/ShowMessage.h"
 
-CSystemConfigDlg::CSystemConfigDlg(QWidget* parent) : CPopDlgFrame(CfgText(TextId::CfgSystemCaption), parent) {
+CSystemConfigDlg::CSystemConfigDlg(QWidget* parent)
+    : CPopDlgFrame(CfgText(TextId::CfgSystemCaption), parent) {
     UseDialogFont(this);
     const bool chinese = IsChineseEdition();
     resize(DluX(136), DluY(chinese ? 129 : 141));
     QRect area = ContentRect().adjusted(12, 8, -12, -8);
     // Both labels stand in full before their controls; the dialog widens when the font needs it.
     const int labelWidth = qMax(fontMetrics().horizontalAdvance(CfgText(TextId::CfgOnlineInterval)),
-                                fontMetrics().horizontalAdvance(CfgText(TextId::CfgTemperatureType))) + 8;
+                                fontMetrics().horizontalAdvance(CfgText(TextId::CfgTemperatureType))) +
+                           8;
     if (labelWidth + 110 > area.width()) {
         resize(width() + labelWidth + 110 - area.width(), height());
         area = ContentRect().adjusted(12, 8, -12, -8);
@@ -53,7 +55,8 @@ CSystemConfigDlg::CSystemConfigDlg(QWidget* parent) : CPopDlgFrame(CfgText(TextI
     note->setStyleSheet(QStringLiteral("color: #c00000;"));
     const int noteTop = area.top() + 140;
     const int noteHeight = note->heightForWidth(area.width());
-    if (noteTop + noteHeight > area.bottom()) resize(width(), height() + noteTop + noteHeight - area.bottom());
+    if (noteTop + noteHeight > area.bottom())
+        resize(width(), height() + noteTop + noteHeight - area.bottom());
     note->setGeometry(area.left(), noteTop, area.width(), noteHeight);
     ResetFromContext();
 }

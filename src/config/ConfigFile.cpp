@@ -42,7 +42,8 @@ bool DigitsOnly(const std::string& text, size_t length) {
 
 bool ParseClock(const std::string& text, int& hour, int& minute, int& second) {
     if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
-    if (!DigitsOnly(text.substr(0, 2), 2) || !DigitsOnly(text.substr(3, 2), 2) || !DigitsOnly(text.substr(6, 2), 2))
+    if (!DigitsOnly(text.substr(0, 2), 2) || !DigitsOnly(text.substr(3, 2), 2) ||
+        !DigitsOnly(text.substr(6, 2), 2))
         return false;
     hour = std::atoi(text.substr(0, 2).c_str());
     minute = std::atoi(text.substr(3, 2).c_str());
@@ -57,7 +58,8 @@ bool IsLeapYear(int year) {
 // "YYYY-MM-DD hh:mm:ss", a real calendar day in the years the logger's date byte can hold.
 bool ParseDateTime(const std::string& text, WizardTime& out) {
     if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ') return false;
-    if (!DigitsOnly(text.substr(0, 4), 4) || !DigitsOnly(text.substr(5, 2), 2) || !DigitsOnly(text.substr(8, 2), 2))
+    if (!DigitsOnly(text.substr(0, 4), 4) || !DigitsOnly(text.substr(5, 2), 2) ||
+        !DigitsOnly(text.substr(8, 2), 2))
         return false;
     WizardTime t;
     t.year = std::atoi(text.substr(0, 4).c_str());
@@ -109,13 +111,15 @@ std::string ApplyLine(const std::string& key, const std::string& value, WizardPa
     if (key == "start_mode") {
         static const char* const kWords[] = {"immediate", "timed"};
         static const int kItems[] = {kStartImmediate, kStartTimed};
-        return PickWord(value, kWords, kItems, pages.startMode) ? "" : "start_mode must be immediate or timed";
+        return PickWord(value, kWords, kItems, pages.startMode) ? ""
+                                                                : "start_mode must be immediate or timed";
     }
     if (key == "stop_mode") {
         static const char* const kWords[] = {"memory-full", "timed", "fifo", "count"};
         static const int kItems[] = {kStopMemoryFull, kStopTimed, kStopFifo, kStopByCount};
-        return PickWord(value, kWords, kItems, pages.stopMode) ? ""
-                                                               : "stop_mode must be memory-full, timed, fifo or count";
+        return PickWord(value, kWords, kItems, pages.stopMode)
+                   ? ""
+                   : "stop_mode must be memory-full, timed, fifo or count";
     }
     if (key == "start_time" || key == "stop_time") {
         WizardTime& target = key == "start_time" ? pages.startTime : pages.stopTime;
@@ -129,15 +133,16 @@ std::string ApplyLine(const std::string& key, const std::string& value, WizardPa
     }
     if (key.rfind("alarm.", 0) == 0) {
         int64_t number = 0;
-        if (!ParseInteger(key.substr(6), number) || number < 1 || number > static_cast<int64_t>(pages.rows.size()) ||
+        if (!ParseInteger(key.substr(6), number) || number < 1 ||
+            number > static_cast<int64_t>(pages.rows.size()) ||
             !pages.rows[static_cast<size_t>(number - 1)].present)
             return "channel " + key.substr(6) + " is not enabled in the logger";
         std::vector<std::string> parts;
         std::stringstream stream(value);
         for (std::string part; std::getline(stream, part, ',');) parts.push_back(Trim(part));
         AlarmRow row = pages.rows[static_cast<size_t>(number - 1)];
-        if (parts.size() != 3 || (parts[0] != "on" && parts[0] != "off") || !ParseNumber(parts[1], row.lower) ||
-            !ParseNumber(parts[2], row.upper))
+        if (parts.size() != 3 || (parts[0] != "on" && parts[0] != "off") ||
+            !ParseNumber(parts[1], row.lower) || !ParseNumber(parts[2], row.upper))
             return key + " must be on|off, LOWER, UPPER";
         row.enabled = parts[0] == "on";
         pages.rows[static_cast<size_t>(number - 1)] = row;

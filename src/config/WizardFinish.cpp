@@ -77,7 +77,8 @@ std::string ValidatePages(const WizardPages& pages, DeviceParameters& working, W
     plan.userNameBytes = EncodeAnsi(FirstCharacters(pages.userName, kNameCharacters));
     plan.titleBytes = EncodeAnsi(FirstCharacters(pages.title, kNameCharacters));
 
-    working.SetByte(DeviceParameters::kDisplayRefresh, pages.syncRefresh ? kSyncRefreshByte : kFastRefreshByte);
+    working.SetByte(DeviceParameters::kDisplayRefresh,
+                    pages.syncRefresh ? kSyncRefreshByte : kFastRefreshByte);
     const int interval = pages.IntervalSeconds();
     if (pages.syncRefresh && interval < kShortestSyncInterval) return Tx(TextId::CfgSyncIntervalTooShort);
     // A logger cannot record every 0 seconds; refuse it before the names are written, not at step 2.
@@ -91,7 +92,8 @@ std::string ValidatePages(const WizardPages& pages, DeviceParameters& working, W
     for (size_t slot = 0; slot < pages.rows.size(); ++slot) {
         const AlarmRow& row = pages.rows[slot];
         if (!row.present) continue;
-        if (row.lower > row.upper) return FormatText(Tx(TextId::CfgLowerAboveUpper), static_cast<int>(slot) + 1);
+        if (row.lower > row.upper)
+            return FormatText(Tx(TextId::CfgLowerAboveUpper), static_cast<int>(slot) + 1);
         plan.limits[slot] = ChannelLimits{row.enabled, row.lower, row.upper};
         ++plan.presentRows;
     }
@@ -99,7 +101,8 @@ std::string ValidatePages(const WizardPages& pages, DeviceParameters& working, W
 }
 
 int RunWriteSequence(const WritePlan& plan, DeviceParameters& working) {
-    working.SetNameBytes(DeviceParameters::kUserName, plan.userNameBytes.substr(0, DeviceParameters::kNameLength));
+    working.SetNameBytes(DeviceParameters::kUserName,
+                         plan.userNameBytes.substr(0, DeviceParameters::kNameLength));
     working.SetNameBytes(DeviceParameters::kTitle, plan.titleBytes.substr(0, DeviceParameters::kNameLength));
     if (WriteNames(plan.userNameBytes, plan.titleBytes) != 0) return kWriteNamesFailed;
 
@@ -107,7 +110,8 @@ int RunWriteSequence(const WritePlan& plan, DeviceParameters& working) {
     working.SetBigEndian32(DeviceParameters::kRecordInterval, plan.interval);
     if (WriteRecordInterval(plan.interval) != 0) return kWriteMonitoringFailed;
 
-    if (WriteRecordMode(working.RecordMode()) != 0 || WriteStartMode(working) != 0 || WriteStopMode(working) != 0)
+    if (WriteRecordMode(working.RecordMode()) != 0 || WriteStartMode(working) != 0 ||
+        WriteStopMode(working) != 0)
         return kWriteRecordFailed;
 
     if (WriteAlarms(working, plan.limits) != 0) return kWriteAlarmsFailed;

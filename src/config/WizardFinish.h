@@ -17,7 +17,7 @@
 struct WritePlan {
     std::string userNameBytes;  // code-page texts of page 1
     std::string titleBytes;
-    uint32_t interval = 0;  // seconds, page 2
+    uint32_t interval = 0;              // seconds, page 2
     std::vector<ChannelLimits> limits;  // page 4, indexed by channel slot
     int presentRows = 0;
     int temperatureType = 17;  // the program's setting, written as step 6

@@ -1,6 +1,5 @@
 // zorva-cli configure, clock, temperature and stop against the emulator, byte for byte.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,9 +97,9 @@ TEST_F(CliConfigTest, ConfigureWithEveryKey) {
     const CommandResult r = RunCli("configure" + Device() + " --from " + file_ + " --temperature fahrenheit");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const std::vector<int> expected{0x01, 0x02, 0x02, 0x02, 0x06,                    // connect
+    const std::vector<int> expected{0x01, 0x02, 0x02, 0x02, 0x06,                          // connect
                                     0x11, 0x20, 0x16, 0x21, 0x14, 0x15, 0x1F, 0x13, 0x23,  // six steps
-                                    0x1E, 0x01, 0x02, 0x02, 0x02, 0x06};                    // start, read back
+                                    0x1E, 0x01, 0x02, 0x02, 0x02, 0x06};                   // start, read back
     EXPECT_EQ(Commands(log_), expected);
     Bytes names(60, 0);
     const Bytes user{0xC0, 0xE4, 0xC1, 0xB4, 0xB3, 0xB5, ' ', '3', ' ', 0xBA, 0xC5};  // code page 936
@@ -149,8 +148,10 @@ TEST_F(CliConfigTest, RefusedFilesSendNoWrite) {
         const char* file;
         std::string message;
     } after[] = {
-        {"alarm.3 = on, 1, 2\n", "zorva-cli: " + file_ + ": line 1: channel 3 is not enabled in the logger\n"},
-        {"display_refresh = sync\nrecord_interval = 00:00:05\n", "“显示刷新”为记录同步时记录间隔不能小于10秒\n"},
+        {"alarm.3 = on, 1, 2\n",
+         "zorva-cli: " + file_ + ": line 1: channel 3 is not enabled in the logger\n"},
+        {"display_refresh = sync\nrecord_interval = 00:00:05\n",
+         "“显示刷新”为记录同步时记录间隔不能小于10秒\n"},
         {"alarm.2 = on, 30, 20\n", "通道2报警下限不能大于上限\n"},
         {"display_refresh = fast\nrecord_interval = 00:00:00\n", "记录间隔应大于0\n"},
     };
@@ -190,7 +191,12 @@ TEST_F(CliConfigTest, ClockTemperatureAndStop) {
         {{"--bit7-to", "1E"}, "clock", 1, "", "时间校准失败，请检查通信情况\n", {0x13, 0x1E, 0x1E, 0x1E}},
         {{}, "clock --edition en", 0, "Success to calibrate time\n", "", {0x13, 0x1E}},
         {{}, "temperature fahrenheit", 0, "温度类型配置成功，请重新进行设备联机\n", "", {0x23, 0x1E}},
-        {{"--bit7-to", "23"}, "temperature celsius", 1, "", "温度类型配置失败，请检查通信情况\n", {0x23, 0x23, 0x23}},
+        {{"--bit7-to", "23"},
+         "temperature celsius",
+         1,
+         "",
+         "温度类型配置失败，请检查通信情况\n",
+         {0x23, 0x23, 0x23}},
         {{}, "stop", 0, "设备停止记录成功\n", "", {0x1D}},
         {{"--bit7-to", "1D"}, "stop --edition en", 1, "", "Fails to stop record\n", {0x1D, 0x1D, 0x1D}},
     };

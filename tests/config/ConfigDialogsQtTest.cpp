@@ -1,7 +1,5 @@
 // The configuration dialogs headless against the emulator: prompt countdown, wizard pages, Finish,
 // the write worker and its failures, and the clock, system, serial-port and information dialogs.
-#include <QtTest>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -11,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QtTest>
 
 #include "config/CDevConfigDlg.h"
 #include "config/CDeviceInfoDlg.h"
@@ -129,7 +128,7 @@ private slots:
         QCOMPARE(Control<QLineEdit>(&wizard, "1014")->text(), QStringLiteral("90.0"));
         QVERIFY(Control<QCheckBox>(&wizard, "1016")->isChecked());
         QCOMPARE(Control<QLineEdit>(&wizard, "1015")->text(), QStringLiteral("30.0"));
-        Control<QLineEdit>(&wizard, "1020")->setText(QStringLiteral("4.35"));  // channel 4 upper
+        Control<QLineEdit>(&wizard, "1020")->setText(QStringLiteral("4.35"));   // channel 4 upper
         Control<QLineEdit>(&wizard, "1021")->setText(QStringLiteral("-4.35"));  // and lower
 
         QSignalSpy done(&wizard, &CDevConfigDlg::writeFinished);
@@ -256,9 +255,11 @@ private slots:
         QTest::addColumn<std::vector<int>>("expectedCommands");
         QTest::addColumn<int>("savedInterval");
         QTest::addColumn<int>("savedType");
-        QTest::newRow("zero interval") << QTime(0, 0, 0) << 1 << QStringList{QStringLiteral("记录间隔应大于0")}
-                                       << std::vector<int>{} << -1 << -1;
-        QTest::newRow("type unchanged") << QTime(0, 1, 30) << 0 << QStringList{} << std::vector<int>{} << 90 << 17;
+        QTest::newRow("zero interval")
+            << QTime(0, 0, 0) << 1 << QStringList{QStringLiteral("记录间隔应大于0")} << std::vector<int>{}
+            << -1 << -1;
+        QTest::newRow("type unchanged")
+            << QTime(0, 1, 30) << 0 << QStringList{} << std::vector<int>{} << 90 << 17;
         QTest::newRow("type changed")
             << QTime(0, 0, 5) << 1 << QStringList{QStringLiteral("温度类型配置成功，请重新进行设备联机")}
             << std::vector<int>{0x23, 0x1E} << 5 << 170;
@@ -340,8 +341,8 @@ private slots:
                             << QStringList{"设备型号：ZR-TH3000", "序 列 号：A1B2C3D4", "存储容量：60000",
                                            "固件版本：2.3"};
         QTest::newRow("en") << Edition::English
-                            << QStringList{"Device model：ZR-TH3000", "Serial number：A1B2C3D4", "Capacity：60000",
-                                           "Firmware version：2.3"};
+                            << QStringList{"Device model：ZR-TH3000", "Serial number：A1B2C3D4",
+                                           "Capacity：60000", "Firmware version：2.3"};
     }
     void deviceInformation() {
         QFETCH(Edition, edition);
@@ -384,7 +385,6 @@ private slots:
         QCOMPARE(sent[0].size(), size_t(6));
     }
 };
-
 
 QTEST_MAIN(ConfigDialogsQtTest)
 #include "ConfigDialogsQtTest.moc"

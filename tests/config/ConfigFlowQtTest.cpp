@@ -1,10 +1,9 @@
 // The title bar and menu commands through the real configuration dialogs: the modal dialogs are
 // answered the way a user would answer them, and the logger is the emulator.
-#include <QtTest>
-
 #include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest>
 
 #include "app/AppFixture.h"
 #include "app/AppHooks.h"

@@ -1,7 +1,6 @@
 // The wizard's Finish against the emulator: what the validation takes over and the exact bytes of
 // the six write steps.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>
@@ -99,7 +98,8 @@ TEST_F(WizardWriteTest, ValidationStopsAtTheFirstFailingPage) {
         {Edition::Chinese, [](WizardPages& p) { p.syncRefresh = true, p.intervalSeconds = 10; }, ""},
         {Edition::Chinese, [](WizardPages& p) { p.syncRefresh = false, p.intervalSeconds = 1; }, ""},
         // Interval 0 never reaches the logger.
-        {Edition::Chinese, [](WizardPages& p) { p.syncRefresh = false, p.intervalSeconds = 0; }, "记录间隔应大于0"},
+        {Edition::Chinese, [](WizardPages& p) { p.syncRefresh = false, p.intervalSeconds = 0; },
+         "记录间隔应大于0"},
         {Edition::English, [](WizardPages& p) { p.syncRefresh = false, p.intervalSeconds = 0; },
          "Recording interval should be greater than zero"},
         {Edition::Chinese, [](WizardPages& p) { p.stopMode = kStopByCount, p.stopCount = 65536; },
@@ -146,22 +146,27 @@ TEST_F(WizardWriteTest, RecordPageBytesOnTheWire) {
         // Manual recording sends one-byte modes whatever the other controls show.
         {"manual",
          [](WizardPages& p) {
-             p.recordMode = kRecordManual, p.startMode = kStartTimed, p.stopMode = kStopByCount, p.stopCount = 9;
+             p.recordMode = kRecordManual, p.startMode = kStartTimed, p.stopMode = kStopByCount,
+             p.stopCount = 9;
          },
-         {3}, {5}},
+         {3},
+         {5}},
         {"timed stop before timed start sends the start time",
          [](WizardPages& p) {
              p.recordMode = kRecordAuto, p.startMode = kStartTimed, p.stopMode = kStopTimed;
              p.startTime = {2026, 6, 1, 8, 0, 0};
              p.stopTime = {2026, 5, 31, 23, 59, 59};
          },
-         {2, 26, 6, 1, 8, 0, 0}, {2, 26, 6, 1, 8, 0, 0}},
+         {2, 26, 6, 1, 8, 0, 0},
+         {2, 26, 6, 1, 8, 0, 0}},
         {"count",
          [](WizardPages& p) { p.recordMode = kRecordAuto, p.stopMode = kStopByCount, p.stopCount = 300; },
-         {1}, {4, 0x01, 0x2C}},
-        {"nothing selected", [](WizardPages& p) { p.recordMode = kRecordAuto, p.startMode = kStartNone,
-                                                  p.stopMode = kStopNone; },
-         {3}, {5}},
+         {1},
+         {4, 0x01, 0x2C}},
+        {"nothing selected",
+         [](WizardPages& p) { p.recordMode = kRecordAuto, p.startMode = kStartNone, p.stopMode = kStopNone; },
+         {3},
+         {5}},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,9 +244,9 @@ TEST_F(WizardWriteTest, SilentLoggerAfterStepThreeKeepsWhatWasWritten) {
 }
 
 TEST_F(WizardWriteTest, EachStepHasItsOwnCode) {
-    const std::pair<const char*, int> cases[] = {{"11", kWriteNamesFailed}, {"16", kWriteMonitoringFailed},
+    const std::pair<const char*, int> cases[] = {{"11", kWriteNamesFailed},  {"16", kWriteMonitoringFailed},
                                                  {"15", kWriteRecordFailed}, {"1F", kWriteAlarmsFailed},
-                                                 {"13", kWriteClockFailed}, {"23", kWriteTemperatureFailed}};
+                                                 {"13", kWriteClockFailed},  {"23", kWriteTemperatureFailed}};
     for (const auto& [command, code] : cases) {
         DeviceParameters copy = Connect({"--bit7-to", command});
         WizardPages pages = PagesFromWorkingCopy(copy, kNow);

@@ -28,7 +28,8 @@ QString g_edition;
 bool Save(QWidget& dialog, const char* name) {
     dialog.show();
     QApplication::processEvents();
-    const QString path = QStringLiteral("%1/config-%2-%3.png").arg(g_out, g_edition, QString::fromLatin1(name));
+    const QString path =
+        QStringLiteral("%1/config-%2-%3.png").arg(g_out, g_edition, QString::fromLatin1(name));
     const bool ok = dialog.grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
     dialog.hide();
