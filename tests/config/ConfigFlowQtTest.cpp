@@ -48,6 +48,8 @@ std::vector<int> Commands(const std::string& log) {
 }
 }  // namespace
 
+Q_DECLARE_METATYPE(Edition)
+
 class ConfigFlowQtTest : public QObject {
     Q_OBJECT
     AppFixture fixture_;
@@ -74,7 +76,15 @@ private slots:
         DestroyDeviceContext();
     }
 
+    void startRecordGoesThroughPromptAndWizard_data() {
+        QTest::addColumn<Edition>("edition");
+        QTest::newRow("zh") << Edition::Chinese;
+        QTest::newRow("en") << Edition::English;
+    }
     void startRecordGoesThroughPromptAndWizard() {
+        QFETCH(Edition, edition);
+        SetEdition(edition);
+        fixture_.ResetContext();
         QVERIFY(logger_.start({"--set", "device.work_status=0", "--request-log", log_}));
         logger_.attachToContext(2);
         CPelnixDlg window;
