@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QtTest>
+#include <fstream>
 
 #include "config/CDevConfigDlg.h"
 #include "config/CDeviceInfoDlg.h"
@@ -316,6 +317,24 @@ private slots:
         dialog.OnOk();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(context.portNumber, 3);
+    }
+
+    void refreshFindsAPortThatAppeared() {
+        DeviceContext& context = GetDeviceContext();
+        const std::string adapter = dir_.path().toStdString() + "/ttyNewAdapter";
+        context.comDevices[50] = adapter;
+        context.portList.clear();
+        context.portNumber = 50;
+        CSerialConfig dialog;
+        QCOMPARE(dialog.PortList()->count(), 16);  // nothing present yet: COM1 to COM16
+        std::ofstream(adapter) << "";              // the adapter is plugged in
+        Control<QPushButton>(&dialog, "1099")->click();
+        const int index = dialog.PortList()->findText(QStringLiteral("COM50"));
+        QVERIFY(index >= 0);
+        QCOMPARE(dialog.PortList()->currentIndex(), index);  // the configured port is selected again
+        QCOMPARE(dialog.PortList()->itemData(index, Qt::ToolTipRole).toString(),
+                 QString::fromStdString(adapter));
+        QCOMPARE(dialog.PortList()->count(), int(context.portList.size()));
     }
 
     void serialDialogTakesTheChosenPortWithItsPath() {

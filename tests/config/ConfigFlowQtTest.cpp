@@ -117,14 +117,25 @@ private slots:
         QVERIFY(Commands(log_).empty());
     }
 
+    void clockCalibrationRestartsTheLogger_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("started") << QString() << QStringLiteral("时间校准成功");
+        QTest::newRow("start refused")
+            << QStringLiteral("1E:1") << QStringLiteral("时间校准失败，请检查通信情况");
+    }
     void clockCalibrationRestartsTheLogger() {
-        QVERIFY(logger_.start({"--request-log", log_}));
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        std::vector<std::string> options{"--request-log", log_};
+        if (!fault.isEmpty()) options.insert(options.end(), {"--bit7-to", fault.toStdString()});
+        QVERIFY(logger_.start(options));
         logger_.attachToContext(2);
         CPelnixDlg window;
         ModalClicker clicker({"1031"});
         window.DispatchMenuCommand(1006);
         QVERIFY(clicker.Done());
-        QCOMPARE(messages_, QStringList{QStringLiteral("时间校准成功")});
+        QCOMPARE(messages_, QStringList{message});
         QCOMPARE(Commands(log_), (std::vector<int>{0x13, 0x1E}));
     }
 
