@@ -24,6 +24,7 @@
 #include "model/ProfileFile.h"
 #include "model/Settings.h"
 #include "skin/ShowMessage.h"
+#include "skin/SkinButton.h"
 #include "support/EmulatorProcess.h"
 #include "support/RequestLog.h"
 
@@ -238,9 +239,10 @@ private slots:
         auto* status = Control<QLabel>(&wizard, "1041");
         QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("参数配置中.."), 2000);
         Control<QPushButton>(&wizard, "1008")->click();
-        wizard.reject();
-        QCOMPARE(messages_, (QStringList{QStringLiteral("正在配置属性，请稍候……"),
-                                         QStringLiteral("正在配置属性，请稍候……")}));
+        wizard.CloseButton()->click();  // the frame's close button
+        wizard.close();                 // the window system's close
+        const QString wait = QStringLiteral("正在配置属性，请稍候……");
+        QCOMPARE(messages_, (QStringList{wait, wait, wait}));
         QVERIFY(wizard.isVisible());
         next->click();  // Finish while writing does nothing
         QVERIFY(done.wait(20000));
