@@ -63,4 +63,11 @@ for edition in zh en; do
     kill \$app; wait \$app 2>/dev/null || true"
   kill $sim_pid; wait $sim_pid 2>/dev/null || true
 done
+# The configuration dialogs, rendered off-screen against the emulator of each edition.
+for edition in zh en; do
+  [ "$sections" = realtime ] && break
+  start_emulator "$edition" "$work/ttyConfig" --die-with-parent > /dev/null 2>&1
+  QT_QPA_PLATFORM=offscreen build/tools/config-shots/zorva-config-shots "$out" "$edition" "$work/ttyConfig" skins
+  kill $sim_pid; wait $sim_pid 2>/dev/null || true
+done
 echo "screenshots written to $out"

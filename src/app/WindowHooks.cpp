@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/AppHooks.h"
+#include "app/ConfigHooks.h"
 #include "app/DesktopSupport.h"
 #include "app/PelnixApp.h"
 #include "app/PelnixDlg.h"
@@ -62,6 +63,7 @@ void StartDownload() {
 void InstallWindowHooks() {
     AppHooks& hooks = GetAppHooks();
     InstallRealtimeHooks();
+    InstallConfigHooks();
     hooks.createHistoryWindow = &CreateHistoryWindow;
     hooks.createProgressWindow = &CreateProgressWindow;
     hooks.startDownload = &StartDownload;

@@ -143,3 +143,26 @@ std::string DecodeAnsi(std::string_view bytes) {
 std::string EncodeAnsi(std::string_view utf8) {
     return IsChineseEdition() ? EncodeCp936(utf8) : EncodeCp1252(utf8);
 }
+
+namespace {
+bool IsContinuationByte(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+}  // namespace
+
+int CharacterCount(std::string_view utf8) {
+    int count = 0;
+    for (unsigned char c : utf8)
+        if (!IsContinuationByte(c)) ++count;
+    return count;
+}
+
+std::string FirstCharacters(const std::string& utf8, int count) {
+    int seen = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if (IsContinuationByte(static_cast<unsigned char>(utf8[i]))) continue;
+        if (seen == count) return utf8.substr(0, i);
+        ++seen;
+    }
+    return utf8;
+}

@@ -22,3 +22,8 @@ std::string EncodeCp936(std::string_view utf8);
 // Code page 1252 (the English edition's ANSI code page).
 std::string DecodeCp1252(std::string_view bytes);
 std::string EncodeCp1252(std::string_view utf8);
+
+// Counting in characters (code points) rather than bytes, for limits and layouts given in characters.
+int CharacterCount(std::string_view utf8);
+// The first count characters of a UTF-8 text (all of it when shorter).
+std::string FirstCharacters(const std::string& utf8, int count);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "history/HistoryDataSet.h"
+#include "model/CodePage.h"
 #include "model/DateTimeField.h"
 #include "model/Texts.h"
 #include "reports/ReportData.h"

@@ -57,13 +57,6 @@ int64_t MiddleTime(int64_t start, int64_t end) {
     return std::max(middle, start);
 }
 
-int CharacterCount(const std::string& utf8) {
-    int count = 0;
-    for (unsigned char byte : utf8)
-        if ((byte & 0xC0) != 0x80) ++count;
-    return count;
-}
-
 std::string ValueWithUnit(double value, const std::string& unit) {
     return FormatText("%.1f%s", value, unit.c_str());
 }

@@ -35,8 +35,6 @@ int DataPageFirstRecord(int printFirst, int page);
 // The middle time label: start + (end - start) / 2, truncated toward zero, never before start.
 int64_t MiddleTime(int64_t start, int64_t end);
 
-// The length of a UTF-8 text in characters (the report places its labels by character count).
-int CharacterCount(const std::string& utf8);
 
 // "%.1f%s": a value and its unit text.
 std::string ValueWithUnit(double value, const std::string& unit);

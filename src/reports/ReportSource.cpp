@@ -9,14 +9,6 @@
 namespace {
 constexpr int kMaxUserNameCharacters = 1024;
 
-std::string FirstCharacters(const std::string& utf8, int limit) {
-    int count = 0;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && count++ == limit)
-            return utf8.substr(0, i);
-    }
-    return utf8;
-}
 }  // namespace
 
 ReportSource MakeReportSource(const HistoryDataSet& set, const DeviceParameters& history, UnitTable& units,

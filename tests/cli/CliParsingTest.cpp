@@ -72,6 +72,13 @@ TEST(CliParsing, FollowsTheConventionsOfGnuTools) {
         {"report a.jc --out a.pdf --from '2026-02-29 00:00:00'", 2, "",
          "--from: '2026-02-29 00:00:00' is not a time"},
         {"print --help", 0, "usage: zorva-cli print", ""},
+        {"configure --help", 0, "record_interval = hh:mm:ss", ""},
+        {"configure --device /dev/null", 2, "", "configure needs --from FILE"},
+        {"configure --device /dev/null --from x.conf --temperature kelvin", 2, "",
+         "--temperature must be celsius"},
+        {"clock --help", 0, "usage: zorva-cli clock", ""},
+        {"temperature kelvin --device /dev/null", 2, "", "temperature takes celsius or fahrenheit"},
+        {"stop extra --device /dev/null", 2, "", "stop takes no file or word: 'extra'"},
         {"print a.jc --out a.pdf", 2, "", "print needs --curves separate|combined, --data or both"},
         {"print a.jc --out a.pdf --data=1", 2, "", "option '--data' doesn't allow an argument"},
     };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "history/HistoryDataSet.h"
+#include "model/CodePage.h"
 #include "model/DateTimeField.h"
 #include "model/Edition.h"
 #include "reports/PdfReportLayout.h"

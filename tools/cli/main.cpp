@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CliOptions.h"
+#include "ConfigCommands.h"
 #include "DeviceCommands.h"
 #include "HistoryCommands.h"
 #include "RealtimeCommands.h"
@@ -18,10 +19,13 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"ports", RunPortsCommand},   {"info", RunInfoCommand},         {"download", RunDownloadCommand},
-    {"export", RunExportCommand}, {"realtime", RunRealtimeCommand},
+    {"ports", RunPortsCommand},       {"info", RunInfoCommand},
+    {"download", RunDownloadCommand}, {"export", RunExportCommand},
+    {"realtime", RunRealtimeCommand}, {"configure", RunConfigureCommand},
+    {"clock", RunClockCommand},       {"temperature", RunTemperatureCommand},
+    {"stop", RunStopCommand},
 #ifdef ZORVA_CLI_REPORTS
-    {"report", RunReportCommand}, {"print", RunPrintCommand},
+    {"report", RunReportCommand},     {"print", RunPrintCommand},
 #endif
 };
 
@@ -46,6 +50,15 @@ void PrintUsage(FILE* out) {
         "                                         write the PDF report of a range (Chinese edition)\n"
         "  print FILE.jc --out OUT.pdf|- [--curves separate|combined] [--data] [--from T] [--to T]\n"
         "        [--pages A-B] [--edition zh|en]  print curves and/or data pages to a PDF file\n"
+        "  configure (--port N | --device PATH) --from FILE [--temperature celsius|fahrenheit]\n"
+        "            [--edition zh|en]            configure the logger as the wizard does, start it, print "
+        "it\n"
+        "  clock (--port N | --device PATH) [--edition zh|en]\n"
+        "                                         set the logger's clock to this PC's time and restart it\n"
+        "  temperature celsius|fahrenheit (--port N | --device PATH) [--edition zh|en]\n"
+        "                                         set the logger's temperature type and restart it\n"
+        "  stop (--port N | --device PATH) [--edition zh|en]\n"
+        "                                         stop the logger's recording\n"
         "\n"
         "Ports 1-32 are /dev/ttyS0-31, 33-96 /dev/ttyUSB0-63, 97-160 /dev/ttyACM0-63; --device names any\n"
         "path, for example the link of zorva-logger-sim. Times T are \"YYYY-MM-DD hh:mm:ss\" in local time.\n"

@@ -32,6 +32,8 @@ Options
   --page-count N           report N pages whatever is stored  (faults.page_count)
   --page-bytes N           largest page reply, default 600    (faults.page_bytes)
   --verbose, -v            log each request and reply to stderr
+  --request-log FILE       append every request frame received (answered or not) to FILE,
+                           one line of hex bytes each, written as it arrives
   --die-with-parent        exit when the starting process ends (Linux PR_SET_PDEATHSIG)
   --help, -h               this text
 

@@ -119,6 +119,7 @@ struct SimConfig {
     FaultSetup faults;
     std::string link;
     bool verbose = false;
+    std::string requestLog;  // every request frame received, one hex line each
     bool dieWithParent = false;
 };
 

@@ -84,6 +84,14 @@ void SendReply(PtyPort& port, const FaultSetup& faults, size_t requestBytes,
         }
     }
 }
+// Opened for each line, so a test may remove the file between its phases. Written before the
+// reply: a client that has its answer finds its request logged.
+void LogRequest(const std::string& path, const std::vector<uint8_t>& request) {
+    if (FILE* log = std::fopen(path.c_str(), "a")) {
+        std::fprintf(log, "%s\n", HexDump(request.data(), request.size(), request.size()).c_str());
+        std::fclose(log);
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +152,7 @@ int main(int argc, char** argv) {
         }
         while (auto request = parser.Next()) {
             const uint8_t command = (*request)[2];
+            if (!config.requestLog.empty()) LogRequest(config.requestLog, *request);
             if (!faults.ShouldAnswer(command)) {
                 if (config.verbose)
                     std::fprintf(stderr, "logger-sim: %s [%s] ignored\n",

@@ -1,0 +1,53 @@
+#include "app/ConfigHooks.h"
+
+#include "app/AppHooks.h"
+#include "app/PelnixDlg.h"
+#include "config/CDevConfigDlg.h"
+#include "config/CDeviceInfoDlg.h"
+#include "config/CPromptDlg.h"
+#include "config/CSerialConfig.h"
+#include "config/CSystemConfigDlg.h"
+#include "config/CTimeCheckDlg.h"
+#include "model/DeviceContext.h"
+
+namespace {
+QWidget* Owner() {
+    return g_pMainDlg;
+}
+
+template <typename Dialog>
+bool RunModal(Dialog& dialog) {
+    return dialog.exec() == QDialog::Accepted;
+}
+}  // namespace
+
+void InstallConfigHooks() {
+    AppHooks& hooks = GetAppHooks();
+    hooks.runPrompt = [] {
+        CPromptDlg prompt(Owner());
+        return RunModal(prompt);
+    };
+    hooks.runDeviceConfig = [] {
+        // The wizard's alarm page follows the enabled-channel list of the block the panel shows.
+        DeviceParameters parameters = GetDeviceContext().deviceParameters;
+        parameters.RebuildEnabledChannels();
+        CDevConfigDlg wizard(parameters, Owner());
+        return RunModal(wizard);
+    };
+    hooks.runSerialConfig = [] {
+        CSerialConfig dialog(Owner());
+        return RunModal(dialog);
+    };
+    hooks.runTimeCheck = [] {
+        CTimeCheckDlg dialog(Owner());
+        return RunModal(dialog);
+    };
+    hooks.runSystemConfig = [] {
+        CSystemConfigDlg dialog(Owner());
+        dialog.exec();
+    };
+    hooks.runDeviceInfo = [] {
+        CDeviceInfoDlg dialog(Owner());
+        dialog.exec();
+    };
+}

@@ -1,0 +1,153 @@
+#include "config/CDevConfigDlg.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <ctime>
+
+#include "config/CConfigWriteWorker.h"
+#include "config/CStep1Dlg.h"
+#include "config/CStep2Dlg.h"
+#include "config/CStep3Dlg.h"
+#include "config/CStep4Dlg.h"
+#include "config/ConfigTexts.h"
+#include "config/DialogUnits.h"
+#include "model/DeviceContext.h"
+#include "skin/ShowMessage.h"
+
+namespace {
+constexpr int kLastPage = 4;
+constexpr int kProgressMs = 500;
+const QSize kPageSize(317, 219);
+}  // namespace
+
+CDevConfigDlg::CDevConfigDlg(const DeviceParameters& parameters, QWidget* parent)
+    : CPopDlgFrame(CfgText(TextId::CfgWizardCaption), parent), working_(parameters) {
+    UseDialogFont(this);
+    resize(DluX(187), DluY(188));
+    const QRect area = ContentRect();
+    // The pages sit below the title strip, 5 pixels in from the left.
+    const QPoint pageAt(area.left() + 5, qMax(area.top(), 26));
+
+    step1_ = new CStep1Dlg(this);
+    step2_ = new CStep2Dlg(this);
+    step3_ = new CStep3Dlg(this);
+    step4_ = new CStep4Dlg(working_.Capacity(), this);
+    for (QWidget* page : std::initializer_list<QWidget*>{step1_, step2_, step3_, step4_})
+        page->setGeometry(QRect(pageAt, kPageSize));
+
+    const int lineY = pageAt.y() + kPageSize.height() + 4;
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    const int right = area.right() - 6;
+    line->setGeometry(area.left() + 5, lineY, right - area.left() - 5, 2);
+
+    const int buttonsY = lineY + 10;
+    status_ = new QLabel(CfgText(TextId::CfgStatusInitial), this);
+    status_->setObjectName(QStringLiteral("1041"));
+    status_->setGeometry(area.left() + 8, buttonsY, 96, 26);
+    previous_ = new QPushButton(CfgText(TextId::CfgPrevious), this);
+    previous_->setObjectName(QStringLiteral("1038"));
+    next_ = new QPushButton(CfgText(TextId::CfgNext), this);
+    next_->setObjectName(QStringLiteral("1039"));
+    next_->setDefault(true);
+    auto* cancel = new QPushButton(CfgText(TextId::CfgCancel), this);
+    cancel->setObjectName(QStringLiteral("1008"));
+    cancel->setGeometry(right - 66, buttonsY, 66, 26);
+    next_->setGeometry(right - 66 * 2 - 8, buttonsY, 66, 26);
+    previous_->setGeometry(right - 66 * 3 - 12, buttonsY, 66, 26);
+    connect(previous_, &QPushButton::clicked, this, &CDevConfigDlg::OnPrevious);
+    connect(next_, &QPushButton::clicked, this, &CDevConfigDlg::OnNext);
+    connect(cancel, &QPushButton::clicked, this, &CDevConfigDlg::reject);
+
+    progress_ = new QTimer(this);
+    progress_->setInterval(kProgressMs);
+    connect(progress_, &QTimer::timeout, this, &CDevConfigDlg::OnProgressTick);
+    worker_ = new CConfigWriteWorker(this);
+    connect(worker_, &CConfigWriteWorker::finished, this, &CDevConfigDlg::OnWriteDone);
+
+    pages_ = PagesFromWorkingCopy(working_, WizardTime::FromEpoch(std::time(nullptr)));
+    step1_->Load(pages_);
+    step2_->Load(pages_);
+    step3_->Load(pages_);
+    step4_->Load(pages_);
+    page_ = 1;
+    ShowCurrentPage();
+    status_->clear();
+    previous_->setEnabled(false);
+}
+
+void CDevConfigDlg::ShowCurrentPage() {
+    step1_->setVisible(page_ == 1);
+    step2_->setVisible(page_ == 2);
+    step3_->setVisible(page_ == 3);
+    step4_->setVisible(page_ == 4);
+}
+
+void CDevConfigDlg::OnPrevious() {
+    if (page_ <= 1) return;
+    --page_;
+    next_->setText(CfgText(TextId::CfgNext));
+    if (page_ == 1) previous_->setEnabled(false);
+    ShowCurrentPage();
+}
+
+void CDevConfigDlg::OnNext() {
+    if (page_ >= kLastPage) {
+        Finish();
+        return;
+    }
+    previous_->setEnabled(true);
+    ++page_;
+    if (page_ == kLastPage) next_->setText(CfgText(TextId::CfgFinish));
+    ShowCurrentPage();
+}
+
+void CDevConfigDlg::Finish() {
+    if (writing_) return;
+    step1_->Store(pages_);
+    step2_->Store(pages_);
+    step3_->Store(pages_);
+    step4_->Store(pages_);
+    const std::string message = ValidatePages(pages_, working_, plan_);
+    if (!message.empty()) {
+        ShowMessage(this, QString::fromStdString(message));
+        return;
+    }
+    plan_.temperatureType = GetDeviceContext().temperatureType;
+    result_ = kWriteOk;
+    writing_ = true;
+    phase_ = 2;
+    status_->setText(CfgText(TextId::CfgProgress1));
+    progress_->start();
+    worker_->Start(plan_, &working_);
+}
+
+void CDevConfigDlg::OnProgressTick() {
+    static constexpr TextId kTexts[] = {TextId::CfgProgress1, TextId::CfgProgress2, TextId::CfgProgress3};
+    status_->setText(CfgText(kTexts[phase_ - 1]));
+    phase_ = phase_ % 3 + 1;
+}
+
+void CDevConfigDlg::OnWriteDone(int result) {
+    progress_->stop();
+    status_->clear();
+    writing_ = false;
+    result_ = result;
+    emit writeFinished(result);
+    if (result == kWriteOk) {
+        accept();
+        return;
+    }
+    ShowMessage(this, QString::fromUtf8(WriteResultMessage(result)));
+}
+
+void CDevConfigDlg::reject() {
+    if (writing_) {
+        ShowMessage(this, TextId::CfgStillWriting);
+        return;
+    }
+    CPopDlgFrame::reject();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "skin/PopDlgFrame.h"
+
+class QComboBox;
+class QTimeEdit;
+
+// System configuration: the online (real-time) interval (picker 1039) and the logger's temperature
+// type (1046). "确　定" (1007) writes a changed type to the logger and restarts its recording, then
+// stores and saves both settings; an interval of 0 or a failed write keeps the dialog open with its
+// message and saves nothing. GUI thread only (the exchanges block it).
+class CSystemConfigDlg : public CPopDlgFrame {
+    Q_OBJECT
+public:
+    explicit CSystemConfigDlg(QWidget* parent = nullptr);
+    void OnOk();
+
+private:
+    void ResetFromContext();
+
+    QTimeEdit* interval_;
+    QComboBox* temperature_;
+};

@@ -1,0 +1,92 @@
+#include "config/WizardPages.h"
+
+#include <tuple>
+
+#include "model/CodePage.h"
+#include "model/DateTimeField.h"
+
+namespace {
+int StartItem(uint8_t startMode) {
+    switch (startMode) {
+        case 2:
+            return kStartTimed;
+        case 3:
+            return kStartNone;  // "手动启动" is not an item of the combo
+        default:
+            return kStartImmediate;
+    }
+}
+
+int StopItem(uint8_t stopMode) {
+    switch (stopMode) {
+        case 1:
+            return kStopMemoryFull;
+        case 2:
+            return kStopTimed;
+        case 3:
+            return kStopFifo;
+        case 4:
+            return kStopByCount;
+        default:
+            return kStopNone;  // 5 ("手动停止") and anything unknown select nothing
+    }
+}
+}  // namespace
+
+WizardTime WizardTime::FromEpoch(int64_t seconds) {
+    const std::tm tm = EpochToLocal(seconds);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+bool WizardTime::operator<(const WizardTime& other) const {
+    return std::tie(year, month, day, hour, minute, second) <
+           std::tie(other.year, other.month, other.day, other.hour, other.minute, other.second);
+}
+
+std::string NameForEdit(const std::string& codePageBytes) {
+    std::string text = DecodeAnsi(codePageBytes);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                             text.back() == '\n' || text.back() == '\v' || text.back() == '\f'))
+        text.pop_back();
+    return FirstCharacters(text, kNameCharacters);
+}
+
+WizardPages PagesFromWorkingCopy(const DeviceParameters& copy, const WizardTime& now) {
+    WizardPages pages;
+    pages.userName = NameForEdit(copy.NameBytes(DeviceParameters::kUserName));
+    pages.title = NameForEdit(copy.NameBytes(DeviceParameters::kTitle));
+
+    pages.syncRefresh = copy.DisplayRefresh() == kSyncRefreshByte;
+    const uint32_t interval = copy.RecordInterval();
+    pages.intervalHours = static_cast<int>((interval / 3600) % 24);
+    pages.intervalMinutes = static_cast<int>((interval / 60) % 60);
+    pages.intervalSeconds = static_cast<int>(interval % 60);
+    ApplySyncIntervalRule(pages);
+
+    pages.recordMode = copy.RecordMode() != 0 ? kRecordAuto : kRecordManual;
+    pages.startMode = StartItem(copy.StartMode());
+    pages.stopMode = StopItem(copy.StopMode());
+    // The stored start and stop times are not shown: every picker starts at the PC's time.
+    pages.startTime = now;
+    pages.stopTime = now;
+    pages.stopCount = copy.StopCount();
+
+    pages.rows.assign(static_cast<size_t>(copy.Capacity()), AlarmRow{});
+    for (int slot : copy.EnabledChannels()) {
+        const ChannelConfig channel = copy.Channel(slot);
+        AlarmRow& row = pages.rows[static_cast<size_t>(slot)];
+        row.present = true;
+        row.enabled = channel.alarmEnabled == 1;
+        row.upper = channel.alarmUpper / 10.0;
+        row.lower = channel.alarmLower / 10.0;
+    }
+    return pages;
+}
+
+bool ApplySyncIntervalRule(WizardPages& pages) {
+    if (!pages.syncRefresh || pages.IntervalSeconds() >= kShortestSyncInterval) return false;
+    pages.intervalHours = 0;
+    pages.intervalMinutes = 0;
+    pages.intervalSeconds = kShortestSyncInterval;
+    return true;
+}
