@@ -87,8 +87,11 @@ for page in zorva-cli zorva-logger-sim; do
   grep -q "^NAME" <<<"$text" || fail "$page.1 has no NAME section"
 done
 text=$(MANWIDTH=100 man -l "$prefix/share/man/man1/zorva-cli.1" 2>/dev/null)
-for command in ports info download export; do
-  grep -q "zorva-cli $command" <<<"$text" || fail "zorva-cli.1 does not describe $command"
+# Every command that zorva-cli --help lists has its own entry in the page.
+commands=$("$prefix/bin/zorva-cli" --help | sed -n 's/^  \([a-z]\+\) .*/\1/p')
+[ -n "$commands" ] || fail "zorva-cli --help lists no command"
+for command in $commands; do
+  grep -qE "^ +$command( |$)" <<<"$text" || fail "zorva-cli.1 does not describe $command"
 done
 
 # Settings of an installed program with a read-only program folder: under XDG_CONFIG_HOME, written
