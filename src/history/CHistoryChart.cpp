@@ -29,6 +29,10 @@ bool CHistoryChart::HasData() const {
     return set_.recordCount > 0 && set_.dataValid && isVisible();
 }
 
+void CHistoryChart::DataChanged() {
+    set_.RecordsChanged();
+}
+
 void CHistoryChart::RedrawChart() {
     if (!set_.dataValid || width() <= 0 || height() <= 0) return;
     QImage image(size(), QImage::Format_RGB32);
