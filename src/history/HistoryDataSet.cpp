@@ -71,6 +71,14 @@ size_t HistoryDataSet::SummaryBytes() const {
     return bytes;
 }
 
+size_t HistoryDataSet::HeldBytes() const {
+    size_t bytes = SummaryBytes();
+    std::lock_guard<std::mutex> lock(mutex_);
+    bytes += timestamps.capacity() * sizeof(int64_t) + breakPoints.capacity() * sizeof(BreakPoint);
+    for (const ChannelSeries& c : channels) bytes += c.values.capacity() * sizeof(double);
+    return bytes;
+}
+
 BlockSummary::Stats HistoryDataSet::RangeStats(int k, int a, int b) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return RangeStatsLocked(k, a, b);

@@ -51,6 +51,8 @@ public:
     const BlockSummary& Summary(int k) const;
     // Heap bytes of the summaries, for memory accounting.
     size_t SummaryBytes() const;
+    // Heap bytes the records hold: time stamps, samples, break points and summaries.
+    size_t HeldBytes() const;
 
     // Lowest index with a time stamp >= start, or recordCount - 1 when there is none.
     int FirstAtOrAfter(int64_t start) const;
