@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "history/ChannelSeries.h"
 
 namespace {
@@ -23,15 +27,33 @@ void ScanValid(const double* v, int64_t a, int64_t b, BlockSummary::Stats& s) {
     }
 }
 
-// Smallest and largest of v[a..b] folded into lo/hi; four lanes keep the min/max chains independent.
+// Smallest and largest of v[a..b] folded into lo/hi, each step as std::min / std::max would take it
+// (a NaN sample never replaces the running value). Independent lanes keep the chains short.
 void ScanAll(const double* v, int64_t a, int64_t b, double* lo, double* hi) {
-    double l[4] = {*lo, *lo, *lo, *lo}, h[4] = {*hi, *hi, *hi, *hi};
     int64_t i = a;
+#if defined(__SSE2__)
+    // minpd(x, l) is x < l ? x : l, the same choice as std::min(l, x).
+    __m128d l0 = _mm_set1_pd(*lo), l1 = l0, h0 = _mm_set1_pd(*hi), h1 = h0;
+    for (; i + 3 <= b; i += 4) {
+        const __m128d x0 = _mm_loadu_pd(v + i), x1 = _mm_loadu_pd(v + i + 2);
+        l0 = _mm_min_pd(x0, l0);
+        l1 = _mm_min_pd(x1, l1);
+        h0 = _mm_max_pd(x0, h0);
+        h1 = _mm_max_pd(x1, h1);
+    }
+    double l[4], h[4];
+    _mm_storeu_pd(l, l0);
+    _mm_storeu_pd(l + 2, l1);
+    _mm_storeu_pd(h, h0);
+    _mm_storeu_pd(h + 2, h1);
+#else
+    double l[4] = {*lo, *lo, *lo, *lo}, h[4] = {*hi, *hi, *hi, *hi};
     for (; i + 3 <= b; i += 4)
         for (int k = 0; k < 4; ++k) {
             l[k] = std::min(l[k], v[i + k]);
             h[k] = std::max(h[k], v[i + k]);
         }
+#endif
     for (; i <= b; ++i) {
         l[0] = std::min(l[0], v[i]);
         h[0] = std::max(h[0], v[i]);
@@ -57,10 +79,37 @@ void BlockSummary::Build(const std::vector<double>& values) {
                       s.count ? s.maximum : -std::numeric_limits<double>::infinity(), s.sum,
                       static_cast<int32_t>(s.count)};
     }
+    groups_.resize(blocks / kGroup);
+    groups_.shrink_to_fit();
+    for (size_t g = 0; g < groups_.size(); ++g) {
+        Block sum{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0, 0};
+        for (size_t b = g * kGroup; b < (g + 1) * kGroup; ++b) {
+            const Block& blk = blocks_[b];
+            sum.lo = std::min(sum.lo, blk.lo);
+            sum.hi = std::max(sum.hi, blk.hi);
+            sum.sum += blk.sum;
+            sum.count += blk.count;
+        }
+        groups_[g] = sum;
+    }
+}
+
+template <typename F>
+void BlockSummary::ForBlocks(int64_t b0, int64_t b1, F&& f) const {
+    const int64_t g0 = (b0 + kGroup - 1) / kGroup;
+    const int64_t g1 = b1 / kGroup;
+    if (g0 >= g1) {
+        for (int64_t b = b0; b < b1; ++b) f(blocks_[static_cast<size_t>(b)], kBlock);
+        return;
+    }
+    for (int64_t b = b0; b < g0 * kGroup; ++b) f(blocks_[static_cast<size_t>(b)], kBlock);
+    for (int64_t g = g0; g < g1; ++g) f(groups_[static_cast<size_t>(g)], kBlock * kGroup);
+    for (int64_t b = g1 * kGroup; b < b1; ++b) f(blocks_[static_cast<size_t>(b)], kBlock);
 }
 
 void BlockSummary::Clear() {
     std::vector<Block>().swap(blocks_);
+    std::vector<Block>().swap(groups_);
     data_ = nullptr;
     size_ = 0;
     built_ = false;
@@ -76,9 +125,8 @@ BlockSummary::Stats BlockSummary::ValidStats(int64_t a, int64_t b) const {
         return s;
     }
     ScanValid(data_, a, firstBlock * kBlock - 1, s);
-    for (int64_t k = firstBlock; k < endBlock; ++k) {
-        const Block& blk = blocks_[static_cast<size_t>(k)];
-        if (blk.count == 0) continue;
+    ForBlocks(firstBlock, endBlock, [&s](const Block& blk, int) {
+        if (blk.count == 0) return;
         s.sum += blk.sum;
         if (s.count == 0) {
             s.maximum = blk.hi;
@@ -88,7 +136,7 @@ BlockSummary::Stats BlockSummary::ValidStats(int64_t a, int64_t b) const {
             if (blk.lo < s.minimum) s.minimum = blk.lo;
         }
         s.count += blk.count;
-    }
+    });
     ScanValid(data_, endBlock * kBlock, b, s);
     return s;
 }
@@ -101,10 +149,9 @@ void BlockSummary::Extent(int64_t a, int64_t b, double* lo, double* hi) const {
         ScanAll(data_, a, b, &mn, &mx);
     } else {
         ScanAll(data_, a, firstBlock * kBlock - 1, &mn, &mx);
-        for (int64_t k = firstBlock; k < endBlock; ++k) {
-            const Block& blk = blocks_[static_cast<size_t>(k)];
+        ForBlocks(firstBlock, endBlock, [&mn, &mx](const Block& blk, int records) {
             // A block with an invalid sample reaches down (or up) to the stored invalid value.
-            if (blk.count < kBlock) {
+            if (blk.count < records) {
                 mn = std::min(mn, InvalidSample);
                 mx = std::max(mx, InvalidSample);
             }
@@ -112,7 +159,7 @@ void BlockSummary::Extent(int64_t a, int64_t b, double* lo, double* hi) const {
                 mn = std::min(mn, blk.lo);
                 mx = std::max(mx, blk.hi);
             }
-        }
+        });
         ScanAll(data_, endBlock * kBlock, b, &mn, &mx);
     }
     *lo = mn;

@@ -35,12 +35,13 @@ void CHistoryChart::DataChanged() {
 
 void CHistoryChart::RedrawChart() {
     if (!set_.dataValid || width() <= 0 || height() <= 0) return;
-    QImage image(size(), QImage::Format_RGB32);
+    // Draw over the kept image when it has the size: a new one costs fresh pages on every drag step.
+    if (kept_.size() != size() || kept_.format() != QImage::Format_RGB32)
+        kept_ = QImage(size(), QImage::Format_RGB32);
     {
         std::lock_guard<std::mutex> lock(set_.Mutex());
-        renderer_.Draw(set_, image);
+        renderer_.Draw(set_, kept_);
     }
-    kept_ = std::move(image);
     ++renders_;
     ClearOverlay();
     update();

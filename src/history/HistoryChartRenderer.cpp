@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "history/HistoryChartGeometry.h"
 #include "history/HistoryDataSet.h"
 
@@ -167,12 +171,21 @@ inline void FillRow(uint32_t* row, const int* top, const int* bottom, int y, uin
     }
 }
 
-template <int N>
+// FillRow for a whole strip.
 inline void FillStripRow(uint32_t* row, const int* top, const int* bottom, int y, uint32_t colour) {
-    for (int j = 0; j < N; ++j) {
-        const uint32_t old = row[j];
-        row[j] = top[j] <= y && y <= bottom[j] ? colour : old;
+#if defined(__SSE2__)
+    const __m128i yy = _mm_set1_epi32(y), cc = _mm_set1_epi32(static_cast<int>(colour));
+    for (int j = 0; j < kStrip; j += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + j));
+        const __m128i out = _mm_or_si128(_mm_cmpgt_epi32(t, yy), _mm_cmpgt_epi32(yy, b));
+        auto* p = reinterpret_cast<__m128i*>(row + j);
+        const __m128i old = _mm_loadu_si128(p);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(out, old), _mm_andnot_si128(out, cc)));
     }
+#else
+    FillRow(row, top, bottom, y, colour, kStrip);
+#endif
 }
 
 }  // namespace
@@ -271,7 +284,7 @@ bool HistoryChartRenderer::WriteColumns(QImage& target, uint32_t colour, int w, 
         for (int y = yMin; y <= yMax; ++y) {
             uint32_t* row = reinterpret_cast<uint32_t*>(bits + y * stride) + x0;
             if (count == kStrip)
-                FillStripRow<kStrip>(row, top, bottom, y, colour);
+                FillStripRow(row, top, bottom, y, colour);
             else
                 FillRow(row, top, bottom, y, colour, count);
         }

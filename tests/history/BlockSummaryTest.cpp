@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int B = BlockSummary::kBlock;
+constexpr int G = BlockSummary::kGroup * B;  // records per group
 
 // The plain scan the summaries must agree with.
 BlockSummary::Stats Scan(const std::vector<double>& v, int a, int b) {
@@ -27,8 +28,8 @@ BlockSummary::Stats Scan(const std::vector<double>& v, int a, int b) {
     return s;
 }
 
-// Noise in tenths with runs of invalid samples, one block wholly invalid and one valid value below
-// the invalid marker.
+// Noise in tenths with runs of invalid samples, one block and one group wholly invalid and one valid
+// value below the invalid marker.
 std::vector<double> Samples(int n) {
     std::vector<double> v(n);
     uint32_t seed = 42;
@@ -37,9 +38,10 @@ std::vector<double> Samples(int n) {
         v[i] = static_cast<int>(seed >> 16) % 2001 / 10.0 - 50.0;
         if ((seed >> 8) % 97 == 0) v[i] = InvalidSample;
     }
-    for (int i = 3 * B; i < 4 * B; ++i) v[i] = InvalidSample;          // a whole block
-    for (int i = 6 * B - 5; i < 8 * B + 3; ++i) v[i] = InvalidSample;  // two blocks and their edges
-    v[11 * B + 7] = -1200.0;
+    for (int i = 3 * B; i < 4 * B && i < n; ++i) v[i] = InvalidSample;          // a whole block
+    for (int i = 6 * B - 5; i < 8 * B + 3 && i < n; ++i) v[i] = InvalidSample;  // two blocks and their edges
+    for (int i = 2 * G; i < 3 * G && i < n; ++i) v[i] = InvalidSample;          // a whole group
+    if (11 * B + 7 < n) v[11 * B + 7] = -1200.0;
     return v;
 }
 
@@ -63,7 +65,7 @@ void ExpectSame(const std::vector<double>& v, const BlockSummary& summary, int a
 }
 
 TEST(BlockSummaryTest, RangesEqualTheFullScan) {
-    const int n = 40 * B + 77;  // a partial block at the end
+    const int n = 4 * G + 40 * B + 77;  // whole groups, then blocks, then a partial block
     const std::vector<double> v = Samples(n);
     BlockSummary summary;
     summary.Build(v);
