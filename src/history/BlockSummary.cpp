@@ -64,6 +64,37 @@ void ScanAll(const double* v, int64_t a, int64_t b, double* lo, double* hi) {
 
 }  // namespace
 
+// The valid samples of one whole block, without a branch per sample.
+BlockSummary::Block BlockSummary::SummarizeBlock(const double* v) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+#if defined(__SSE2__)
+    const __m128d invalid = _mm_set1_pd(InvalidSample), pinf = _mm_set1_pd(kInf), ninf = _mm_set1_pd(-kInf);
+    __m128d sum0 = _mm_setzero_pd(), sum1 = sum0, lo0 = pinf, lo1 = pinf, hi0 = ninf, hi1 = ninf;
+    int count = 0;
+    for (int i = 0; i < kBlock; i += 4) {
+        const __m128d x0 = _mm_loadu_pd(v + i), x1 = _mm_loadu_pd(v + i + 2);
+        const __m128d ok0 = _mm_cmpneq_pd(x0, invalid), ok1 = _mm_cmpneq_pd(x1, invalid);
+        sum0 = _mm_add_pd(sum0, _mm_and_pd(ok0, x0));
+        sum1 = _mm_add_pd(sum1, _mm_and_pd(ok1, x1));
+        lo0 = _mm_min_pd(_mm_or_pd(_mm_and_pd(ok0, x0), _mm_andnot_pd(ok0, pinf)), lo0);
+        lo1 = _mm_min_pd(_mm_or_pd(_mm_and_pd(ok1, x1), _mm_andnot_pd(ok1, pinf)), lo1);
+        hi0 = _mm_max_pd(_mm_or_pd(_mm_and_pd(ok0, x0), _mm_andnot_pd(ok0, ninf)), hi0);
+        hi1 = _mm_max_pd(_mm_or_pd(_mm_and_pd(ok1, x1), _mm_andnot_pd(ok1, ninf)), hi1);
+        count +=
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_pd(ok0) | (_mm_movemask_pd(ok1) << 2)));
+    }
+    double s[2], l[2], h[2];
+    _mm_storeu_pd(s, _mm_add_pd(sum0, sum1));
+    _mm_storeu_pd(l, _mm_min_pd(lo0, lo1));
+    _mm_storeu_pd(h, _mm_max_pd(hi0, hi1));
+    return {std::min(l[0], l[1]), std::max(h[0], h[1]), s[0] + s[1], count};
+#else
+    Stats s;
+    ScanValid(v, 0, kBlock - 1, s);
+    return {s.count ? s.minimum : kInf, s.count ? s.maximum : -kInf, s.sum, static_cast<int32_t>(s.count)};
+#endif
+}
+
 void BlockSummary::Build(const std::vector<double>& values) {
     data_ = values.data();
     size_ = values.size();
@@ -71,14 +102,7 @@ void BlockSummary::Build(const std::vector<double>& values) {
     const size_t blocks = size_ / kBlock;  // the last partial block is always scanned
     blocks_.resize(blocks);
     blocks_.shrink_to_fit();
-    for (size_t b = 0; b < blocks; ++b) {
-        Stats s;
-        const int64_t first = static_cast<int64_t>(b) * kBlock;
-        ScanValid(data_, first, first + kBlock - 1, s);
-        blocks_[b] = {s.count ? s.minimum : std::numeric_limits<double>::infinity(),
-                      s.count ? s.maximum : -std::numeric_limits<double>::infinity(), s.sum,
-                      static_cast<int32_t>(s.count)};
-    }
+    for (size_t b = 0; b < blocks; ++b) blocks_[b] = SummarizeBlock(data_ + b * kBlock);
     groups_.resize(blocks / kGroup);
     groups_.shrink_to_fit();
     for (size_t g = 0; g < groups_.size(); ++g) {

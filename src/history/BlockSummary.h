@@ -45,6 +45,7 @@ private:
         int32_t count;       // valid samples in the block
     };
 
+    static Block SummarizeBlock(const double* v);
     // Calls f(block, records in it) for the whole blocks b0..b1-1, whole groups taken at once.
     template <typename F>
     void ForBlocks(int64_t b0, int64_t b1, F&& f) const;
