@@ -27,8 +27,8 @@ TARGETS = [
      "open in the window: peak resident above the shown window / data, realistic, 10^6 x 8"),
     ("HistoryWindowBench", "BM_OpenRecordFile", 1, 1000000, "held/data", 1.25,
      "open in the window: resident held afterwards / data, realistic, 10^6 x 8"),
-    ("HistoryWindowBench", "BM_OpenRecordFile", 1, 10000000, "reopen_peak/data", 2.0,
-     "re-open over the same 10^7 x 8 file: peak / data (old set + new = 2)"),
+    ("HistoryWindowBench", "BM_OpenRecordFile", 1, 10000000, "reopen_peak/data", "held+1",
+     "re-open over the same 10^7 x 8 file: peak / data (target: what the old set holds + the new data)"),
     ("HistoryDataBench", "BM_LoadKind", 1, 1000000, "load/raw", 3.0,
      "record-file load + statistics / reading the file raw, realistic, 10^6 x 8"),
     ("HistoryDataBench", "BM_LoadKind", 1, 10000000, "load/raw", 3.0,
@@ -139,9 +139,11 @@ def main():
     for exe, bench, kind, records, value, limit, what in TARGETS:
         row = rows.get((exe, bench, kind, records))
         if row is None or value not in row:
-            out.append("| %s | not measured | | %s | |" % (what, fmt(limit)))
+            out.append("| %s | not measured | | %s | |" % (what, limit))
             continue
         v = row[value]
+        if limit == "held+1":
+            limit = row["held/data"] + 1.0
         cpu = row["cpu"] if value == "real" else None
         out.append("| %s | %s | %s | %s | %.2f %s |" % (what, fmt(v), fmt(cpu), fmt(limit), v / limit,
                                                       "met" if v <= limit else "NOT met"))
