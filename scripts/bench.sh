@@ -45,7 +45,8 @@ for exe in build/bench/*; do
   [ -f "$exe" ] && [ -x "$exe" ] || continue
   name=$(basename "$exe")
   echo "== $name"
-  if ldd "$exe" 2>/dev/null | grep -q libbenchmark || grep -q -a -- --benchmark_filter "$exe"; then
+  libraries=$(ldd "$exe" 2>/dev/null || true)
+  if [[ "$libraries" == *libbenchmark* ]] || grep -q -a -- --benchmark_filter "$exe"; then
     "$exe" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
       --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" | tee "$results/$name.txt"
   else
