@@ -29,6 +29,10 @@ TARGETS = [
      "open in the window: resident held afterwards / data, realistic, 10^6 x 8"),
     ("HistoryWindowBench", "BM_OpenRecordFile", 1, 10000000, "reopen_peak/data", "held+1",
      "re-open over the same 10^7 x 8 file: peak / data (target: what the old set holds + the new data)"),
+    ("HistoryWindowBench", "BM_OpenRecordFile", 1, 1000000, "real/raw_read_ms", 3.0,
+     "open in the window until chart and data list painted / reading the file raw, realistic, 10^6 x 8"),
+    ("HistoryWindowBench", "BM_OpenRecordFile", 1, 10000000, "real/raw_read_ms", 3.0,
+     "open in the window until chart and data list painted / reading the file raw, realistic, 10^7 x 8"),
     ("HistoryDataBench", "BM_LoadKind", 1, 1000000, "load/raw", 3.0,
      "record-file load + statistics / reading the file raw, realistic, 10^6 x 8"),
     ("HistoryDataBench", "BM_LoadKind", 1, 10000000, "load/raw", 3.0,
@@ -41,12 +45,15 @@ def parse_name(name):
     name = re.sub(r"_(median|mean|stddev|cv)$", "", name)
     parts = name.split("/")
     kind = records = None
+    rest = [parts[0]]
     for p in parts[1:]:
         if p.startswith("kind:"):
             kind = int(p[5:])
         elif p.startswith("records:"):
             records = int(p[8:])
-    return parts[0], kind, records
+        elif p not in ("manual_time", "real_time") and not p.startswith("iterations:"):
+            rest.append(p)
+    return "/".join(rest), kind, records
 
 
 def load(results):
@@ -107,7 +114,7 @@ def plot(rows, exe, bench, value, docs, gnuplot):
     script = "\n".join([
         "set terminal pngcairo size 720,420 noenhanced" if gnuplot == "cairo" else "set terminal png size 720,420",
         "set output '%s'" % os.path.join(docs, png),
-        "set logscale x", "set format x '10^{%L}'" if gnuplot == "cairo" else "set format x '%.0e'",
+        "set logscale x", "set format x '10^%L'",
         "set xlabel 'records (x 8 channels)'", "set ylabel '%s'" % ylabel,
         "set title '%s %s'" % (bench, value), "set key left top", "set grid",
         "plot " + ", ".join(plots), ""])
@@ -130,15 +137,21 @@ def main():
            "*smooth* (slow sine), *realistic* (daily cycle, drift, noise, runs of invalid samples, break",
            "points) and *noise* (uniform over the display range), 8 channels each. Memory figures are",
            "resident sizes read from `/proc/self/status` (VmRSS, VmHWM) against the data: 8 bytes per",
-           "value and per time stamp.", "", "## Machine", "", "```"]
+           "value and per time stamp. A memory figure is what one load raised the resident size by; at",
+           "10^4 and 10^5 records the allocator hands back pages freed by the earlier runs of the same",
+           "process, so those figures read low (down to 0) and only the 10^6 and 10^7 ones measure fresh",
+           "memory. The machine is shared: other builds ran at the same time (see the load average), so",
+           "wall-clock figures are above the CPU figures; both are given.", "", "## Machine", "", "```"]
     machine = os.path.join(results, "machine.txt")
     if os.path.exists(machine):
         out += open(machine).read().rstrip().split("\n")
     out += ["```", "", "## Targets", "", "| figure | measured (real) | measured (CPU) | target | ratio |",
             "|---|---|---|---|---|"]
     for exe, bench, kind, records, value, limit, what in TARGETS:
-        row = rows.get((exe, bench, kind, records))
-        if row is None or value not in row:
+        row = dict(rows.get((exe, bench, kind, records)) or {})
+        if value == "real/raw_read_ms" and row.get("raw_read_ms"):
+            row[value] = row["real"] / row["raw_read_ms"]
+        if not row or value not in row:
             out.append("| %s | not measured | | %s | |" % (what, limit))
             continue
         v = row[value]
