@@ -1,100 +1,83 @@
-// The history chart and data list over 1,000,000 records x 8 channels (English edition):
-// a full render at 1600 x 900, a cursor move, a drag step, a zoom and a reset, and row access.
+// The history chart and data list over N records x 8 channels (English edition) on three data sets
+// (smooth, realistic, uniform noise): a full render at 1600 x 900, the first render after new data
+// (summaries built), a cursor move, a drag step and a zoom (range, statistics and render each), the
+// statistics of all records, and row access of the data list.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
-#include <cmath>
-#include <memory>
+#include <string>
 
+#include "BenchData.h"
+#include "QtBenchMain.h"
 #include "history/CHistoryChart.h"
 #include "history/HistoryChartRenderer.h"
 #include "history/HistoryDataModel.h"
 #include "history/HistoryDataSet.h"
-#include "model/DeviceContext.h"
-#include "model/Edition.h"
-#include "QtBenchMain.h"
 
 namespace {
 
-constexpr int kRecords = 1000000;
 constexpr int kChannels = 8;
 constexpr int kWidth = 1600;
 constexpr int kHeight = 900;
 
-HistoryDataSet& BigSet() {
-    static HistoryDataSet* set = [] {
-        auto* s = new HistoryDataSet;
-        s->channels.assign(kChannels, ChannelSeries{});
-        for (int k = 0; k < kChannels; ++k) {
-            ChannelSeries& c = s->channels[k];
-            c.channelNumber = k;
-            c.colour = ChannelColour(k);
-            c.rangeLower = c.displayBottom = -40;
-            c.rangeUpper = c.displayTop = 80;
-            c.alarmLower = -10;
-            c.alarmUpper = 35;
-            c.values.resize(kRecords);
-            for (int i = 0; i < kRecords; ++i)
-                c.values[i] = 20 + 15 * std::sin(i * 0.0007 + k) + ((i * 7919LL + k * 31) % 100) * 0.02;
-            c.values[kRecords / 3] = InvalidSample;
-        }
-        s->timestamps.resize(kRecords);
-        for (int i = 0; i < kRecords; ++i) s->timestamps[i] = 1700000000 + 60LL * i + (i > 500000 ? 7200 : 0);
-        s->breakPoints = {500001};
-        s->channelCount = kChannels;
-        s->recordCount = kRecords;
-        s->rangeFirst = 0;
-        s->rangeLast = kRecords - 1;
-        s->RecomputeRangeStatistics();
-        s->dataValid = 1;
-        return s;
-    }();
+HistoryDataSet& Set() {
+    static HistoryDataSet* set = new HistoryDataSet;
     return *set;
 }
 
 CHistoryChart& Chart() {
     static CHistoryChart* chart = [] {
-        auto* c = new CHistoryChart(BigSet());
+        auto* c = new CHistoryChart(Set());
         c->resize(kWidth, kHeight);
         c->show();
-        c->RedrawChart();
         return c;
     }();
     return *chart;
 }
 
-void ResetView() {
-    HistoryDataSet& set = BigSet();
+// The set holds kind x records; rebuilt only when another one is asked for.
+void Use(benchmark::State& state) {
+    static int kind = -1, records = -1;
+    const int k = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    if (k != kind || n != records) {
+        Set().ClearData();
+        bench::MakeSet(Set(), k, n, kChannels);
+        Chart().DataChanged();
+        kind = k;
+        records = n;
+    }
+    HistoryDataSet& set = Set();
     set.mouseMode = kMouseNormal;
     set.ResetZoom();
+    Chart().RedrawChart();
+    state.SetLabel(bench::KindName(k));
 }
 
 void BM_FullRender(benchmark::State& state) {
-    ResetView();
+    Use(state);
     HistoryChartRenderer renderer;
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    renderer.Draw(BigSet(), image);  // builds the block summaries once
     for (auto _ : state) {
-        renderer.Draw(BigSet(), image);
+        renderer.Draw(Set(), image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 
 void BM_FirstRenderAfterNewData(benchmark::State& state) {
-    ResetView();
+    Use(state);
     HistoryChartRenderer renderer;
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state) {
-        renderer.Invalidate();
-        renderer.Draw(BigSet(), image);
+        Set().RecordsChanged();
+        renderer.Draw(Set(), image);
     }
 }
 
 void BM_CursorMove(benchmark::State& state) {
-    ResetView();
+    Use(state);
     CHistoryChart& chart = Chart();
-    chart.RedrawChart();
     int x = 100;
     for (auto _ : state) {
         x = x >= 1500 ? 100 : x + 7;
@@ -104,10 +87,10 @@ void BM_CursorMove(benchmark::State& state) {
 }
 
 void BM_DragStep(benchmark::State& state) {
-    ResetView();
+    Use(state);
     CHistoryChart& chart = Chart();
-    BigSet().ZoomToRect(kWidth, kHeight, 200, 0, 1400, kHeight);  // room to pan both ways
-    BigSet().mouseMode = kMouseDrag;
+    Set().ZoomToRect(kWidth, kHeight, 200, 0, 1400, kHeight);  // room to pan both ways
+    Set().mouseMode = kMouseDrag;
     chart.PressLeft(800, 450);
     int x = 800;
     bool right = true;
@@ -119,38 +102,80 @@ void BM_DragStep(benchmark::State& state) {
     chart.ReleaseLeft(x, 450);
 }
 
-// One iteration is a zoom and a reset: half the time is one range change.
-void BM_ZoomAndReset(benchmark::State& state) {
-    ResetView();
+// A zoom from all records to the middle 7/8 of them; the way back is not timed.
+void BM_Zoom(benchmark::State& state) {
+    Use(state);
     CHistoryChart& chart = Chart();
-    BigSet().mouseMode = kMouseZoom;
+    Set().mouseMode = kMouseZoom;
     for (auto _ : state) {
         chart.PressLeft(100, 100);
         chart.ReleaseLeft(1500, 800);  // range change + statistics + render
-        chart.PressRight(10, 10);      // and back: statistics over all records + render
+        state.PauseTiming();
+        Set().ResetZoom();
+        state.ResumeTiming();
+    }
+}
+
+// The right click back to all records: statistics over all records + render.
+void BM_ZoomReset(benchmark::State& state) {
+    Use(state);
+    CHistoryChart& chart = Chart();
+    Set().mouseMode = kMouseZoom;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Set().ZoomToRect(kWidth, kHeight, 100, 100, 1500, 800);
+        state.ResumeTiming();
+        chart.PressRight(10, 10);
+    }
+}
+
+void BM_StatisticsOfAllRecords(benchmark::State& state) {
+    Use(state);
+    for (auto _ : state) {
+        Set().ResetZoom();
+        benchmark::DoNotOptimize(Set().channels[0].average);
     }
 }
 
 void BM_ModelRowAccess(benchmark::State& state) {
-    ResetView();
-    HistoryDataModel model(BigSet());
-    model.Fill(0, kRecords - 1);
+    Use(state);
+    HistoryDataModel model(Set());
+    const int records = Set().recordCount;
+    model.Fill(0, records - 1);
     int row = 0;
     for (auto _ : state) {
-        row = (row + 104729) % kRecords;
+        row = (row + 104729) % records;
         for (int c = 0; c < model.columnCount(); ++c)
             benchmark::DoNotOptimize(model.data(model.index(row, c)));
     }
 }
 
-}  // namespace
+// Grouped by data set so each set is built once.
+void Register() {
+    struct Entry {
+        const char* name;
+        void (*fn)(benchmark::State&);
+        benchmark::TimeUnit unit;
+    } entries[] = {{"BM_FullRender", BM_FullRender, benchmark::kMillisecond},
+                   {"BM_FirstRenderAfterNewData", BM_FirstRenderAfterNewData, benchmark::kMillisecond},
+                   {"BM_CursorMove", BM_CursorMove, benchmark::kMillisecond},
+                   {"BM_DragStep", BM_DragStep, benchmark::kMillisecond},
+                   {"BM_Zoom", BM_Zoom, benchmark::kMillisecond},
+                   {"BM_ZoomReset", BM_ZoomReset, benchmark::kMillisecond},
+                   {"BM_StatisticsOfAllRecords", BM_StatisticsOfAllRecords, benchmark::kMillisecond},
+                   {"BM_ModelRowAccess", BM_ModelRowAccess, benchmark::kMicrosecond}};
+    for (int kind : {bench::kSmooth, bench::kRealistic, bench::kNoise})
+        for (int records : {10000, 100000, 1000000, 10000000})
+            for (const Entry& e : entries)
+                benchmark::RegisterBenchmark(e.name, e.fn)
+                    ->Args({kind, records})
+                    ->ArgNames({"kind", "records"})
+                    ->Unit(e.unit);
+}
 
-BENCHMARK(BM_FullRender)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstRenderAfterNewData)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CursorMove)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZoomAndReset)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModelRowAccess)->Unit(benchmark::kMicrosecond);
+const bool registered = (Register(), true);
+
+}  // namespace
 
 int main(int argc, char** argv) {
     return RunQtBenchmarks(argc, argv);

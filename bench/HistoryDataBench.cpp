@@ -1,13 +1,20 @@
 // Record-file save and load, range statistics and query over a 1,000,000 x 8 history (English
-// edition), and the memory the set holds against the raw data (8 bytes per value and per time stamp).
+// edition), and loads of N x 8 files of the three data sets: load time against reading the file raw
+// (in the same run) and the resident memory a load raises the process's peak by, against the data
+// (8 bytes per value and per time stamp).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchData.h"
 #include "device/Frame.h"
 #include "history/HistoryDataSet.h"
 #include "history/PageDecoder.h"
@@ -61,21 +68,47 @@ HistoryDataSet& BigSet() {
 }
 
 std::string FilePath() {
-    return "/tmp/zorva-history-bench-" + std::to_string(getpid()) + ".jc";
+    return bench::PrivateDir() + "/history.jc";
 }
 
-size_t HeldBytes(const HistoryDataSet& s) {
-    size_t bytes = s.timestamps.capacity() * sizeof(int64_t) + s.breakPoints.capacity() * sizeof(BreakPoint) +
-                   s.channels.capacity() * sizeof(ChannelSeries) + sizeof(HistoryDataSet);
-    for (const ChannelSeries& c : s.channels) bytes += c.values.capacity() * sizeof(double);
-    return bytes;
+// A file of kind x records written once per run.
+std::string KindFile(int kind, int records) {
+    static std::map<std::pair<int, int>, std::string> files;
+    const auto key = std::make_pair(kind, records);
+    if (auto it = files.find(key); it != files.end()) return it->second;
+    const std::string path =
+        bench::PrivateDir() + "/" + bench::KindName(kind) + "-" + std::to_string(records) + ".jc";
+    {
+        HistoryDataSet set;
+        set.LoadChannels(Block());
+        bench::FillData(set, kind, records);
+        set.SetRangeAll();
+        set.RecomputeRangeStatistics();
+        if (RecordFile::Save(path, set, Block()) != RecordFileStatus::Ok) std::abort();
+    }
+    files[key] = path;
+    return path;
 }
 
-void PrintMemory(const char* what, const HistoryDataSet& s) {
-    const double raw = 8.0 * s.recordCount * (s.channelCount + 1);
-    const double held = static_cast<double>(HeldBytes(s));
-    std::printf("%-34s records %d x %d channels: held %.1f MB, raw %.1f MB, ratio %.4f\n", what,
-                s.recordCount, s.channelCount, held / 1e6, raw / 1e6, held / raw);
+double Ms(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Reading the whole file into memory with pread(2), the yardstick of a load.
+double RawReadMs(const std::string& path) {
+    // Timed from the allocation: a plain read needs fresh memory to read into, as the load does.
+    const auto t0 = std::chrono::steady_clock::now();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const off_t size = lseek(fd, 0, SEEK_END);
+    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size)]);
+    for (off_t at = 0; at < size;) {
+        const ssize_t n = pread(fd, buffer.get() + at, static_cast<size_t>(size - at), at);
+        if (n <= 0) break;
+        at += n;
+    }
+    close(fd);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void BM_RecordFileSave(benchmark::State& state) {
@@ -101,6 +134,47 @@ void BM_RecordFileLoad(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * RecordFile::FileLength(228, kRecords, kChannels, 1));
 }
 BENCHMARK(BM_RecordFileLoad)->Unit(benchmark::kMillisecond);
+
+// A load of kind x records into an empty set, the statistics of all its records, and (alternating in
+// the same run) reading the file raw. Memory: how far the load raised the resident peak, against the
+// data.
+void BM_LoadKind(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const int records = static_cast<int>(state.range(1));
+    const std::string path = KindFile(kind, records);
+    const double data = 8.0 * records * (kChannels + 1);
+    double loadMs = 0, rawMs = 0, peak = 0, held = 0;
+    for (auto _ : state) {
+        const double raw = RawReadMs(path);
+        const int64_t base = bench::ResidentBytes();
+        bench::ResetPeak();
+        const auto t0 = std::chrono::steady_clock::now();
+        HistoryDataSet loaded;
+        DeviceParameters history(kChannels);
+        if (RecordFile::Load(path, loaded, history) != RecordFileStatus::Ok)
+            state.SkipWithError("load failed");
+        loaded.RecomputeRangeStatistics();
+        const double ms = Ms(std::chrono::steady_clock::now() - t0);
+        state.SetIterationTime(ms / 1000);
+        loadMs += ms;
+        rawMs += raw;
+        // Only the first load meets a process that never held such a set; later ones reuse its pages.
+        if (peak == 0 && held == 0) {
+            peak = static_cast<double>(bench::PeakResidentBytes() - base);
+            held = static_cast<double>(bench::ResidentBytes() - base);
+        }
+    }
+    state.counters["load/raw"] = loadMs / rawMs;
+    state.counters["raw_read_ms"] = rawMs / static_cast<double>(state.iterations());
+    state.counters["peak/data"] = peak / data;
+    state.counters["held/data"] = held / data;
+    state.SetLabel(bench::KindName(kind));
+}
+BENCHMARK(BM_LoadKind)
+    ->ArgsProduct({{bench::kSmooth, bench::kRealistic, bench::kNoise}, {10000, 100000, 1000000, 10000000}})
+    ->ArgNames({"kind", "records"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Argument: records in the range (the whole set, or a zoomed window in its middle).
 void BM_RecomputeRangeStatistics(benchmark::State& state) {
@@ -165,25 +239,7 @@ int main(int argc, char** argv) {
     SetEdition(Edition::English);
     setenv("TZ", "Asia/Shanghai", 1);
     benchmark::Initialize(&argc, argv);
-    PrintMemory("built in memory (exact reserve):", BigSet());
-    {
-        const std::string path = FilePath();
-        RecordFile::Save(path, BigSet(), Block());
-        HistoryDataSet loaded;
-        DeviceParameters history(kChannels);
-        if (RecordFile::Load(path, loaded, history) == RecordFileStatus::Ok)
-            PrintMemory("loaded from a record file:", loaded);
-        // What a download of the same records reserves: pages x records per page, capped by capacity.
-        HistoryDataSet downloaded;
-        downloaded.LoadChannels(Block());
-        PageDecoder decoder(downloaded);
-        const int perPage = PageDecoder::RecordsPerPage(kChannels);
-        decoder.Begin(kRecords, (kRecords + perPage - 1) / perPage);
-        downloaded.recordCount = kRecords;
-        PrintMemory("reserved by a download:", downloaded);
-    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::remove(FilePath().c_str());
     return 0;
 }

@@ -1,76 +1,144 @@
-// Opening a record file of 1,000,000 records x 8 channels (English edition) in the history window,
-// from the call until the chart, the channel list and the data list have been painted, and the
-// memory the set holds against the raw data (8 bytes per value and per time stamp).
+// Opening a record file of N records x 8 channels (English edition) in the shown history window, on
+// three data sets: from the call until the chart, the channel list and the data list have painted.
+// Memory is the process's resident size: the peak while opening and what stays held afterwards, above
+// the same window holding a 100-record file, against the data (8 bytes per value and per time stamp).
+// A second open of the same file over the first one shows the peak of a re-open (old set + new).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QPixmap>
-#include <cmath>
-#include <cstdio>
+#include <chrono>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "BenchData.h"
+#include "QtBenchMain.h"
 #include "history/CHisdataDlg.h"
+#include "history/HistoryDataModel.h"
 #include "history/HistoryDataSet.h"
 #include "history/RecordFile.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
-#include "QtBenchMain.h"
 
 namespace {
 
-constexpr int kRecords = 1000000;
 constexpr int kChannels = 8;
 
-// Writes the file once: a logger block with all eight channels and a set of smooth curves.
-std::string BigRecordFile() {
-    static const std::string path = [] {
-        DeviceParameters& block = GetDeviceContext().historyParameters;
-        block.SetByte(DeviceParameters::kChannelMask, 0xFF);
-        block.SetBigEndian32(DeviceParameters::kRecordInterval, 60);
-        for (int k = 0; k < kChannels; ++k) block.SetChannel(k, {1, 1, 1, 350, -100, 800, -400});
-        block.RebuildEnabledChannels();
+DeviceParameters& Block() {
+    DeviceParameters& block = GetDeviceContext().historyParameters;
+    block.SetByte(DeviceParameters::kChannelMask, 0xFF);
+    block.SetBigEndian32(DeviceParameters::kRecordInterval, bench::kInterval);
+    for (int k = 0; k < kChannels; ++k) block.SetChannel(k, {1, 1, 1, 350, -100, 800, -400});
+    block.RebuildEnabledChannels();
+    return block;
+}
+
+// Writes the file of a data set once per run, in the private folder.
+std::string RecordFilePath(int kind, int records) {
+    static std::map<std::pair<int, int>, std::string> files;
+    const auto key = std::make_pair(kind, records);
+    if (auto it = files.find(key); it != files.end()) return it->second;
+    const std::string path =
+        bench::PrivateDir() + "/" + bench::KindName(kind) + "-" + std::to_string(records) + ".jc";
+    {
         HistoryDataSet set;
-        set.LoadChannels(block);
-        set.timestamps.resize(kRecords);
-        for (int i = 0; i < kRecords; ++i) set.timestamps[i] = 1700000000 + 60LL * i;
-        for (int k = 0; k < kChannels; ++k) {
-            set.channels[k].values.resize(kRecords);
-            for (int i = 0; i < kRecords; ++i)
-                set.channels[k].values[i] = 20 + 15 * std::sin(i * 0.0007 + k) + (i % 97) * 0.01;
-        }
-        set.recordCount = kRecords;
+        set.LoadChannels(Block());
+        bench::FillData(set, kind, records);
         set.SetRangeAll();
         set.RecomputeRangeStatistics();
-        const std::string file = "/tmp/zorva-window-bench.jc";
-        RecordFile::Save(file, set, block, nullptr);
-        return file;
-    }();
+        if (RecordFile::Save(path, set, Block(), nullptr) != RecordFileStatus::Ok) std::abort();
+    }
+    files[key] = path;
     return path;
 }
 
-void BM_OpenRecordFileUntilShown(benchmark::State& state) {
-    const QString path = QString::fromStdString(BigRecordFile());
+// Reads the whole file into memory with read(2): the speed the load is compared with.
+double RawReadMs(const std::string& path) {
+    // Timed from the allocation: a plain read needs fresh memory to read into, as the load does.
+    const auto t0 = std::chrono::steady_clock::now();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const off_t size = lseek(fd, 0, SEEK_END);
+    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size)]);
+    for (off_t at = 0; at < size;) {
+        const ssize_t n = pread(fd, buffer.get() + at, static_cast<size_t>(size - at), at);
+        if (n <= 0) break;
+        at += n;
+    }
+    close(fd);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Everything a user sees after an open: the chart page, then the data list page once the window has
+// filled it (the worker hands that step to the window thread).
+void OpenAndPaint(CHisdataDlg& window, const QString& path, int records) {
+    window.LoadRecordFile(path);
+    QCoreApplication::processEvents();
+    while (window.DataModel()->rowCount() != records)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QPixmap chart = window.grab();
+    window.ShowTab(1);
+    QCoreApplication::processEvents();
+    QPixmap list = window.grab();
+    window.ShowTab(0);
+    benchmark::DoNotOptimize(chart);
+    benchmark::DoNotOptimize(list);
+}
+
+void BM_OpenRecordFile(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const int records = static_cast<int>(state.range(1));
+    const QString small = QString::fromStdString(RecordFilePath(bench::kSmooth, 100));
+    const std::string bigPath = RecordFilePath(kind, records);
+    const QString big = QString::fromStdString(bigPath);
+    const double data = 8.0 * records * (kChannels + 1);
     CHisdataDlg window;
     window.resize(1600, 900);
     window.show();
+    OpenAndPaint(window, small, 100);
+
+    double peak = 0, held = 0, reopenPeak = 0;
     for (auto _ : state) {
-        window.LoadRecordFile(path);
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(window.grab());  // paints chart and lists as the screen would
+        state.PauseTiming();
+        OpenAndPaint(window, small, 100);
+        const int64_t base = bench::ResidentBytes();
+        bench::ResetPeak();
+        state.ResumeTiming();
+        OpenAndPaint(window, big, records);
+        state.PauseTiming();
+        peak = std::max(peak, static_cast<double>(bench::PeakResidentBytes() - base));
+        held = std::max(held, static_cast<double>(bench::ResidentBytes() - base));
+        bench::ResetPeak();
+        OpenAndPaint(window, big, records);  // the same file over itself: old set and new one at once
+        reopenPeak = std::max(reopenPeak, static_cast<double>(bench::PeakResidentBytes() - base));
+        state.ResumeTiming();
     }
-    const HistoryDataSet& set = window.DataSet();
-    size_t held = set.timestamps.capacity() * sizeof(int64_t);
-    for (const auto& channel : set.channels) held += channel.values.capacity() * sizeof(double);
-    const double raw = static_cast<double>(kRecords) * (kChannels + 1) * 8;
-    state.counters["held/raw"] = static_cast<double>(held) / raw;
+    const double raw = RawReadMs(bigPath);
+    state.counters["peak/data"] = peak / data;
+    state.counters["held/data"] = held / data;
+    state.counters["reopen_peak/data"] = reopenPeak / data;
+    state.counters["raw_read_ms"] = raw;
+    state.counters["data_MB"] = data / 1e6;
+    state.SetLabel(bench::KindName(kind));
+}
+
+void Args(benchmark::internal::Benchmark* b) {
+    for (int kind : {bench::kSmooth, bench::kRealistic, bench::kNoise})
+        for (int records : {10000, 100000, 1000000, 10000000}) b->Args({kind, records});
 }
 
 }  // namespace
 
-BENCHMARK(BM_OpenRecordFileUntilShown)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenRecordFile)
+    ->Apply(Args)
+    ->ArgNames({"kind", "records"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 int main(int argc, char** argv) {
-    const int result = RunQtBenchmarks(argc, argv);
-    std::remove(BigRecordFile().c_str());
-    return result;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLinearGradient>
@@ -588,9 +589,12 @@ int CHisdataDlg::OpenRecordFilePath(const QString& path) {
 int CHisdataDlg::LoadRecordFile(const QString& path) {
     // The worker must not write the set while the file replaces it.
     StopWorker();
+    // A big file takes a moment to read and draw; show that the window is busy, not frozen.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const RecordFileStatus status =
         RecordFile::Load(path.toLocal8Bit().toStdString(), set_, GetDeviceContext().historyParameters);
     if (status != RecordFileStatus::Ok) {
+        QGuiApplication::restoreOverrideCursor();
         ShowMessage(this, RecordFile::Message(status));
         return 0;
     }
@@ -605,6 +609,7 @@ int CHisdataDlg::LoadRecordFile(const QString& path) {
     chart_->EraseChart();
     worker_.Start();
     RedrawChart();
+    QGuiApplication::restoreOverrideCursor();
     emit showHistoryProperties();
     return 1;
 }

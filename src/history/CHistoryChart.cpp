@@ -29,17 +29,23 @@ bool CHistoryChart::HasData() const {
     return set_.recordCount > 0 && set_.dataValid && isVisible();
 }
 
+void CHistoryChart::DataChanged() {
+    set_.RecordsChanged();
+}
+
 void CHistoryChart::RedrawChart() {
     if (!set_.dataValid || width() <= 0 || height() <= 0) return;
-    // Drawn at the screen's pixel density, so the curves stay sharp on a scaled desktop.
+    // Drawn at the screen's pixel density, so the curves stay sharp on a scaled desktop; drawn over
+    // the kept image when it has the size, since a new one costs fresh pages on every drag step.
     const qreal ratio = devicePixelRatioF();
-    QImage image(size() * ratio, QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
+    const QSize pixels = size() * ratio;
+    if (kept_.size() != pixels || kept_.format() != QImage::Format_RGB32)
+        kept_ = QImage(pixels, QImage::Format_RGB32);
+    kept_.setDevicePixelRatio(ratio);
     {
         std::lock_guard<std::mutex> lock(set_.Mutex());
-        renderer_.Draw(set_, image);
+        renderer_.Draw(set_, kept_);
     }
-    kept_ = std::move(image);
     ++renders_;
     ClearOverlay();
     update();

@@ -28,7 +28,7 @@ public:
     // Drops the kept image and the cursor: the area shows its plain background until the next render.
     void EraseChart();
     // The set's records changed (download, file load, ClearData): drop the cached summaries.
-    void DataChanged() { renderer_.Invalidate(); }
+    void DataChanged();
 
     // Mouse actions in chart pixels, also used by the tests and the benchmark.
     void MoveTo(int x, int y);

@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "history/HistoryChartGeometry.h"
 #include "history/HistoryDataSet.h"
 
@@ -94,7 +98,7 @@ void HistoryChartRenderer::Draw(const HistoryDataSet& set, QImage& target) {
         }
         if (!curves || static_cast<int>(c.values.size()) <= last) continue;
         if (envelope)
-            DrawEnvelope(p, set, k, w, h);
+            DrawEnvelope(p, target, set, k, w, h);
         else
             DrawPoints(p, set, c, w, h);
     }
@@ -153,72 +157,46 @@ void HistoryChartRenderer::DrawPoints(QPainter& p, const HistoryDataSet& set, co
     p.drawPolyline(curve.constData(), curve.size());
 }
 
-const HistoryChartRenderer::Summary& HistoryChartRenderer::SummaryOf(int channel, const ChannelSeries& c) {
-    if (static_cast<int>(summaries_.size()) <= channel) summaries_.resize(channel + 1);
-    Summary& s = summaries_[channel];
-    if (s.data == c.values.data() && s.size == c.values.size()) return s;
-    s.data = c.values.data();
-    s.size = c.values.size();
-    const size_t blocks = s.size / kBlock;
-    s.lo.resize(blocks);
-    s.hi.resize(blocks);
-    for (size_t b = 0; b < blocks; ++b) {
-        const double* v = s.data + b * kBlock;
-        double lo = v[0], hi = v[0];
-        for (int i = 1; i < kBlock; ++i) {
-            lo = std::min(lo, v[i]);
-            hi = std::max(hi, v[i]);
-        }
-        s.lo[b] = lo;
-        s.hi[b] = hi;
-    }
-    return s;
-}
-
 namespace {
-// Smallest and largest of v[a..b] folded into lo/hi; four lanes keep the min/max chains independent.
-void ScanRaw(const double* v, int a, int b, double* lo, double* hi) {
-    double l[4] = {*lo, *lo, *lo, *lo}, h[4] = {*hi, *hi, *hi, *hi};
-    int i = a;
-    for (; i + 3 <= b; i += 4)
-        for (int k = 0; k < 4; ++k) {
-            l[k] = std::min(l[k], v[i + k]);
-            h[k] = std::max(h[k], v[i + k]);
-        }
-    for (; i <= b; ++i) {
-        l[0] = std::min(l[0], v[i]);
-        h[0] = std::max(h[0], v[i]);
-    }
-    *lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
-    *hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
-}
-}  // namespace
 
-void HistoryChartRenderer::MinMax(const Summary& s, const double* v, int a, int b, double* lo,
-                                  double* hi) const {
-    double mn = v[a], mx = v[a];
-    // Records before the first whole block, the whole blocks from their summaries, then the rest.
-    const int firstBlock = (a + kBlock - 1) / kBlock;
-    const int endBlock = (b + 1) / kBlock;  // blocks firstBlock..endBlock-1 lie wholly inside a..b
-    if (firstBlock >= endBlock) {
-        ScanRaw(v, a, b, &mn, &mx);
-    } else {
-        ScanRaw(v, a, firstBlock * kBlock - 1, &mn, &mx);
-        for (int blk = firstBlock; blk < endBlock; ++blk) {
-            mn = std::min(mn, s.lo[blk]);
-            mx = std::max(mx, s.hi[blk]);
-        }
-        ScanRaw(v, endBlock * kBlock, b, &mn, &mx);
+// Pixel rows further out than this are drawn through QPainter: its clipping of lines with far-off ends
+// rounds differently from the rule WriteColumns follows.
+constexpr int kDirectRowLimit = 1 << 16;
+constexpr int kStrip = 16;  // columns written together, one cache line of a scan line
+
+// Rows y with top[j] <= y <= bottom[j] of n columns of one scan line take the colour.
+inline void FillRow(uint32_t* row, const int* top, const int* bottom, int y, uint32_t colour, int n) {
+    for (int j = 0; j < n; ++j) {
+        const uint32_t old = row[j];
+        row[j] = top[j] <= y && y <= bottom[j] ? colour : old;
     }
-    *lo = mn;
-    *hi = mx;
 }
+
+// FillRow for a whole strip.
+inline void FillStripRow(uint32_t* row, const int* top, const int* bottom, int y, uint32_t colour) {
+#if defined(__SSE2__)
+    const __m128i yy = _mm_set1_epi32(y), cc = _mm_set1_epi32(static_cast<int>(colour));
+    for (int j = 0; j < kStrip; j += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + j));
+        const __m128i out = _mm_or_si128(_mm_cmpgt_epi32(t, yy), _mm_cmpgt_epi32(yy, b));
+        auto* p = reinterpret_cast<__m128i*>(row + j);
+        const __m128i old = _mm_loadu_si128(p);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(out, old), _mm_andnot_si128(out, cc)));
+    }
+#else
+    FillRow(row, top, bottom, y, colour, kStrip);
+#endif
+}
+
+}  // namespace
 
 // More records than pixel columns: per column one vertical line over the column's smallest and
 // largest value, joined to the next column from the column's last record to the next one's first.
-void HistoryChartRenderer::DrawEnvelope(QPainter& p, const HistoryDataSet& set, int channel, int w, int h) {
+void HistoryChartRenderer::DrawEnvelope(QPainter& p, QImage& target, const HistoryDataSet& set, int channel,
+                                        int w, int h) {
     const ChannelSeries& c = set.channels[channel];
-    const Summary& s = SummaryOf(channel, c);
+    const BlockSummary& s = set.Summary(channel);
     const int first = set.rangeFirst, last = set.rangeLast;
     const int n = last - first + 1;
     const double px = RecordSpacing(w, first, last);
@@ -227,46 +205,116 @@ void HistoryChartRenderer::DrawEnvelope(QPainter& p, const HistoryDataSet& set, 
     auto xOf = [&](int k) { return k == n - 1 ? w : ToPixel((k + 1) * px); };
     auto yOf = [&](double value) { return ValuePixel(h, top, bottom, value); };
 
-    QVector<QLine> lines;
-    lines.reserve(2 * (w + 2));
-    const int y0 = yOf(v[0]);
-    lines.append(QLine(0, y0, xOf(0), y0));
-    QPoint prev;
-    bool havePrev = false;
+    columns_.clear();
     for (int k = 0; k < n;) {
         const int col = xOf(k);
         int kHi = std::clamp(static_cast<int>(std::ceil((col + 1) / px)) - 2, k, n - 1);
         while (kHi + 1 < n && xOf(kHi + 1) == col) ++kHi;
         while (kHi > k && xOf(kHi) != col) --kHi;
         double lo, hi;
-        MinMax(s, c.values.data(), first + k, first + kHi, &lo, &hi);
-        const int yFirst = yOf(v[k]);
-        if (havePrev) lines.append(QLine(prev, QPoint(col, yFirst)));
+        s.Extent(first + k, first + kHi, &lo, &hi);
         const int ya = yOf(lo), yb = yOf(hi);
-        lines.append(QLine(col, std::min(ya, yb), col, std::max(ya, yb)));
-        prev = QPoint(col, yOf(v[kHi]));
-        havePrev = true;
+        columns_.push_back({col, std::min(ya, yb), std::max(ya, yb), yOf(v[k]), yOf(v[kHi])});
         k = kHi + 1;
     }
 
-    if (set.showBreakLines && !set.breakPoints.empty()) {
-        // One dotted line per column is enough: the one from the highest point covers the others.
-        QVector<QLine> breaks;
-        auto it = std::upper_bound(set.breakPoints.begin(), set.breakPoints.end(), first);
-        for (; it != set.breakPoints.end() && *it < last; ++it) {
-            const int xp = xOf(*it - 1 - first);
-            const int yp = yOf(c.values[*it - 1]);
-            if (!breaks.isEmpty() && breaks.back().x1() == xp) {
-                if (yp < breaks.back().y1()) breaks.back().setP1(QPoint(xp, yp));
-            } else {
-                breaks.append(QLine(xp, yp, xp, h));
-            }
-        }
-        if (!breaks.isEmpty()) {
-            p.setPen(DottedPen(c.colour));
-            p.drawLines(breaks);
-        }
+    DrawBreaks(p, set, c, w, h);  // under the curve
+    const int y0 = yOf(v[0]);
+    if (!WriteColumns(target, ToRgb(c.colour), w, h)) DrawColumnLines(p, c, y0);
+}
+
+// The envelope as QPainter lines: a point at the first record, per column its join from the previous
+// column and its vertical line.
+void HistoryChartRenderer::DrawColumnLines(QPainter& p, const ChannelSeries& c, int y0) {
+    QVector<QLine> lines;
+    lines.reserve(2 * static_cast<int>(columns_.size()) + 1);
+    lines.append(QLine(0, y0, columns_.front().x, y0));
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const Column& col = columns_[i];
+        if (i > 0) lines.append(QLine(columns_[i - 1].x, columns_[i - 1].lastY, col.x, col.firstY));
+        lines.append(QLine(col.x, col.top, col.x, col.bottom));
     }
     p.setPen(SolidPen(c.colour));
     p.drawLines(lines);
+}
+
+// The same pixels as DrawColumnLines, written into the scan lines. A 1-pixel solid line from (x, ya)
+// to (x + 1, yb) sets the rows from ya up to but not including yb in column x and row yb in column
+// x + 1 (both columns when ya == yb), so every column gets one span: its vertical line widened by the
+// part of the join to its right neighbour. False (nothing written) when the image or the columns do
+// not allow it; the caller then draws the lines.
+bool HistoryChartRenderer::WriteColumns(QImage& target, uint32_t colour, int w, int h) {
+    const QImage::Format format = target.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    if (target.devicePixelRatio() != 1.0 || columns_.empty() || columns_.front().x != 0) return false;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const Column& col = columns_[i];
+        if (i > 0 && col.x != columns_[i - 1].x + 1) return false;
+        for (int y : {col.top, col.bottom, col.firstY, col.lastY})
+            if (y < -kDirectRowLimit || y > kDirectRowLimit) return false;
+    }
+
+    spanTop_.assign(static_cast<size_t>(w), h);
+    spanBottom_.assign(static_cast<size_t>(w), -1);
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const Column& col = columns_[i];
+        if (col.x >= w) break;
+        int t = col.top, b = col.bottom;
+        if (i + 1 < columns_.size()) {
+            const int next = columns_[i + 1].firstY;
+            if (col.lastY < next) b = std::max(b, next - 1);
+            if (col.lastY > next) t = std::min(t, next + 1);
+        }
+        spanTop_[col.x] = std::max(t, 0);
+        spanBottom_[col.x] = std::min(b, h - 1);
+    }
+
+    uchar* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    for (int x0 = 0; x0 < w; x0 += kStrip) {
+        const int count = std::min(kStrip, w - x0);
+        const int* top = spanTop_.data() + x0;
+        const int* bottom = spanBottom_.data() + x0;
+        int yMin = h, yMax = -1;
+        for (int j = 0; j < count; ++j) {
+            yMin = std::min(yMin, top[j]);
+            yMax = std::max(yMax, bottom[j]);
+        }
+        for (int y = yMin; y <= yMax; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(bits + y * stride) + x0;
+            if (count == kStrip)
+                FillStripRow(row, top, bottom, y, colour);
+            else
+                FillRow(row, top, bottom, y, colour, count);
+        }
+    }
+    return true;
+}
+
+void HistoryChartRenderer::DrawBreaks(QPainter& p, const HistoryDataSet& set, const ChannelSeries& c, int w,
+                                      int h) {
+    if (!set.showBreakLines || set.breakPoints.empty()) return;
+    const int first = set.rangeFirst, last = set.rangeLast;
+    const int n = last - first + 1;
+    const double px = RecordSpacing(w, first, last);
+    auto xOf = [&](int k) { return k == n - 1 ? w : ToPixel((k + 1) * px); };
+    auto yOf = [&](double value) { return ValuePixel(h, c.displayTop, c.displayBottom, value); };
+    // One dotted line per column is enough: the one from the highest point covers the others.
+    QVector<QLine> breaks;
+    auto it = std::upper_bound(set.breakPoints.begin(), set.breakPoints.end(), first);
+    for (; it != set.breakPoints.end() && *it < last; ++it) {
+        const int xp = xOf(*it - 1 - first);
+        const int yp = yOf(c.values[*it - 1]);
+        if (!breaks.isEmpty() && breaks.back().x1() == xp) {
+            if (yp < breaks.back().y1()) breaks.back().setP1(QPoint(xp, yp));
+        } else {
+            breaks.append(QLine(xp, yp, xp, h));
+        }
+    }
+    if (!breaks.isEmpty()) {
+        p.setPen(DottedPen(c.colour));
+        p.drawLines(breaks);
+    }
 }

@@ -11,34 +11,33 @@ struct ChannelSeries;
 
 // Renders the history chart into an image: background, border, ticks, axes, alarm lines, curves and
 // break lines of the set's range. A range with more records than pixel columns is drawn as a min/max
-// envelope per column from block summaries, so its cost follows the chart width, not the record count.
+// envelope per column from the set's block summaries, so its cost follows the chart width, not the
+// record count; on a 32-bit image the envelope's columns are written straight into the scan lines.
 //
-// Thread rule: Draw runs on the window thread with the set's lock held by the caller. The summaries
-// are cached between renders; call Invalidate whenever the set's records change (download, file load,
-// ClearData).
+// Thread rule: Draw runs on the window thread with the set's lock held by the caller.
 class HistoryChartRenderer {
 public:
-    // Records per block of the min/max summaries.
-    static constexpr int kBlock = 64;
-
     void Draw(const HistoryDataSet& set, QImage& target);
-    void Invalidate() { summaries_.clear(); }
 
     // Colour of the set (0x00BBGGRR) as an ARGB value for QColor.
     static uint32_t ToRgb(uint32_t bgr);
 
 private:
-    struct Summary {
-        const double* data = nullptr;
-        size_t size = 0;
-        std::vector<double> lo, hi;  // per block of kBlock records
+    // One pixel column of the envelope: its records' smallest and largest pixel row, and the rows of
+    // its first and last record (where the joins to its neighbours start and end).
+    struct Column {
+        int x;
+        int top, bottom;
+        int firstY, lastY;
     };
 
     void DrawAxes(QPainter& p, const HistoryDataSet& set, int w, int h);
     void DrawPoints(QPainter& p, const HistoryDataSet& set, const ChannelSeries& c, int w, int h);
-    void DrawEnvelope(QPainter& p, const HistoryDataSet& set, int channel, int w, int h);
-    const Summary& SummaryOf(int channel, const ChannelSeries& c);
-    void MinMax(const Summary& s, const double* v, int a, int b, double* lo, double* hi) const;
+    void DrawEnvelope(QPainter& p, QImage& target, const HistoryDataSet& set, int channel, int w, int h);
+    void DrawBreaks(QPainter& p, const HistoryDataSet& set, const ChannelSeries& c, int w, int h);
+    void DrawColumnLines(QPainter& p, const ChannelSeries& c, int y0);
+    bool WriteColumns(QImage& target, uint32_t colour, int w, int h);
 
-    std::vector<Summary> summaries_;
+    std::vector<Column> columns_;  // of the channel being drawn, kept to reuse the allocation
+    std::vector<int> spanTop_, spanBottom_;
 };

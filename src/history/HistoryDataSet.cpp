@@ -39,6 +39,7 @@ void HistoryDataSet::ClearData() {
     std::vector<ChannelSeries>().swap(channels);
     std::vector<int64_t>().swap(timestamps);
     std::vector<BreakPoint>().swap(breakPoints);
+    std::vector<BlockSummary>().swap(summaries_);
     recordCount = 0;
     channelCount = 0;
     dataValid = 0;
@@ -46,32 +47,62 @@ void HistoryDataSet::ClearData() {
 
 void HistoryDataSet::RecomputeRangeStatistics() {
     std::lock_guard<std::mutex> lock(mutex_);
+    summaries_.clear();
     RecomputeLocked();
 }
 
-void HistoryDataSet::RecomputeLocked() {
+void HistoryDataSet::RecordsChanged() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    summaries_.clear();
+}
+
+const BlockSummary& HistoryDataSet::Summary(int k) const {
+    if (summaries_.size() != channels.size()) summaries_.resize(channels.size());
+    BlockSummary& s = summaries_[static_cast<size_t>(k)];
+    const std::vector<double>& v = channels[static_cast<size_t>(k)].values;
+    if (!s.Matches(v)) s.Build(v);
+    return s;
+}
+
+size_t HistoryDataSet::SummaryBytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t bytes = summaries_.capacity() * sizeof(BlockSummary);
+    for (const BlockSummary& s : summaries_) bytes += s.HeapBytes();
+    return bytes;
+}
+
+size_t HistoryDataSet::HeldBytes() const {
+    size_t bytes = SummaryBytes();
+    std::lock_guard<std::mutex> lock(mutex_);
+    bytes += timestamps.capacity() * sizeof(int64_t) + breakPoints.capacity() * sizeof(BreakPoint);
+    for (const ChannelSeries& c : channels) bytes += c.values.capacity() * sizeof(double);
+    return bytes;
+}
+
+BlockSummary::Stats HistoryDataSet::RangeStats(int k, int a, int b) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return RangeStatsLocked(k, a, b);
+}
+
+BlockSummary::Stats HistoryDataSet::RangeStatsLocked(int k, int a, int b) const {
     // Indices outside the records are never read, whatever the range says.
-    const int first = std::max(rangeFirst, 0);
-    const int last = std::min(rangeLast, recordCount - 1);
-    for (ChannelSeries& c : channels) {
-        int valid = 0;
-        double sum = 0;
-        const double* v = c.values.data();
-        const int end = std::min(last, static_cast<int>(c.values.size()) - 1);
-        for (int i = first; i <= end; ++i) {
-            const double x = v[i];
-            if (IsInvalidSample(x)) continue;
-            sum += x;
-            if (valid == 0) {
-                c.maximum = c.minimum = x;
-            } else {
-                if (x > c.maximum) c.maximum = x;
-                if (x < c.minimum) c.minimum = x;
-            }
-            ++valid;
+    if (k < 0 || k >= static_cast<int>(channels.size())) return {};
+    const int first = std::max(a, 0);
+    const int last = std::min({b, recordCount - 1, static_cast<int>(channels[k].values.size()) - 1});
+    if (first > last) return {};
+    return Summary(k).ValidStats(first, last);
+}
+
+void HistoryDataSet::RecomputeLocked() {
+    for (int k = 0; k < static_cast<int>(channels.size()); ++k) {
+        ChannelSeries& c = channels[static_cast<size_t>(k)];
+        const BlockSummary::Stats s = RangeStatsLocked(k, rangeFirst, rangeLast);
+        if (s.count > 0) {
+            c.maximum = s.maximum;
+            c.minimum = s.minimum;
         }
-        c.validCount = valid;
-        c.average = valid ? sum / valid : 0.0;
+        c.validCount = static_cast<int>(s.count);
+        c.average = s.count ? s.sum / static_cast<double>(s.count) : 0.0;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "history/BlockSummary.h"
 #include "history/BreakPoint.h"
 #include "history/ChannelSeries.h"
 
@@ -20,6 +21,10 @@ enum MouseMode { kMouseNormal = 0, kMouseZoom = 1, kMouseDrag = 2 };
 // range; every non-const method takes Mutex() itself, so never call one while holding it. The const
 // lookups and code that reads the fields directly (chart, lists, exports) hold Mutex() while they
 // read, unless no worker runs.
+//
+// Statistics and the chart read per-block summaries of the samples, built on first use and rebuilt
+// when a channel's buffer or size changes. Code that rewrites samples in place (same size) calls
+// RecordsChanged or RecomputeRangeStatistics afterwards.
 class HistoryDataSet {
 public:
     HistoryDataSet() = default;
@@ -36,7 +41,18 @@ public:
 
     // Statistics of every channel over rangeFirst..rangeLast; invalid samples are skipped. A channel
     // without a valid sample there gets validCount 0 and average 0 and keeps maximum and minimum.
+    // The samples may have changed since the last call: the summaries are rebuilt.
     void RecomputeRangeStatistics();
+    // The samples changed in place: drop the summaries (rebuilt on next use).
+    void RecordsChanged();
+    // Statistics of the valid samples of channel k over records a..b (clamped to the records).
+    BlockSummary::Stats RangeStats(int k, int a, int b) const;
+    // The summaries of channel k, rebuilt first if stale. The caller holds Mutex() (or no worker runs).
+    const BlockSummary& Summary(int k) const;
+    // Heap bytes of the summaries, for memory accounting.
+    size_t SummaryBytes() const;
+    // Heap bytes the records hold: time stamps, samples, break points and summaries.
+    size_t HeldBytes() const;
 
     // Lowest index with a time stamp >= start, or recordCount - 1 when there is none.
     int FirstAtOrAfter(int64_t start) const;
@@ -83,6 +99,8 @@ public:
 
 private:
     void RecomputeLocked();
+    BlockSummary::Stats RangeStatsLocked(int k, int a, int b) const;
 
     mutable std::mutex mutex_;
+    mutable std::vector<BlockSummary> summaries_;  // per channel; guarded like the fields
 };

@@ -137,7 +137,8 @@ RecordFileStatus RecordFile::Save(const std::string& chosenPath, const HistoryDa
     return RecordFileStatus::Ok;
 }
 
-RecordFileStatus RecordFile::Load(const std::string& path, HistoryDataSet& set, DeviceParameters& history) {
+RecordFileStatus RecordFile::Load(const std::string& path, HistoryDataSet& set, DeviceParameters& history,
+                                  int64_t memoryLimit) {
     FdCloser file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     const int fd = file.fd;
     struct stat st {};
@@ -164,9 +165,11 @@ RecordFileStatus RecordFile::Load(const std::string& path, HistoryDataSet& set, 
     if (!ReadValue(fd, breakOffset, k)) return RecordFileStatus::CannotOpen;
     if (k < 0 || FileLength(b, n, channels, k) != length) return RecordFileStatus::Damaged;
 
-    // Refuse what cannot be held rather than letting the system kill the program half-way.
-    const int64_t needed = 8 * static_cast<int64_t>(n) * (channels + 1) + 4 * static_cast<int64_t>(k);
-    if (needed > PhysicalMemory() / 2) return RecordFileStatus::TooLarge;
+    // Refuse what cannot be held rather than letting the system kill the program half-way. The old
+    // records stay held until the new ones are read, so both count.
+    const int64_t needed = 8 * static_cast<int64_t>(n) * (channels + 1) + 4 * static_cast<int64_t>(k) +
+                           static_cast<int64_t>(set.HeldBytes());
+    if (needed > (memoryLimit > 0 ? memoryLimit : PhysicalMemory() / 2)) return RecordFileStatus::TooLarge;
 
     std::vector<int64_t> timestamps;
     std::vector<StoredChannel> stored(static_cast<size_t>(channels));

@@ -39,8 +39,11 @@ public:
 
     // Reads a file into the history parameters and the set (channels rebuilt from the block, stored
     // statistics and display bounds, range = all records). Every check runs before anything is
-    // changed: on any status but Ok, set and history are untouched.
-    static RecordFileStatus Load(const std::string& path, HistoryDataSet& set, DeviceParameters& history);
+    // changed: on any status but Ok, set and history are untouched. The new records are read while the
+    // set still holds the old ones, so both must fit in memoryLimit bytes (0: half the physical memory)
+    // or the file is refused as TooLarge.
+    static RecordFileStatus Load(const std::string& path, HistoryDataSet& set, DeviceParameters& history,
+                                 int64_t memoryLimit = 0);
 
     // The user message for a failure status (not meaningful for Ok).
     static TextId Message(RecordFileStatus status);

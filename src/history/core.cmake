@@ -1,5 +1,6 @@
 # The data side of the history: no Qt.
 target_sources(zorva_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BlockSummary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChannelSeries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryDataSet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageDecoder.cpp

@@ -399,7 +399,15 @@ void HisdataDlgQtTest::RecordFileLoadShowsFileSourceAndAllRecords() {
     dlg.show();
     int properties = 0;
     connect(&dlg, &CHisdataDlg::showHistoryProperties, [&] { ++properties; });
+    // While the file is read and the window redrawn the cursor says busy; afterwards it is back.
+    int busyResets = 0;
+    connect(dlg.DataModel(), &QAbstractItemModel::modelReset, [&] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        if (cursor && cursor->shape() == Qt::WaitCursor) ++busyResets;
+    });
     QCOMPARE(dlg.LoadRecordFile(path), 1);
+    QVERIFY(busyResets > 0);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(Cell(dlg.InfoModel(), 0, 1), QString("文件"));
     QCOMPARE(dlg.DataSet().rangeFirst, 0);
     QCOMPARE(dlg.DataSet().rangeLast, 19);
@@ -414,6 +422,7 @@ void HisdataDlgQtTest::RecordFileLoadShowsFileSourceAndAllRecords() {
     damaged.close();
     QCOMPARE(dlg.LoadRecordFile(damaged.fileName()), 0);
     QCOMPARE(messages_.size(), 1);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(dlg.DataSet().recordCount, 20);
 }
 

@@ -73,6 +73,8 @@ private slots:
     void EnvelopeSpansEveryColumnsSmallestAndLargestValue_data();
     void EnvelopeSpansEveryColumnsSmallestAndLargestValue();
     void DoubleClickSetsTheBackgroundUnlessCancelled();
+    void EnvelopeInScanLinesEqualsTheLinesDrawn_data();
+    void EnvelopeInScanLinesEqualsTheLinesDrawn();
 };
 
 void HistoryChartQtTest::FourRecordsLieAtTheQuarterColumns() {
@@ -366,6 +368,64 @@ void HistoryChartQtTest::DoubleClickSetsTheBackgroundUnlessCancelled() {
     QTest::mouseDClick(&chart, Qt::LeftButton, {}, QPoint(50, 50));
     QCOMPARE(set.backgroundColour, 0x00FFFFu);  // yellow as 0x00BBGGRR
     QCOMPARE(chart.KeptImage().pixel(200, 20), qRgb(255, 255, 0));
+}
+
+void HistoryChartQtTest::EnvelopeInScanLinesEqualsTheLinesDrawn_data() {
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("jump");  // largest step of the random walk, in value units
+    QTest::newRow("noise over the whole scale") << 50000 << 400 << 0 << 1000;
+    QTest::newRow("walk, odd width, offset range") << 30011 << 397 << 1234 << 3;
+    QTest::newRow("barely more records than columns") << 450 << 401 << 17 << 20;
+    QTest::newRow("steep walk, narrow") << 9000 << 35 << 5 << 60;
+}
+
+void HistoryChartQtTest::EnvelopeInScanLinesEqualsTheLinesDrawn() {
+    // Three channels drawn over one another, values past both edges of the scale, runs of invalid
+    // samples and break points: the scan lines written into a 32-bit image must be the picture
+    // QPainter draws from the same lines (a 24-bit image takes that path).
+    QFETCH(int, records);
+    QFETCH(int, width);
+    QFETCH(int, first);
+    QFETCH(int, jump);
+    uint32_t seed = 987654321u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    HistoryDataSet set;
+    FillSet(set, std::vector<double>(records, 0.0), 3);
+    for (int k = 0; k < 3; ++k) {
+        std::vector<double>& values = set.channels[k].values;
+        double v = 25;
+        for (int i = 0; i < records; ++i) {
+            v += static_cast<double>(next() % (2 * jump + 1)) - jump;
+            v = std::clamp(v, -30.0, 80.0);  // the scale is 0..50
+            values[i] = jump >= 1000 ? -10 + next() % 71 : v;
+            if (next() % 500 == 0) {
+                const int run = 1 + next() % 300;
+                for (int r = 0; r < run && i < records; ++r, ++i) values[i] = InvalidSample;
+                --i;
+            }
+        }
+        set.channels[k].colour = 0x0000FF + 0x3F0000 * k;
+    }
+    for (int b = 1; b < 20; ++b) set.breakPoints.push_back(b * records / 20 + b);
+    set.rangeFirst = first;
+    set.rangeLast = records - 1;
+    QImage direct(width, 100, QImage::Format_RGB32);
+    QImage lines(width, 100, QImage::Format_RGB888);
+    HistoryChartRenderer renderer;
+    renderer.Draw(set, direct);
+    renderer.Draw(set, lines);
+    const QImage drawn = lines.convertToFormat(QImage::Format_RGB32);
+    int differ = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < width; ++x)
+            if (direct.pixel(x, y) != drawn.pixel(x, y)) ++differ;
+    QCOMPARE(differ, 0);
+    QVERIFY(CountColour(direct, kWhite, 0, 0, width - 1, 99) < width * 100);  // something was drawn
 }
 
 QTEST_MAIN(HistoryChartQtTest)

@@ -318,6 +318,30 @@ TEST_F(RecordFileTest, CountsTooLargeForMemoryAreRefusedBeforeReading) {
                  "The data file is too large for the memory");
 }
 
+TEST_F(RecordFileTest, MemoryCheckCountsTheRecordsStillHeld) {
+    // The new records are read while the old ones are held: a limit the new file alone fits in, but
+    // not together with the current set, refuses the file and keeps the current set.
+    const DeviceParameters p = Block(6, 0x06);
+    std::vector<int64_t> times;
+    for (int i = 0; i < 5000; ++i) times.push_back(t0 + 60 * i);
+    HistoryDataSet source;
+    FillSet(source, p, times, {});
+    ASSERT_EQ(RecordFile::Save(dir + "/big.jc", source, p), RecordFileStatus::Ok);
+    const int64_t fileRecords = 8 * 5000 * 3;
+
+    HistoryDataSet current;
+    FillSet(current, p, times, {});
+    const int64_t held = static_cast<int64_t>(current.HeldBytes());
+    ASSERT_GE(held, fileRecords);
+    DeviceParameters history = p;
+    EXPECT_EQ(RecordFile::Load(dir + "/big.jc", current, history, fileRecords + held - 1),
+              RecordFileStatus::TooLarge);
+    EXPECT_EQ(current.recordCount, 5000);
+    EXPECT_EQ(RecordFile::Load(dir + "/big.jc", current, history, fileRecords + held), RecordFileStatus::Ok);
+    HistoryDataSet empty;
+    EXPECT_EQ(RecordFile::Load(dir + "/big.jc", empty, history, fileRecords), RecordFileStatus::Ok);
+}
+
 TEST_F(RecordFileTest, UncreatableFileIsReportedAndNothingIsWritten) {
     const DeviceParameters p = Block(6, 0x01);
     HistoryDataSet set;
