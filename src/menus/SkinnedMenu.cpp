@@ -13,11 +13,11 @@ SkinnedMenu::ExecHook& Hook() {
 }  // namespace
 
 void SkinnedMenu::AddItem(int id, const QString& text, bool enabled, bool checked) {
-    m_items.push_back({id, text, enabled, checked});
+    items_.push_back({id, text, enabled, checked});
 }
 
 void SkinnedMenu::AddSeparator() {
-    m_items.push_back({0, QString(), false, false});
+    items_.push_back({0, QString(), false, false});
 }
 
 SkinnedMenu::ExecHook SkinnedMenu::SetExecHook(ExecHook hook) {
@@ -45,14 +45,14 @@ QString SkinnedMenu::StyleSheet() {
 
 int SkinnedMenu::Exec(const QPoint& globalTopLeft) {
     if (Hook()) {
-        const int id = Hook()(m_items);
-        for (const Item& item : m_items)
+        const int id = Hook()(items_);
+        for (const Item& item : items_)
             if (id != 0 && item.id == id) return item.enabled ? id : 0;
         return 0;
     }
-    QMenu menu(m_owner);
+    QMenu menu(owner_);
     menu.setStyleSheet(StyleSheet());
-    for (const Item& item : m_items) {
+    for (const Item& item : items_) {
         if (item.id == 0) {
             menu.addSeparator();
             continue;

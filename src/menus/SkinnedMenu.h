@@ -23,10 +23,10 @@ public:
         bool checked;
     };
 
-    explicit SkinnedMenu(QWidget* owner) : m_owner(owner) {}
+    explicit SkinnedMenu(QWidget* owner) : owner_(owner) {}
     void AddItem(int id, const QString& text, bool enabled = true, bool checked = false);
     void AddSeparator();
-    const std::vector<Item>& Items() const { return m_items; }
+    const std::vector<Item>& Items() const { return items_; }
 
     int Exec(const QPoint& globalTopLeft);
 
@@ -40,6 +40,6 @@ public:
     static QString StyleSheet();
 
 private:
-    QWidget* m_owner;
-    std::vector<Item> m_items;  // id 0 marks a separator
+    QWidget* owner_;
+    std::vector<Item> items_;  // id 0 marks a separator
 };

@@ -5,16 +5,16 @@
 
 #include "skin/SkinStyle.h"
 
-CButtonST::CButtonST(QWidget* parent, int commandId) : QAbstractButton(parent), m_commandId(commandId) {
+CButtonST::CButtonST(QWidget* parent, int commandId) : QAbstractButton(parent), commandId_(commandId) {
     setProperty("controlId", commandId);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    connect(this, &QAbstractButton::clicked, this, [this] { emit Command(m_commandId); });
+    connect(this, &QAbstractButton::clicked, this, [this] { emit Command(commandId_); });
 }
 
 void CButtonST::SetIcons(const QIcon& normal, const QIcon& hover) {
-    m_normal = normal;
-    m_hoverIcon = hover;
+    normal_ = normal;
+    hoverIcon_ = hover;
     update();
 }
 
@@ -26,27 +26,27 @@ void CButtonST::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF tile = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (isEnabled() && (isDown() || m_hover)) {
+    if (isEnabled() && (isDown() || hover_)) {
         QColor fill = SkinStyle::kAccent;
         fill.setAlpha(isDown() ? 70 : 34);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(tile, 4, 4);
     }
-    const QIcon& icon = (m_hover && !m_hoverIcon.isNull()) ? m_hoverIcon : m_normal;
+    const QIcon& icon = (hover_ && !hoverIcon_.isNull()) ? hoverIcon_ : normal_;
     const int side = qMax(0, qMin(width(), height()) - 8);
     const QRect iconRect((width() - side) / 2, (height() - side) / 2 + (isDown() ? 1 : 0), side, side);
     icon.paint(&p, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
 }
 
 void CButtonST::enterEvent(QEnterEvent* event) {
-    m_hover = true;
+    hover_ = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
 void CButtonST::leaveEvent(QEvent* event) {
-    m_hover = false;
+    hover_ = false;
     update();
     QAbstractButton::leaveEvent(event);
 }

@@ -12,8 +12,8 @@ public:
 
     void SetIcons(const QIcon& normal, const QIcon& hover = QIcon());
     void SetTooltipText(const QString& text) { setToolTip(text); }
-    int CommandId() const { return m_commandId; }
-    bool IsHovering() const { return m_hover; }
+    int CommandId() const { return commandId_; }
+    bool IsHovering() const { return hover_; }
     QSize sizeHint() const override;
 
 signals:
@@ -25,8 +25,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    int m_commandId;
-    QIcon m_normal;
-    QIcon m_hoverIcon;
-    bool m_hover = false;
+    int commandId_;
+    QIcon normal_;
+    QIcon hoverIcon_;
+    bool hover_ = false;
 };

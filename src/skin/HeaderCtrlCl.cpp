@@ -9,7 +9,7 @@ CHeaderCtrlCl::CHeaderCtrlCl(QWidget* parent) : QHeaderView(Qt::Horizontal, pare
 }
 
 void CHeaderCtrlCl::SetHeightFactor(double factor) {
-    m_heightFactor = factor > 0 ? factor : 1.0;
+    heightFactor_ = factor > 0 ? factor : 1.0;
     updateGeometry();
     viewport()->update();
 }
@@ -24,14 +24,14 @@ void CHeaderCtrlCl::SetFontHW(int height, int width) {
 }
 
 QColor CHeaderCtrlCl::RowColor(int y) const {
-    const int drop = m_step * y;
-    return QColor(qMax(0, m_topColor.red() - drop), qMax(0, m_topColor.green() - drop),
-                  qMax(0, m_topColor.blue() - drop));
+    const int drop = step_ * y;
+    return QColor(qMax(0, topColor_.red() - drop), qMax(0, topColor_.green() - drop),
+                  qMax(0, topColor_.blue() - drop));
 }
 
 QSize CHeaderCtrlCl::sizeHint() const {
     QSize size = QHeaderView::sizeHint();
-    size.setHeight(qRound((fontMetrics().height() + 6) * m_heightFactor));
+    size.setHeight(qRound((fontMetrics().height() + 6) * heightFactor_));
     return size;
 }
 
@@ -59,7 +59,7 @@ void CHeaderCtrlCl::paintSection(QPainter* painter, const QRect& rect, int logic
     FillGradient(*painter, rect);
     if (!model()) return;
     const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
-    const QChar mode = logicalIndex < m_alignment.size() ? m_alignment.at(logicalIndex) : QLatin1Char('1');
+    const QChar mode = logicalIndex < alignment_.size() ? alignment_.at(logicalIndex) : QLatin1Char('1');
     QRect textRect = rect;
     int flags = Qt::AlignVCenter | Qt::TextSingleLine;
     if (mode == QLatin1Char('0')) {
@@ -73,6 +73,6 @@ void CHeaderCtrlCl::paintSection(QPainter* painter, const QRect& rect, int logic
     }
     painter->setClipRect(rect);
     painter->setFont(font());
-    painter->setPen(m_textColor);
+    painter->setPen(textColor_);
     painter->drawText(textRect, flags, text);
 }

@@ -14,24 +14,24 @@ public:
     explicit CHeaderCtrlCl(QWidget* parent = nullptr);
 
     void SetAlignment(const QString& perColumn) {
-        m_alignment = perColumn;
+        alignment_ = perColumn;
         viewport()->update();
     }
     void SetTopColor(const QColor& color) {
-        m_topColor = color;
+        topColor_ = color;
         viewport()->update();
     }
     void SetColorStep(int step) {
-        m_step = step;
+        step_ = step;
         viewport()->update();
     }
     void SetHeightFactor(double factor);
     void SetFontHW(int height, int width);
     void SetTextColor(const QColor& color) {
-        m_textColor = color;
+        textColor_ = color;
         viewport()->update();
     }
-    QString Alignment() const { return m_alignment; }
+    QString Alignment() const { return alignment_; }
 
     // Colour of pixel row y (0 = top) of the gradient.
     QColor RowColor(int y) const;
@@ -45,9 +45,9 @@ protected:
 private:
     void FillGradient(QPainter& painter, const QRect& rect) const;
 
-    QString m_alignment;
-    QColor m_topColor{171, 199, 235};
-    int m_step = 8;
-    double m_heightFactor = 1.0;
-    QColor m_textColor{0, 0, 0};
+    QString alignment_;
+    QColor topColor_{171, 199, 235};
+    int step_ = 8;
+    double heightFactor_ = 1.0;
+    QColor textColor_{0, 0, 0};
 };

@@ -5,15 +5,15 @@
 
 #include "skin/ListCtrlCl.h"
 
-ListCellDelegate::ListCellDelegate(CListCtrlCl* list) : QStyledItemDelegate(list), m_list(list) {}
+ListCellDelegate::ListCellDelegate(CListCtrlCl* list) : QStyledItemDelegate(list), list_(list) {}
 
 void ListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
     const bool selected = option.state & QStyle::State_Selected;
     const QColor back = selected ? option.palette.color(QPalette::Highlight)
-                                 : m_list->CellBackColor(index.column(), index.row());
+                                 : list_->CellBackColor(index.column(), index.row());
     const QColor text = selected ? option.palette.color(QPalette::HighlightedText)
-                                 : m_list->CellTextColor(index.column(), index.row());
+                                 : list_->CellTextColor(index.column(), index.row());
     painter->save();
     painter->fillRect(option.rect, back);
     QRect textRect = option.rect;
@@ -34,7 +34,7 @@ void ListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
         textRect.setLeft(box.rect.right() + 1);
     }
-    painter->setFont(m_list->CellFont());
+    painter->setFont(list_->CellFont());
     painter->setPen(text);
     painter->setClipRect(option.rect);
     painter->drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());

@@ -14,5 +14,5 @@ public:
                const QModelIndex& index) const override;
 
 private:
-    CListCtrlCl* m_list;
+    CListCtrlCl* list_;
 };

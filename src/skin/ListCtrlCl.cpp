@@ -3,8 +3,8 @@
 #include "skin/HeaderCtrlCl.h"
 #include "skin/ListCellDelegate.h"
 
-CListCtrlCl::CListCtrlCl(QWidget* parent) : QTableView(parent), m_header(new CHeaderCtrlCl(this)) {
-    setHorizontalHeader(m_header);
+CListCtrlCl::CListCtrlCl(QWidget* parent) : QTableView(parent), header_(new CHeaderCtrlCl(this)) {
+    setHorizontalHeader(header_);
     verticalHeader()->hide();
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -15,7 +15,7 @@ CListCtrlCl::CListCtrlCl(QWidget* parent) : QTableView(parent), m_header(new CHe
 }
 
 void CListCtrlCl::SetRowHeight(int height) {
-    m_rowHeight = height;
+    rowHeight_ = height;
     if (height > 0) {
         verticalHeader()->setMinimumSectionSize(1);
         verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -27,55 +27,55 @@ void CListCtrlCl::SetRowHeight(int height) {
 }
 
 void CListCtrlCl::SetTextColor(const QColor& color) {
-    m_textColor = color;
+    textColor_ = color;
     viewport()->update();
 }
 
 void CListCtrlCl::SetFontHW(int height, int width) {
-    m_fontHeight = height;
-    m_fontWidth = width;
+    fontHeight_ = height;
+    fontWidth_ = width;
     viewport()->update();
 }
 
 void CListCtrlCl::SetColColor(int column, const QColor& color) {
-    m_colBack.insert(column, color);
+    colBack_.insert(column, color);
     viewport()->update();
 }
 
 void CListCtrlCl::SetItemColor(int column, int row, const QColor& color) {
-    m_cellBack.insert({column, row}, color);
+    cellBack_.insert({column, row}, color);
     viewport()->update();
 }
 
 void CListCtrlCl::SetColTextColor(int column, const QColor& color) {
-    m_colText.insert(column, color);
+    colText_.insert(column, color);
     viewport()->update();
 }
 
 void CListCtrlCl::SetItemTextColor(int column, int row, const QColor& color) {
-    m_cellText.insert({column, row}, color);
+    cellText_.insert({column, row}, color);
     viewport()->update();
 }
 
 void CListCtrlCl::ClearCellColors() {
-    m_cellBack.clear();
-    m_cellText.clear();
+    cellBack_.clear();
+    cellText_.clear();
     viewport()->update();
 }
 
 QColor CListCtrlCl::CellBackColor(int column, int row) const {
-    if (auto it = m_cellBack.constFind({column, row}); it != m_cellBack.cend()) return *it;
-    return m_colBack.value(column, palette().color(QPalette::Base));
+    if (auto it = cellBack_.constFind({column, row}); it != cellBack_.cend()) return *it;
+    return colBack_.value(column, palette().color(QPalette::Base));
 }
 
 QColor CListCtrlCl::CellTextColor(int column, int row) const {
-    if (auto it = m_cellText.constFind({column, row}); it != m_cellText.cend()) return *it;
-    return m_colText.value(column, m_textColor);
+    if (auto it = cellText_.constFind({column, row}); it != cellText_.cend()) return *it;
+    return colText_.value(column, textColor_);
 }
 
 QFont CListCtrlCl::CellFont() const {
     QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(qMax(1, m_fontHeight));
-    if (m_fontWidth > 0) f.setStretch(qBound(1, m_fontWidth * 200 / qMax(1, m_fontHeight), 4000));
+    f.setPixelSize(qMax(1, fontHeight_));
+    if (fontWidth_ > 0) f.setStretch(qBound(1, fontWidth_ * 200 / qMax(1, fontHeight_), 4000));
     return f;
 }

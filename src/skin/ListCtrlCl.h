@@ -16,7 +16,7 @@ class CListCtrlCl : public QTableView {
 public:
     explicit CListCtrlCl(QWidget* parent = nullptr);
 
-    CHeaderCtrlCl* Header() const { return m_header; }
+    CHeaderCtrlCl* Header() const { return header_; }
     void SetRowHeight(int height);  // 0 = default height
     void SetTextColor(const QColor& color);
     void SetFontHW(int height, int width);
@@ -32,13 +32,13 @@ public:
     QFont CellFont() const;
 
 private:
-    CHeaderCtrlCl* m_header;
-    int m_rowHeight = 0;
-    QColor m_textColor{0, 0, 0};
-    int m_fontHeight = 12;
-    int m_fontWidth = 0;
-    QHash<int, QColor> m_colBack;
-    QHash<QPair<int, int>, QColor> m_cellBack;
-    QHash<int, QColor> m_colText;
-    QHash<QPair<int, int>, QColor> m_cellText;
+    CHeaderCtrlCl* header_;
+    int rowHeight_ = 0;
+    QColor textColor_{0, 0, 0};
+    int fontHeight_ = 12;
+    int fontWidth_ = 0;
+    QHash<int, QColor> colBack_;
+    QHash<QPair<int, int>, QColor> cellBack_;
+    QHash<int, QColor> colText_;
+    QHash<QPair<int, int>, QColor> cellText_;
 };

@@ -48,34 +48,34 @@ CMsgBox::CMsgBox(const QString& text, QWidget* parent)
     icon->setAlignment(Qt::AlignTop);
     row->addWidget(icon, 0, Qt::AlignTop);
 
-    m_text = new QLabel(text, this);
-    m_text->setObjectName(QString::number(kTextId));
-    m_text->setProperty("controlId", kTextId);
-    m_text->setWordWrap(true);
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setMinimumWidth(240);
-    m_text->setMaximumWidth(420);
-    m_text->setMinimumHeight(36);
-    m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette pal = m_text->palette();
+    text_ = new QLabel(text, this);
+    text_->setObjectName(QString::number(kTextId));
+    text_->setProperty("controlId", kTextId);
+    text_->setWordWrap(true);
+    text_->setTextFormat(Qt::PlainText);
+    text_->setMinimumWidth(240);
+    text_->setMaximumWidth(420);
+    text_->setMinimumHeight(36);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QPalette pal = text_->palette();
     pal.setColor(QPalette::WindowText, SkinStyle::kText);
-    m_text->setPalette(pal);
-    QFont font = m_text->font();
+    text_->setPalette(pal);
+    QFont font = text_->font();
     font.setPixelSize(14);
-    m_text->setFont(font);
-    row->addWidget(m_text, 1);
+    text_->setFont(font);
+    row->addWidget(text_, 1);
     outer->addLayout(row, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_ok = new QPushButton(QString::fromUtf8(Tx(TextId::MsgBoxOk)), this);
-    m_ok->setObjectName(QString::number(kOkId));
-    m_ok->setProperty("controlId", kOkId);
-    m_ok->setStyleSheet(SkinStyle::AccentButtonStyleSheet());
-    m_ok->setDefault(true);
-    m_ok->setCursor(Qt::PointingHandCursor);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(m_ok);
+    ok_ = new QPushButton(QString::fromUtf8(Tx(TextId::MsgBoxOk)), this);
+    ok_->setObjectName(QString::number(kOkId));
+    ok_->setProperty("controlId", kOkId);
+    ok_->setStyleSheet(SkinStyle::AccentButtonStyleSheet());
+    ok_->setDefault(true);
+    ok_->setCursor(Qt::PointingHandCursor);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(ok_);
     outer->addLayout(buttons);
 
     setMinimumWidth(340);
@@ -83,5 +83,5 @@ CMsgBox::CMsgBox(const QString& text, QWidget* parent)
 }
 
 QString CMsgBox::Text() const {
-    return m_text->text();
+    return text_->text();
 }

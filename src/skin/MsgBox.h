@@ -16,9 +16,9 @@ public:
 
     explicit CMsgBox(const QString& text, QWidget* parent = nullptr);
     QString Text() const;
-    QPushButton* OkButton() const { return m_ok; }
+    QPushButton* OkButton() const { return ok_; }
 
 private:
-    QLabel* m_text;
-    QPushButton* m_ok;
+    QLabel* text_;
+    QPushButton* ok_;
 };

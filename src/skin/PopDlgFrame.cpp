@@ -18,19 +18,19 @@ QFont CPopDlgFrame::TitleFont() {
 }
 
 CPopDlgFrame::CPopDlgFrame(const QString& title, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_title(title) {
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), title_(title) {
     const PopupFrameSkin& skin = GetPopupFrameSkin();
-    m_titleText = new CStaticEx(this, kTitleId);
-    m_titleText->setObjectName(QString::number(kTitleId));
-    m_titleText->SetFont(TitleFont());
-    m_titleText->SetTextColor(Qt::white);
-    m_titleText->SetOpaque(false);
-    m_titleText->SetText(title);
+    titleText_ = new CStaticEx(this, kTitleId);
+    titleText_->setObjectName(QString::number(kTitleId));
+    titleText_->SetFont(TitleFont());
+    titleText_->SetTextColor(Qt::white);
+    titleText_->SetOpaque(false);
+    titleText_->SetText(title);
 
-    m_close = new CxSkinButton(this, kCloseId);
-    m_close->setObjectName(QString::number(kCloseId));
-    m_close->SetSkin(skin.closeNormal, skin.closePressed, skin.closeHover, skin.closeDisabled);
-    connect(m_close, &QAbstractButton::clicked, this, &QDialog::reject);
+    close_ = new CxSkinButton(this, kCloseId);
+    close_->setObjectName(QString::number(kCloseId));
+    close_->SetSkin(skin.closeNormal, skin.closePressed, skin.closeHover, skin.closeDisabled);
+    connect(close_, &QAbstractButton::clicked, this, &QDialog::reject);
 
     if (!skin.frame.isNull()) {
         // The frame's centre is left to the dialog's own background: take its colour from the frame
@@ -45,8 +45,8 @@ CPopDlgFrame::CPopDlgFrame(const QString& title, QWidget* parent)
 }
 
 void CPopDlgFrame::SetTitle(const QString& title) {
-    m_title = title;
-    m_titleText->SetText(title);
+    title_ = title;
+    titleText_->SetText(title);
     setWindowTitle(title);
 }
 
@@ -59,11 +59,11 @@ QRect CPopDlgFrame::ContentRect() const {
 void CPopDlgFrame::LayoutFrameControls() {
     const PopupFrameSkin& skin = GetPopupFrameSkin();
     const int w = width();
-    m_titleText->setGeometry(skin.titleRect.left(), skin.titleRect.top(), w / 2,
-                             qMax(0, skin.titleRect.height()));
-    m_close->setGeometry(w - skin.closeDistance.x() - skin.closeSize.width(), skin.closeDistance.y(),
-                         skin.closeSize.width(), skin.closeSize.height());
-    m_close->raise();
+    titleText_->setGeometry(skin.titleRect.left(), skin.titleRect.top(), w / 2,
+                            qMax(0, skin.titleRect.height()));
+    close_->setGeometry(w - skin.closeDistance.x() - skin.closeSize.width(), skin.closeDistance.y(),
+                        skin.closeSize.width(), skin.closeSize.height());
+    close_->raise();
 }
 
 void CPopDlgFrame::resizeEvent(QResizeEvent* event) {
@@ -112,28 +112,28 @@ void CPopDlgFrame::mousePressEvent(QMouseEvent* event) {
     }
     // Any point of the surface moves the dialog, as its caption would. The window system's move is
     // asked for on the first movement: once it owns the pointer a plain click never sees its release.
-    m_dragging = true;
-    m_systemMovePending = true;
-    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    dragging_ = true;
+    systemMovePending_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
 }
 
 void CPopDlgFrame::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_dragging || !(event->buttons() & Qt::LeftButton)) {
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
         QDialog::mouseMoveEvent(event);
         return;
     }
-    if (m_systemMovePending) {
-        m_systemMovePending = false;
+    if (systemMovePending_) {
+        systemMovePending_ = false;
         if (windowHandle() && windowHandle()->startSystemMove()) {
-            m_dragging = false;
+            dragging_ = false;
             return;
         }
     }
-    move(event->globalPosition().toPoint() - m_dragOffset);
+    move(event->globalPosition().toPoint() - dragOffset_);
 }
 
 void CPopDlgFrame::mouseReleaseEvent(QMouseEvent* event) {
-    m_dragging = false;
-    m_systemMovePending = false;
+    dragging_ = false;
+    systemMovePending_ = false;
     QDialog::mouseReleaseEvent(event);
 }

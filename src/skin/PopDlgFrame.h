@@ -22,10 +22,10 @@ public:
 
     explicit CPopDlgFrame(const QString& title, QWidget* parent = nullptr);
 
-    QString Title() const { return m_title; }
+    QString Title() const { return title_; }
     void SetTitle(const QString& title);
-    CxSkinButton* CloseButton() const { return m_close; }
-    CStaticEx* TitleText() const { return m_titleText; }
+    CxSkinButton* CloseButton() const { return close_; }
+    CStaticEx* TitleText() const { return titleText_; }
     // The client area inside the frame borders (the whole client when there is no frame).
     QRect ContentRect() const;
     // The font of the title text, for dialogs that size themselves to their title.
@@ -41,10 +41,10 @@ protected:
 private:
     void LayoutFrameControls();
 
-    QString m_title;
-    CStaticEx* m_titleText = nullptr;
-    CxSkinButton* m_close = nullptr;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
-    bool m_systemMovePending = false;
+    QString title_;
+    CStaticEx* titleText_ = nullptr;
+    CxSkinButton* close_ = nullptr;
+    QPoint dragOffset_;
+    bool dragging_ = false;
+    bool systemMovePending_ = false;
 };

@@ -7,24 +7,24 @@
 #include <QToolTip>
 
 CxSkinButton::CxSkinButton(QWidget* parent, int commandId)
-    : QAbstractButton(parent), m_commandId(commandId), m_captionColor(palette().color(QPalette::ButtonText)) {
+    : QAbstractButton(parent), commandId_(commandId), captionColor_(palette().color(QPalette::ButtonText)) {
     setProperty("controlId", commandId);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover, true);
-    connect(this, &QAbstractButton::clicked, this, [this] { emit Command(m_commandId); });
-    m_tipTimer.setSingleShot(true);
-    m_tipTimer.setInterval(600);
-    connect(&m_tipTimer, &QTimer::timeout, this, [this] {
-        if (m_hover && !toolTip().isEmpty()) QToolTip::showText(QCursor::pos(), toolTip(), this);
+    connect(this, &QAbstractButton::clicked, this, [this] { emit Command(commandId_); });
+    tipTimer_.setSingleShot(true);
+    tipTimer_.setInterval(600);
+    connect(&tipTimer_, &QTimer::timeout, this, [this] {
+        if (hover_ && !toolTip().isEmpty()) QToolTip::showText(QCursor::pos(), toolTip(), this);
     });
 }
 
 void CxSkinButton::SetSkin(const QImage& normal, const QImage& pressed, const QImage& hover,
                            const QImage& disabled) {
-    m_normal = normal;
-    m_pressed = pressed;
-    m_hoverImage = hover;
-    m_disabled = disabled.isNull() ? normal : disabled;
+    normal_ = normal;
+    pressed_ = pressed;
+    hoverImage_ = hover;
+    disabled_ = disabled.isNull() ? normal : disabled;
     setCursor(Qt::PointingHandCursor);
     update();
 }
@@ -35,7 +35,7 @@ void CxSkinButton::SetCaption(const QString& text) {
 }
 
 void CxSkinButton::SetCaptionColor(const QColor& color) {
-    m_captionColor = color;
+    captionColor_ = color;
     update();
 }
 
@@ -44,15 +44,15 @@ void CxSkinButton::SetTooltip(const QString& text) {
 }
 
 const QImage& CxSkinButton::CurrentImage() const {
-    if (!isEnabled()) return m_disabled;
-    if (isDown()) return m_pressed;
+    if (!isEnabled()) return disabled_;
+    if (isDown()) return pressed_;
     // The keyboard focus looks like the mouse resting on the button.
-    if ((m_hover || hasFocus()) && !m_hoverImage.isNull()) return m_hoverImage;
-    return m_normal;
+    if ((hover_ || hasFocus()) && !hoverImage_.isNull()) return hoverImage_;
+    return normal_;
 }
 
 QSize CxSkinButton::sizeHint() const {
-    return m_normal.isNull() ? QSize(24, 24) : m_normal.size();
+    return normal_.isNull() ? QSize(24, 24) : normal_.size();
 }
 
 void CxSkinButton::paintEvent(QPaintEvent*) {
@@ -64,7 +64,7 @@ void CxSkinButton::paintEvent(QPaintEvent*) {
         painter.drawImage(rect(), image);
     if (!text().isEmpty()) {
         painter.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-        painter.setPen(m_captionColor);
+        painter.setPen(captionColor_);
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     }
     if (hasFocus()) {
@@ -74,21 +74,21 @@ void CxSkinButton::paintEvent(QPaintEvent*) {
 }
 
 bool CxSkinButton::event(QEvent* event) {
-    // The style's own tooltip timing is replaced by m_tipTimer.
+    // The style's own tooltip timing is replaced by tipTimer_.
     if (event->type() == QEvent::ToolTip) return true;
     return QAbstractButton::event(event);
 }
 
 void CxSkinButton::enterEvent(QEnterEvent* event) {
-    m_hover = true;
-    m_tipTimer.start();
+    hover_ = true;
+    tipTimer_.start();
     update();
     QAbstractButton::enterEvent(event);
 }
 
 void CxSkinButton::leaveEvent(QEvent* event) {
-    m_hover = false;
-    m_tipTimer.stop();
+    hover_ = false;
+    tipTimer_.stop();
     QToolTip::hideText();
     update();
     QAbstractButton::leaveEvent(event);

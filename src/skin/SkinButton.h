@@ -22,16 +22,16 @@ public:
     void SetCaptionColor(const QColor& color);
     void SetTooltip(const QString& text);
 
-    int CommandId() const { return m_commandId; }
-    void SetCommandId(int id) { m_commandId = id; }
-    bool IsHovering() const { return m_hover; }
+    int CommandId() const { return commandId_; }
+    void SetCommandId(int id) { commandId_ = id; }
+    bool IsHovering() const { return hover_; }
 
     // The image the next paint draws (for tests and owners that compose screenshots).
     const QImage& CurrentImage() const;
-    const QImage& NormalImage() const { return m_normal; }
-    const QImage& PressedImage() const { return m_pressed; }
-    const QImage& HoverImage() const { return m_hoverImage; }
-    const QImage& DisabledImage() const { return m_disabled; }
+    const QImage& NormalImage() const { return normal_; }
+    const QImage& PressedImage() const { return pressed_; }
+    const QImage& HoverImage() const { return hoverImage_; }
+    const QImage& DisabledImage() const { return disabled_; }
 
     QSize sizeHint() const override;
 
@@ -47,12 +47,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    int m_commandId = 0;
-    QImage m_normal;
-    QImage m_pressed;
-    QImage m_hoverImage;
-    QImage m_disabled;
-    QColor m_captionColor;
-    bool m_hover = false;
-    QTimer m_tipTimer;  // the tooltip shows after 600 ms of hovering, not after the style's delay
+    int commandId_ = 0;
+    QImage normal_;
+    QImage pressed_;
+    QImage hoverImage_;
+    QImage disabled_;
+    QColor captionColor_;
+    bool hover_ = false;
+    QTimer tipTimer_;  // the tooltip shows after 600 ms of hovering, not after the style's delay
 };

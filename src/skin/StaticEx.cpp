@@ -2,39 +2,39 @@
 
 #include <QPainter>
 
-CStaticEx::CStaticEx(QWidget* parent, int controlId) : QWidget(parent), m_controlId(controlId) {
+CStaticEx::CStaticEx(QWidget* parent, int controlId) : QWidget(parent), controlId_(controlId) {
     setProperty("controlId", controlId);
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
 }
 
 void CStaticEx::SetText(const QString& text) {
-    m_text = text;
+    text_ = text;
     update();
 }
 
 void CStaticEx::SetTextColor(const QColor& color) {
-    m_textColor = color;
+    textColor_ = color;
     update();
 }
 
 void CStaticEx::SetBackColor(const QColor& color) {
-    m_backColor = color;
+    backColor_ = color;
     update();
 }
 
 void CStaticEx::SetOpaque(bool opaque) {
-    m_opaque = opaque;
+    opaque_ = opaque;
     update();
 }
 
 void CStaticEx::SetFont(const QFont& font) {
-    m_font = font;
-    m_hasFont = true;
+    font_ = font;
+    hasFont_ = true;
     update();
 }
 
 QFont CStaticEx::PaintFont() const {
-    if (m_hasFont) return m_font;
+    if (hasFont_) return font_;
     QFont font = parentWidget() ? parentWidget()->font() : this->font();
     font.setPixelSize(qMax(1, height()));
     return font;
@@ -42,12 +42,12 @@ QFont CStaticEx::PaintFont() const {
 
 void CStaticEx::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (m_opaque) painter.fillRect(rect(), m_backColor);
+    if (opaque_) painter.fillRect(rect(), backColor_);
     painter.setFont(PaintFont());
-    painter.setPen(m_textColor);
+    painter.setPen(textColor_);
     painter.setClipRect(rect());
     // The clock text ends with a line feed; the control shows everything on one line.
-    QString line = m_text;
+    QString line = text_;
     line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
 }

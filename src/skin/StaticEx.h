@@ -13,28 +13,28 @@ public:
     explicit CStaticEx(QWidget* parent = nullptr, int controlId = 65535);
 
     void SetText(const QString& text);  // repaints
-    QString Text() const { return m_text; }
+    QString Text() const { return text_; }
     void SetTextColor(const QColor& color);
     void SetBackColor(const QColor& color);
     void SetOpaque(bool opaque);
     void SetFont(const QFont& font);  // own font; clears the "as high as the control" rule
-    QColor TextColor() const { return m_textColor; }
-    QColor BackColor() const { return m_backColor; }
-    bool IsOpaque() const { return m_opaque; }
-    bool HasOwnFont() const { return m_hasFont; }
+    QColor TextColor() const { return textColor_; }
+    QColor BackColor() const { return backColor_; }
+    bool IsOpaque() const { return opaque_; }
+    bool HasOwnFont() const { return hasFont_; }
     // The font the next paint uses.
     QFont PaintFont() const;
-    int ControlId() const { return m_controlId; }
+    int ControlId() const { return controlId_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int m_controlId;
-    QString m_text;
-    QColor m_textColor{0, 255, 0};
-    QColor m_backColor{0, 0, 0};
-    bool m_opaque = false;
-    bool m_hasFont = false;
-    QFont m_font;
+    int controlId_;
+    QString text_;
+    QColor textColor_{0, 255, 0};
+    QColor backColor_{0, 0, 0};
+    bool opaque_ = false;
+    bool hasFont_ = false;
+    QFont font_;
 };

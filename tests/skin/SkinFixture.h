@@ -60,11 +60,11 @@ protected:
 class WarningCatcher {
 public:
     WarningCatcher() {
-        m_previous = SetSkinWarningHook([this](const QString&, const QString& text) { texts << text; });
+        previous_ = SetSkinWarningHook([this](const QString&, const QString& text) { texts << text; });
     }
-    ~WarningCatcher() { SetSkinWarningHook(m_previous); }
+    ~WarningCatcher() { SetSkinWarningHook(previous_); }
     QStringList texts;
 
 private:
-    SkinWarningHook m_previous;
+    SkinWarningHook previous_;
 };
