@@ -25,7 +25,10 @@ CStep4Dlg::CStep4Dlg(int rows, QWidget* parent) : QWidget(parent) {
     const int top = 22;
     const int step = rows > 6 ? 22 : 28;
     const int height = rows > 6 ? 20 : 22;
-    auto* validator = new QDoubleValidator(-3276.8, 3276.7, 1, this);
+    // The logger keeps tenths, but the edits take any number of decimals: the write cuts them
+    // toward zero, so 4.35 goes out as 43. Only the 16-bit range of the field is held back.
+    auto* validator = new QDoubleValidator(this);
+    validator->setRange(-3276.8, 3276.7);
     validator->setNotation(QDoubleValidator::StandardNotation);
     validator->setLocale(QLocale::c());
     // Columns as wide as their texts need in this edition and font; the edits share what is left.

@@ -130,8 +130,13 @@ private slots:
         QCOMPARE(Control<QLineEdit>(&wizard, "1014")->text(), QStringLiteral("90.0"));
         QVERIFY(Control<QCheckBox>(&wizard, "1016")->isChecked());
         QCOMPARE(Control<QLineEdit>(&wizard, "1015")->text(), QStringLiteral("30.0"));
-        Control<QLineEdit>(&wizard, "1020")->setText(QStringLiteral("4.35"));   // channel 4 upper
-        Control<QLineEdit>(&wizard, "1021")->setText(QStringLiteral("-4.35"));  // and lower
+        // Typed as a user types them: the edits take more decimals than the logger keeps.
+        for (const auto& [id, text] : {std::pair{"1020", "4.35"}, std::pair{"1021", "-4.35"}}) {
+            auto* edit = Control<QLineEdit>(&wizard, id);  // channel 4 upper, then lower
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+            QCOMPARE(edit->text(), QString::fromLatin1(text));
+        }
 
         QSignalSpy done(&wizard, &CDevConfigDlg::writeFinished);
         next->click();
