@@ -28,11 +28,29 @@ bool ParseInteger(const std::string& text, int64_t& out) {
     return true;
 }
 
+// A plain decimal number ("-12", "4.35"); strtod alone would also take hex, exponents and "inf".
 bool ParseNumber(const std::string& text, double& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return *end == '\0' && end != text.c_str() && std::isfinite(out);
+    size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            ++digits;
+        } else if (text[i] == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    out = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(out);
+}
+
+// The logger holds a limit as signed 16-bit tenths; a value beyond them would not be written as given.
+bool FitsTenths(double value) {
+    const double tenths = std::trunc(value * 10.0);
+    return tenths >= -32768.0 && tenths <= 32767.0;
 }
 
 bool DigitsOnly(const std::string& text, size_t length) {
@@ -145,6 +163,8 @@ std::string ApplyLine(const std::string& key, const std::string& value, WizardPa
         if (parts.size() != 3 || (parts[0] != "on" && parts[0] != "off") ||
             !ParseNumber(parts[1], row.lower) || !ParseNumber(parts[2], row.upper))
             return key + " must be on|off, LOWER, UPPER";
+        if (!FitsTenths(row.lower) || !FitsTenths(row.upper))
+            return key + " limits must lie between -3276.8 and 3276.7";
         row.enabled = parts[0] == "on";
         pages.rows[static_cast<size_t>(number - 1)] = row;
         return "";
@@ -156,7 +176,9 @@ std::string ApplyLine(const std::string& key, const std::string& value, WizardPa
 
 std::string ApplyConfigFile(const std::string& text, WizardPages& pages) {
     WizardPages changed = pages;
-    std::stringstream stream(text);
+    // Editors on Windows like to start a UTF-8 file with a byte-order mark; it is no part of a key.
+    const std::string kByteOrderMark = "\xEF\xBB\xBF";
+    std::stringstream stream(text.rfind(kByteOrderMark, 0) == 0 ? text.substr(kByteOrderMark.size()) : text);
     int number = 0;
     for (std::string line; std::getline(stream, line);) {
         ++number;

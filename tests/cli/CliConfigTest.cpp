@@ -132,6 +132,13 @@ TEST_F(CliConfigTest, RefusedFilesSendNoWrite) {
         {"start_time = 2026-02-30 08:00:00\n", "line 1: start_time must be YYYY-MM-DD hh:mm:ss"},
         {"alarm.1 = maybe, 1, 2\n", "line 1: alarm.1 must be on|off, LOWER, UPPER"},
         {"alarm.7 = on, 1, 2\n", "line 1: channel 7 is not enabled in the logger"},
+        {"alarm.1 = on, 0x10, 20\n", "line 1: alarm.1 must be on|off, LOWER, UPPER"},
+        {"alarm.1 = on, 1e1, 20\n", "line 1: alarm.1 must be on|off, LOWER, UPPER"},
+        {"alarm.1 = on, ., 20\n", "line 1: alarm.1 must be on|off, LOWER, UPPER"},
+        {"alarm.1 = on, -10, 3276.8\n", "line 1: alarm.1 limits must lie between -3276.8 and 3276.7"},
+        {"alarm.1 = on, -3276.9, 20\n", "line 1: alarm.1 limits must lie between -3276.8 and 3276.7"},
+        // A byte-order mark before the first key is no part of it.
+        {"\xEF\xBB\xBFtitle = ok\ncolour = blue\n", "line 2: unknown key colour"},
         {"just words\n", "line 1: expected key = value"},
     };
     Start();
