@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -91,6 +92,36 @@ bool ParseDateTime(const std::string& text, WizardTime& out) {
     const int days = kDays[t.month - 1] + (t.month == 2 && IsLeapYear(t.year) ? 1 : 0);
     if (t.day > days) return false;
     out = t;
+    return true;
+}
+
+// Strict UTF-8: a file saved in a legacy code page (GBK, say) would otherwise reach the logger as '?'.
+bool IsUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        uint32_t code = 0, lowest = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, code = lead & 0x1F, lowest = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, code = lead & 0x0F, lowest = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, code = lead & 0x07, lowest = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
     return true;
 }
 
@@ -188,7 +219,9 @@ std::string ApplyConfigFile(const std::string& text, WizardPages& pages) {
         if (line.empty()) continue;
         const size_t eq = line.find('=');
         std::string reason;
-        if (eq == std::string::npos) {
+        if (!IsUtf8(line)) {
+            reason = "not UTF-8 text";
+        } else if (eq == std::string::npos) {
             reason = "expected key = value";
         } else {
             reason = ApplyLine(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), changed);

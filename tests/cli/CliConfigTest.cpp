@@ -137,6 +137,9 @@ TEST_F(CliConfigTest, RefusedFilesSendNoWrite) {
         {"alarm.1 = on, ., 20\n", "line 1: alarm.1 must be on|off, LOWER, UPPER"},
         {"alarm.1 = on, -10, 3276.8\n", "line 1: alarm.1 limits must lie between -3276.8 and 3276.7"},
         {"alarm.1 = on, -3276.9, 20\n", "line 1: alarm.1 limits must lie between -3276.8 and 3276.7"},
+        // "冷库" saved as GBK rather than UTF-8 would reach the logger as question marks.
+        {"title = ok\nuser_name = \xC0\xE4\xBF\xE2\n", "line 2: not UTF-8 text"},
+        {"user_name = \xED\xA0\x80\n", "line 1: not UTF-8 text"},  // a lone surrogate
         // A byte-order mark before the first key is no part of it.
         {"\xEF\xBB\xBFtitle = ok\ncolour = blue\n", "line 2: unknown key colour"},
         {"just words\n", "line 1: expected key = value"},
