@@ -140,6 +140,8 @@ bool PickWord(const std::string& value, const char* const (&words)[N], const int
 std::string ApplyLine(const std::string& key, const std::string& value, WizardPages& pages) {
     if (key == "user_name" || key == "title") {
         if (CharacterCount(value) > kNameCharacters) return key + " has more than 15 characters";
+        // The logger stores the edition's code page; what it cannot hold would be sent as '?'.
+        if (DecodeAnsi(EncodeAnsi(value)) != value) return key + " has characters the logger cannot store";
         (key == "user_name" ? pages.userName : pages.title) = value;
         return "";
     }

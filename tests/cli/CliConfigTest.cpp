@@ -124,6 +124,7 @@ TEST_F(CliConfigTest, RefusedFilesSendNoWrite) {
     struct Case {
         const char* file;
         const char* message;  // on stderr
+        std::string options = "";  // after the command line
     } cases[] = {
         {"title = ok\ncolour = blue\n", "line 2: unknown key colour"},
         {"record_interval = 1:00\n", "line 1: record_interval must be hh:mm:ss"},
@@ -143,12 +144,15 @@ TEST_F(CliConfigTest, RefusedFilesSendNoWrite) {
         // A byte-order mark before the first key is no part of it.
         {"\xEF\xBB\xBFtitle = ok\ncolour = blue\n", "line 2: unknown key colour"},
         {"just words\n", "line 1: expected key = value"},
+        // Texts outside the edition's code page would reach the logger as question marks.
+        {"title = 冷库\n", "line 1: title has characters the logger cannot store", " --edition en"},
+        {"user_name = Lab \xF0\x9F\x98\x80\n", "line 1: user_name has characters the logger cannot store"},
     };
     Start();
     for (const Case& c : cases) {
         std::remove(log_.c_str());
         WriteFile(c.file);
-        const CommandResult r = RunCli("configure" + Device() + " --from " + file_);
+        const CommandResult r = RunCli("configure" + Device() + " --from " + file_ + c.options);
         EXPECT_EQ(r.exitCode, 2) << c.file;
         EXPECT_EQ(r.err, "zorva-cli: " + file_ + ": " + c.message + "\n");
         EXPECT_TRUE(ReadRequestLog(log_).empty()) << c.file;  // refused before the logger hears anything
