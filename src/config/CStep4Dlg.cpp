@@ -1,7 +1,6 @@
 #include "config/CStep4Dlg.h"
 
 #include <QCheckBox>
-#include <QDoubleValidator>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +8,7 @@
 
 #include "config/ConfigTexts.h"
 #include "config/DialogUnits.h"
+#include "config/LimitValidator.h"
 #include "config/WizardPages.h"
 
 namespace {
@@ -25,12 +25,7 @@ CStep4Dlg::CStep4Dlg(int rows, QWidget* parent) : QWidget(parent) {
     const int top = 22;
     const int step = rows > 6 ? 22 : 28;
     const int height = rows > 6 ? 20 : 22;
-    // The logger keeps tenths, but the edits take any number of decimals: the write cuts them
-    // toward zero, so 4.35 goes out as 43. Only the 16-bit range of the field is held back.
-    auto* validator = new QDoubleValidator(this);
-    validator->setRange(-3276.8, 3276.7);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(QLocale::c());
+    auto* validator = new LimitValidator(this);
     // Columns as wide as their texts need in this edition and font; the edits share what is left.
     const QFontMetrics metrics(font());
     const int nameWidth =
