@@ -1,7 +1,6 @@
 #include "config/CStep4Dlg.h"
 
 #include <QCheckBox>
-#include <QDoubleValidator>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +8,7 @@
 
 #include "config/ConfigTexts.h"
 #include "config/DialogUnits.h"
+#include "config/LimitValidator.h"
 #include "config/WizardPages.h"
 
 namespace {
@@ -25,9 +25,7 @@ CStep4Dlg::CStep4Dlg(int rows, QWidget* parent) : QWidget(parent) {
     const int top = 22;
     const int step = rows > 6 ? 22 : 28;
     const int height = rows > 6 ? 20 : 22;
-    auto* validator = new QDoubleValidator(-3276.8, 3276.7, 1, this);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(QLocale::c());
+    auto* validator = new LimitValidator(this);
     // Columns as wide as their texts need in this edition and font; the edits share what is left.
     const QFontMetrics metrics(font());
     const int nameWidth =

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -28,11 +29,29 @@ bool ParseInteger(const std::string& text, int64_t& out) {
     return true;
 }
 
+// A plain decimal number ("-12", "4.35"); strtod alone would also take hex, exponents and "inf".
 bool ParseNumber(const std::string& text, double& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return *end == '\0' && end != text.c_str() && std::isfinite(out);
+    size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            ++digits;
+        } else if (text[i] == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    out = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(out);
+}
+
+// The logger holds a limit as signed 16-bit tenths; a value beyond them would not be written as given.
+bool FitsTenths(double value) {
+    const double tenths = std::trunc(value * 10.0);
+    return tenths >= -32768.0 && tenths <= 32767.0;
 }
 
 bool DigitsOnly(const std::string& text, size_t length) {
@@ -76,6 +95,36 @@ bool ParseDateTime(const std::string& text, WizardTime& out) {
     return true;
 }
 
+// Strict UTF-8: a file saved in a legacy code page (GBK, say) would otherwise reach the logger as '?'.
+bool IsUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        uint32_t code = 0, lowest = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, code = lead & 0x1F, lowest = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, code = lead & 0x0F, lowest = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, code = lead & 0x07, lowest = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
 template <size_t N>
 bool PickWord(const std::string& value, const char* const (&words)[N], const int (&items)[N], int& out) {
     for (size_t i = 0; i < N; ++i) {
@@ -91,6 +140,8 @@ bool PickWord(const std::string& value, const char* const (&words)[N], const int
 std::string ApplyLine(const std::string& key, const std::string& value, WizardPages& pages) {
     if (key == "user_name" || key == "title") {
         if (CharacterCount(value) > kNameCharacters) return key + " has more than 15 characters";
+        // The logger stores the edition's code page; what it cannot hold would be sent as '?'.
+        if (DecodeAnsi(EncodeAnsi(value)) != value) return key + " has characters the logger cannot store";
         (key == "user_name" ? pages.userName : pages.title) = value;
         return "";
     }
@@ -145,6 +196,8 @@ std::string ApplyLine(const std::string& key, const std::string& value, WizardPa
         if (parts.size() != 3 || (parts[0] != "on" && parts[0] != "off") ||
             !ParseNumber(parts[1], row.lower) || !ParseNumber(parts[2], row.upper))
             return key + " must be on|off, LOWER, UPPER";
+        if (!FitsTenths(row.lower) || !FitsTenths(row.upper))
+            return key + " limits must lie between -3276.8 and 3276.7";
         row.enabled = parts[0] == "on";
         pages.rows[static_cast<size_t>(number - 1)] = row;
         return "";
@@ -156,7 +209,9 @@ std::string ApplyLine(const std::string& key, const std::string& value, WizardPa
 
 std::string ApplyConfigFile(const std::string& text, WizardPages& pages) {
     WizardPages changed = pages;
-    std::stringstream stream(text);
+    // Editors on Windows like to start a UTF-8 file with a byte-order mark; it is no part of a key.
+    const std::string kByteOrderMark = "\xEF\xBB\xBF";
+    std::stringstream stream(text.rfind(kByteOrderMark, 0) == 0 ? text.substr(kByteOrderMark.size()) : text);
     int number = 0;
     for (std::string line; std::getline(stream, line);) {
         ++number;
@@ -166,7 +221,9 @@ std::string ApplyConfigFile(const std::string& text, WizardPages& pages) {
         if (line.empty()) continue;
         const size_t eq = line.find('=');
         std::string reason;
-        if (eq == std::string::npos) {
+        if (!IsUtf8(line)) {
+            reason = "not UTF-8 text";
+        } else if (eq == std::string::npos) {
             reason = "expected key = value";
         } else {
             reason = ApplyLine(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), changed);

@@ -124,6 +124,7 @@ TEST_F(CliConfigTest, RefusedFilesSendNoWrite) {
     struct Case {
         const char* file;
         const char* message;  // on stderr
+        std::string options = "";  // after the command line
     } cases[] = {
         {"title = ok\ncolour = blue\n", "line 2: unknown key colour"},
         {"record_interval = 1:00\n", "line 1: record_interval must be hh:mm:ss"},
@@ -132,13 +133,26 @@ TEST_F(CliConfigTest, RefusedFilesSendNoWrite) {
         {"start_time = 2026-02-30 08:00:00\n", "line 1: start_time must be YYYY-MM-DD hh:mm:ss"},
         {"alarm.1 = maybe, 1, 2\n", "line 1: alarm.1 must be on|off, LOWER, UPPER"},
         {"alarm.7 = on, 1, 2\n", "line 1: channel 7 is not enabled in the logger"},
+        {"alarm.1 = on, 0x10, 20\n", "line 1: alarm.1 must be on|off, LOWER, UPPER"},
+        {"alarm.1 = on, 1e1, 20\n", "line 1: alarm.1 must be on|off, LOWER, UPPER"},
+        {"alarm.1 = on, ., 20\n", "line 1: alarm.1 must be on|off, LOWER, UPPER"},
+        {"alarm.1 = on, -10, 3276.8\n", "line 1: alarm.1 limits must lie between -3276.8 and 3276.7"},
+        {"alarm.1 = on, -3276.9, 20\n", "line 1: alarm.1 limits must lie between -3276.8 and 3276.7"},
+        // "冷库" saved as GBK rather than UTF-8 would reach the logger as question marks.
+        {"title = ok\nuser_name = \xC0\xE4\xBF\xE2\n", "line 2: not UTF-8 text"},
+        {"user_name = \xED\xA0\x80\n", "line 1: not UTF-8 text"},  // a lone surrogate
+        // A byte-order mark before the first key is no part of it.
+        {"\xEF\xBB\xBFtitle = ok\ncolour = blue\n", "line 2: unknown key colour"},
         {"just words\n", "line 1: expected key = value"},
+        // Texts outside the edition's code page would reach the logger as question marks.
+        {"title = 冷库\n", "line 1: title has characters the logger cannot store", " --edition en"},
+        {"user_name = Lab \xF0\x9F\x98\x80\n", "line 1: user_name has characters the logger cannot store"},
     };
     Start();
     for (const Case& c : cases) {
         std::remove(log_.c_str());
         WriteFile(c.file);
-        const CommandResult r = RunCli("configure" + Device() + " --from " + file_);
+        const CommandResult r = RunCli("configure" + Device() + " --from " + file_ + c.options);
         EXPECT_EQ(r.exitCode, 2) << c.file;
         EXPECT_EQ(r.err, "zorva-cli: " + file_ + ": " + c.message + "\n");
         EXPECT_TRUE(ReadRequestLog(log_).empty()) << c.file;  // refused before the logger hears anything

@@ -130,8 +130,19 @@ private slots:
         QCOMPARE(Control<QLineEdit>(&wizard, "1014")->text(), QStringLiteral("90.0"));
         QVERIFY(Control<QCheckBox>(&wizard, "1016")->isChecked());
         QCOMPARE(Control<QLineEdit>(&wizard, "1015")->text(), QStringLiteral("30.0"));
-        Control<QLineEdit>(&wizard, "1020")->setText(QStringLiteral("4.35"));   // channel 4 upper
-        Control<QLineEdit>(&wizard, "1021")->setText(QStringLiteral("-4.35"));  // and lower
+        // Typed as a user types them: the edits take more decimals than the logger keeps, but no
+        // value beyond its 16-bit tenths (the key that would leave them is refused).
+        struct Typed {
+            const char *id, *keys, *shown;
+        };
+        for (const Typed& t : {Typed{"1020", "5000", "500"}, Typed{"1021", "-3276.9", "-3276."},
+                               Typed{"1020", "3276.8", "3276."}, Typed{"1021", "-3276.8", "-3276.8"},
+                               Typed{"1020", "4.35", "4.35"}, Typed{"1021", "-4.35", "-4.35"}}) {
+            auto* edit = Control<QLineEdit>(&wizard, t.id);  // channel 4 upper and lower
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(t.keys));
+            QCOMPARE(edit->text(), QString::fromLatin1(t.shown));
+        }
 
         QSignalSpy done(&wizard, &CDevConfigDlg::writeFinished);
         next->click();

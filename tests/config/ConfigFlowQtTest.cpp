@@ -13,6 +13,8 @@
 #include "app/TitlebarDlg.h"
 #include "config/CDevConfigDlg.h"
 #include "model/Edition.h"
+#include "model/ProfileFile.h"
+#include "model/Settings.h"
 #include "skin/ShowMessage.h"
 #include "skin/SkinButton.h"
 #include "support/EmulatorProcess.h"
@@ -158,6 +160,9 @@ private slots:
         QVERIFY(chosen);
         QCOMPARE(context.portNumber, 21);
         QCOMPARE(window.BottomBar()->PortText(), QStringLiteral("串口号:21"));
+        // The next start connects to the chosen port.
+        const std::string settings = fixture_.Directory().toStdString() + kSettingsFileName;
+        QCOMPARE(ReadProfileInt(settings, kSectionComParameter, kKeyComPort, -1), 21);
     }
 };
 
