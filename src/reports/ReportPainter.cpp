@@ -27,14 +27,27 @@ void ReportPainter::Paint(QPainter& painter, const ReportPage& page, Units units
     dotted.setStyle(Qt::DotLine);
     painter.setPen(solid);
     painter.setBrush(Qt::NoBrush);
-    const double ascent = QFontMetricsF(painter.font(), painter.device()).ascent();
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const double ascent = metrics.ascent();
 
     for (const ReportItem& item : page) {
         switch (item.kind) {
             case ReportItem::Text: {
                 const QString text = QString::fromUtf8(item.text);
                 // The PDF report places text by its baseline, prints by the top of the line.
-                painter.drawText(at(item.x1, item.y1) + QPointF(0, pdf ? 0 : ascent), text);
+                const QPointF anchor = at(item.x1, item.y1) + QPointF(0, pdf ? 0 : ascent);
+                const double width = item.maxWidth > 0 ? metrics.horizontalAdvance(text) : 0;
+                if (width <= item.maxWidth) {
+                    painter.drawText(anchor, text);
+                    break;
+                }
+                // The installed CJK family draws digits wider than the half-width glyphs the layout
+                // counts with; narrowing such a label keeps it off the frame and on the page.
+                painter.save();
+                painter.translate(anchor);
+                painter.scale(item.maxWidth / width, 1);
+                painter.drawText(QPointF(0, 0), text);
+                painter.restore();
                 break;
             }
             case ReportItem::ClippedText: {

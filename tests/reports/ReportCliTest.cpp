@@ -167,6 +167,24 @@ TEST_F(ReportCliTest, ReportPlacesHeadingChartsAndLabelsInPoints) {
         if (w.page == 1 && w.text == "2024-05-06" && std::abs(w.yMax - (842 - 471)) < 4 && w.xMin < 100)
             start = &w;
     ExpectBaseline(start, 50, 480 - 9);
+    // Whatever the font's digit width, left labels end clear of the frame, the end time at the
+    // frame's right edge and alarm values on the page.
+    int leftLabels = 0, timeWords = 0;
+    for (const Word& w : words) {
+        if (w.xMin < 50 && w.text.find('.') != std::string::npos && w.text.find(',') == std::string::npos) {
+            ++leftLabels;
+            EXPECT_LE(w.xMax, 49) << w.text;
+        }
+        if (std::abs(w.yMax - (842 - 471)) < 4 || std::abs(w.yMax - (842 - 161)) < 4) {
+            ++timeWords;
+            EXPECT_LE(w.xMax, 545.5) << w.text;
+        }
+        if (w.xMin >= 547) {
+            EXPECT_LE(w.xMax, 595) << w.text;
+        }
+    }
+    EXPECT_EQ(leftLabels, 15);  // five on each of the three charts
+    EXPECT_EQ(timeWords, 12);   // three date-and-time labels under each chart of page 1
 
     // Every glyph comes from an embedded font, none from Type 3 boxes.
     const CliResult fonts = Shell("pdffonts '" + out + "'");
