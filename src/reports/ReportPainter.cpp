@@ -4,11 +4,14 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "reports/PdfReportLayout.h"
 
 namespace {
 constexpr char kReportFace[] = "宋体";
+// Narrowest a cell's text is drawn before it is clipped instead.
+constexpr double kMinCellTextScale = 0.6;
 }  // namespace
 
 QFont ReportPainter::ReportFont(double pointSize) {
@@ -51,11 +54,21 @@ void ReportPainter::Paint(QPainter& painter, const ReportPage& page, Units units
                 break;
             }
             case ReportItem::ClippedText: {
-                const QRectF cell(at(item.x1, item.y1), at(item.x2, item.y2));
+                const QRectF cell = QRectF(at(item.x1, item.y1), at(item.x2, item.y2)).normalized();
+                const QString text = QString::fromUtf8(item.text);
+                // A text wider than its cell (a channel's name and unit over a narrow column) is
+                // narrowed, within reason, to leave a space before the next cell; what still does
+                // not fit is clipped.
+                const double width = metrics.horizontalAdvance(text);
+                const double room = cell.width() - metrics.horizontalAdvance(QLatin1Char(' '));
+                const double scale =
+                    width > cell.width() && room > 0 ? std::max(room / width, kMinCellTextScale) : 1.0;
                 painter.save();
-                painter.setClipRect(cell.normalized());
-                painter.drawText(cell.normalized(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                                 QString::fromUtf8(item.text));
+                painter.setClipRect(cell);
+                painter.translate(cell.topLeft());
+                painter.scale(scale, 1);
+                painter.drawText(QRectF(0, 0, cell.width() / scale, cell.height()),
+                                 Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
                 painter.restore();
                 break;
             }
