@@ -20,8 +20,11 @@ constexpr double kFirstPageY = 742;
 constexpr double kPageTopY = 812;
 constexpr double kLineStep = 10;
 constexpr double kChartStep = 300;
+constexpr double kAlarmValueX = 547;
 constexpr int kPointsPerCharacter = 5;
 constexpr int kChartsPerPage = 2;
+// Least room between an axis label and the frame, and between an alarm value and the page edge.
+constexpr double kLabelClearance = 2;
 
 std::string TimeText(const HistoryDataSet& set, int index) {
     if (index < 0 || index >= static_cast<int>(set.timestamps.size())) return "";
@@ -84,7 +87,8 @@ void AddChart(ReportPage& page, const ReportSource& source, int index, double T,
                       {bottom + (top - bottom) / 4, threeQuarters - 2}};
     for (const auto& label : axisLabels) {
         const std::string text = ValueWithUnit(label.value, unit);
-        page.push_back(TextItem(kLeft - kPointsPerCharacter * CharacterCount(text) - 5, label.y, text));
+        const int assumed = kPointsPerCharacter * CharacterCount(text);
+        page.push_back(FittedTextItem(kLeft - assumed - 5, label.y, text, assumed + 5 - kLabelClearance));
     }
 
     if (n >= 1) {
@@ -96,7 +100,8 @@ void AddChart(ReportPage& page, const ReportSource& source, int index, double T,
                 if (!(limit > bottom && limit < top)) continue;
                 const double y = static_cast<int>(yOf(limit));
                 page.push_back(LineItem(kLeft, y, kRight, y));
-                page.push_back(TextItem(547, y - 2, ValueWithUnit(limit, unit)));
+                page.push_back(FittedTextItem(kAlarmValueX, y - 2, ValueWithUnit(limit, unit),
+                                              kPdfPageWidth - kAlarmValueX - kLabelClearance));
             }
         }
         ReportItem curve;
@@ -126,9 +131,12 @@ void AddChart(ReportPage& page, const ReportSource& source, int index, double T,
     const double labelY = B - 9;
     const int endLength = CharacterCount(labels[2]) * kPointsPerCharacter;
     const int middleLength = CharacterCount(labels[1]) * kPointsPerCharacter;
-    page.push_back(TextItem(kLeft, labelY, labels[0]));
-    page.push_back(TextItem(kRight - endLength, labelY, labels[2]));
-    page.push_back(TextItem(kLeft + 247 - middleLength / 2, labelY, labels[1]));
+    // Each time label keeps to the width its position was counted with, so the end label ends at
+    // the frame's right edge and the middle one is centred.
+    const int startLength = CharacterCount(labels[0]) * kPointsPerCharacter;
+    page.push_back(FittedTextItem(kLeft, labelY, labels[0], startLength));
+    page.push_back(FittedTextItem(kRight - endLength, labelY, labels[2], endLength));
+    page.push_back(FittedTextItem(kLeft + 247 - middleLength / 2, labelY, labels[1], middleLength));
 }
 
 }  // namespace

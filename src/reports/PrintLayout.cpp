@@ -61,7 +61,8 @@ public:
                     if (!(limit > c.displayBottom && limit < c.displayTop)) continue;
                     const int y = static_cast<int>(YOf(c, f, limit));
                     Page().push_back(LineItem(f.left, y, f.right, y, true));
-                    Text(f.right, y - m_.textHeight / 2, ValueWithUnit(limit, Unit(k)));
+                    FittedText(f.right, y - m_.textHeight / 2, ValueWithUnit(limit, Unit(k)),
+                               m_.width - f.right);
                 }
             }
             AddCurve(f, k);
@@ -108,6 +109,10 @@ private:
     int Width(const std::string& text) const { return m_.textWidth ? m_.textWidth(text) : 0; }
     int StatisticsX() const { return chinese_ ? 2 * xUnit_ : xUnit_; }
     void Text(double x, double y, std::string text) { Page().push_back(TextItem(x, y, std::move(text))); }
+    // A text that must stay within room from x (narrowed when wider; no room: as it is).
+    void FittedText(double x, double y, std::string text, int room) {
+        Page().push_back(FittedTextItem(x, y, std::move(text), std::max(room, 0)));
+    }
 
     // Visible channels in data-set order; hidden ones are -1 so they take no place.
     std::vector<int> Channels() const {
@@ -169,8 +174,15 @@ private:
         Text(f.left + f.Width() / 2 - Width(timeLabels_[1]) / 2, y, timeLabels_[1]);
     }
 
+    // Ends kLabelGap left of the frame; a label wider than the room left of the frame starts at the
+    // printable area's left edge and is narrowed to the room.
     void RightAligned(const Frame& f, int y, const std::string& text) {
-        Text(f.left - kLabelGap - Width(text), y - m_.textHeight / 2, text);
+        const int room = f.left - kLabelGap;
+        const int width = Width(text);
+        if (width > room && room > 0)
+            FittedText(0, y - m_.textHeight / 2, text, room);
+        else
+            Text(f.left - kLabelGap - width, y - m_.textHeight / 2, text);
     }
 
     void AddSeparateAxisLabels(const Frame& f, int k) {
@@ -185,8 +197,9 @@ private:
                      {0.75, f.top + f.Height() / 4},
                      {0.25, f.top + (3 * f.Height()) / 4}};
         for (const auto& label : inner)
-            Text(5 * xUnit_, label.y - kQuarterLabelLift,
-                 ValueWithUnit(bottom + label.fraction * (top - bottom), Unit(k)));
+            FittedText(5 * xUnit_, label.y - kQuarterLabelLift,
+                       ValueWithUnit(bottom + label.fraction * (top - bottom), Unit(k)),
+                       f.left - kLabelGap - 5 * xUnit_);
     }
 
     // Both scales when there are two channels or more; a single channel shows its own scale alone.
@@ -259,7 +272,7 @@ private:
             const int y = static_cast<int>(firstY + static_cast<double>(k) * (lastY - firstY) / (m - 1));
             ReportPoint end;
             if (AddCurve(f, k, &end)) Page().push_back(LineItem(end.x, end.y, x, y));
-            Text(x, y, FormatText(Tx(TextId::PrintCurveLabel), k + 1));
+            FittedText(x, y, FormatText(Tx(TextId::PrintCurveLabel), k + 1), m_.width - x);
         }
     }
 
@@ -370,10 +383,11 @@ ReportPage BuildDataPage(const ReportSource& source, const PrintRange& range, in
         items.push_back(Cell(indexLeft, top, indexWidth, r, FormatText("%d", i + 1)));
         items.push_back(
             Cell(timeLeft, top, timeWidth, r, FormatEpoch(set.timestamps[static_cast<size_t>(i)])));
-        for (int c = 0; c < channels; ++c)
-            items.push_back(
-                Cell(valuesLeft + c * valueWidth + valueIndent, top, valueWidth - valueIndent, r,
-                     SampleText(set.channels[static_cast<size_t>(c)].values[static_cast<size_t>(i)])));
+        for (int c = 0; c < channels; ++c) {
+            const double value = set.channels[static_cast<size_t>(c)].values[static_cast<size_t>(i)];
+            items.push_back(Cell(valuesLeft + c * valueWidth + valueIndent, top, valueWidth - valueIndent, r,
+                                 IsInvalidSample(value) ? Tx(TextId::PrintDataInvalid) : SampleText(value)));
+        }
     }
     return items;
 }

@@ -25,7 +25,10 @@ struct ReportItem {
     double x2 = 0;
     double y2 = 0;
     bool dotted = false;  // Line only
-    std::string text;     // UTF-8
+    // Text only: the room the text has from its anchor on; a wider text is narrowed to fit, its
+    // anchor kept (0: no limit).
+    double maxWidth = 0;
+    std::string text;  // UTF-8
     std::vector<std::vector<ReportPoint>> polylines;
 };
 
@@ -42,6 +45,13 @@ inline ReportItem TextItem(double x, double y, std::string text) {
     item.x1 = x;
     item.y1 = y;
     item.text = std::move(text);
+    return item;
+}
+
+// A text narrowed, when wider, to maxWidth from its anchor.
+inline ReportItem FittedTextItem(double x, double y, std::string text, double maxWidth) {
+    ReportItem item = TextItem(x, y, std::move(text));
+    item.maxWidth = maxWidth;
     return item;
 }
 

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +36,7 @@ private slots:
     void init();
     void cleanup();
     void dialogStartsWithNothingTicked();
+    void dialogTextsOfBothEditions();
     void dialogRefusesStartAfterEnd();
     void printButtonNeedsData();
     void printButtonRunsTheChosenJob_data();
@@ -54,6 +56,8 @@ private:
     QList<QPair<int64_t, int64_t>> m_presets;
     bool m_acceptPrinter = true;
     QString m_printFile;
+    QString m_docName;  // the document name the print dialog was given
+    QString m_offered;  // the page range it offered, "min-max", or "" for none
     int64_t m_t0 = 0;
 };
 
@@ -83,11 +87,16 @@ void PrintQtTest::init() {
         m_presets.append({start, end});
         return m_options;
     });
-    PrintCommand::SetChooserHook([this](QPrinter& printer, bool, int, int, int*, int*) {
-        printer.setOutputFileName(m_printFile);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        return m_acceptPrinter;
-    });
+    m_docName.clear();
+    m_offered.clear();
+    PrintCommand::SetChooserHook(
+        [this](QPrinter& printer, bool offerPages, int minPage, int maxPage, int*, int*) {
+            m_docName = printer.docName();
+            m_offered = offerPages ? QStringLiteral("%1-%2").arg(minPage).arg(maxPage) : QString();
+            printer.setOutputFileName(m_printFile);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            return m_acceptPrinter;
+        });
 }
 
 void PrintQtTest::cleanup() {
@@ -138,6 +147,39 @@ void PrintQtTest::dialogStartsWithNothingTicked() {
     }
 }
 
+void PrintQtTest::dialogTextsOfBothEditions() {
+    struct Case {
+        Edition edition;
+        QStringList labels;   // static texts, top to bottom
+        QStringList buttons;  // 1061, 1101, 1102, 1062, 1, 2
+    } cases[] = {
+        {Edition::Chinese,
+         {"请选择打印的内容", "请选择打印的时间段", "开始：", "结束："},
+         {"打印曲线", "分离", "合并", "打印数据", "确定", "取消"}},
+        {Edition::English,
+         {"please selecting type to print", "please selecting the time about data", "Start", "End"},
+         {"Curve", "single", "merge", "Data", "OK", "Cancel"}},
+    };
+    for (const Case& c : cases) {
+        SetEdition(c.edition);
+        CPrintDlg dialog(m_t0, m_t0 + 86400 + 3600);
+        QStringList labels;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (!label->text().isEmpty()) labels << label->text();
+        for (const QString& text : c.labels) QVERIFY2(labels.contains(text), qPrintable(text));
+        const char* ids[] = {"1061", "1101", "1102", "1062", "1", "2"};
+        for (int i = 0; i < 6; ++i) {
+            auto* button = dialog.findChild<QAbstractButton*>(QString::fromLatin1(ids[i]));
+            QVERIFY2(button, ids[i]);
+            QCOMPARE(button->text(), c.buttons[i]);
+        }
+        // Both date pickers and both time pickers show the presets.
+        QCOMPARE(dialog.StartDate()->date(), QDate(2024, 5, 6));
+        QCOMPARE(dialog.EndDate()->date(), QDate(2024, 5, 7));
+        QCOMPARE(dialog.EndTime()->time(), QTime(8, 0, 0));
+    }
+}
+
 void PrintQtTest::dialogRefusesStartAfterEnd() {
     CPrintDlg dialog(m_t0, m_t0 + 3600);
     dialog.show();
@@ -178,14 +220,38 @@ void PrintQtTest::printButtonRunsTheChosenJob_data() {
     QTest::addColumn<bool>("printerAccepted");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("written");
-    QTest::newRow("curves") << 1 << 0 << 0 << 119 << true << "打印完毕" << true;
-    QTest::newRow("data") << 0 << 1 << 0 << 119 << true << "打印完毕" << true;
-    QTest::newRow("both") << 1 << 1 << 0 << 119 << true << "打印完毕" << true;
-    QTest::newRow("neither") << 0 << 0 << 0 << 119 << true << "" << false;
-    QTest::newRow("data between records") << 0 << 1 << -1 << -1 << true << "无数据" << false;
-    QTest::newRow("both between records") << 1 << 1 << -1 << -1 << true << "无数据" << false;
-    QTest::newRow("curves between records") << 1 << 0 << -1 << -1 << true << "打印完毕" << true;
-    QTest::newRow("print dialog cancelled") << 1 << 1 << 0 << 119 << false << "" << false;
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("docName");  // "" when the print dialog is not shown
+    QTest::addColumn<QString>("offered");  // pages the print dialog offers
+    QTest::newRow("curves") << 1 << 0 << 0 << 119 << true << "打印完毕" << true << false << "打印曲线"
+                            << "";
+    QTest::newRow("data") << 0 << 1 << 0 << 119 << true << "打印完毕" << true << false << "打印数据"
+                          << "1-3";
+    QTest::newRow("both") << 1 << 1 << 0 << 119 << true << "打印完毕" << true << false << "打印曲线和数据"
+                          << "";
+    QTest::newRow("neither") << 0 << 0 << 0 << 119 << true << "" << false << false << ""
+                             << "";
+    QTest::newRow("data between records") << 0 << 1 << -1 << -1 << true << "无数据" << false << false << ""
+                                          << "";
+    QTest::newRow("both between records")
+        << 1 << 1 << -1 << -1 << true << "无数据" << false << false << "打印曲线和数据"
+        << "";
+    QTest::newRow("curves between records")
+        << 1 << 0 << -1 << -1 << true << "打印完毕" << true << false << "打印曲线"
+        << "";
+    QTest::newRow("print dialog cancelled")
+        << 1 << 1 << 0 << 119 << false << "" << false << false << "打印曲线和数据"
+        << "";
+    QTest::newRow("en curves") << 1 << 0 << 0 << 119 << true << "print end" << true << true << "Print curve"
+                               << "";
+    QTest::newRow("en data 51 records")
+        << 0 << 1 << 0 << 50 << true << "Print end" << true << true << "Print data"
+        << "1-2";
+    QTest::newRow("en both") << 1 << 1 << 0 << 119 << true << "Print end" << true << true
+                             << "Print curve and data"
+                             << "";
+    QTest::newRow("en data between records") << 0 << 1 << -1 << -1 << true << "No data" << false << true << ""
+                                             << "";
 }
 
 void PrintQtTest::printButtonRunsTheChosenJob() {
@@ -196,6 +262,10 @@ void PrintQtTest::printButtonRunsTheChosenJob() {
     QFETCH(bool, printerAccepted);
     QFETCH(QString, message);
     QFETCH(bool, written);
+    QFETCH(bool, english);
+    QFETCH(QString, docName);
+    QFETCH(QString, offered);
+    SetEdition(english ? Edition::English : Edition::Chinese);
     FillSet(*m_set, 120);
     m_set->channels[1].values.assign(120, InvalidSample);  // no valid sample in any range
     PrintOptions options;
@@ -212,6 +282,8 @@ void PrintQtTest::printButtonRunsTheChosenJob() {
     QCOMPARE(m_presets[0].second, m_t0 + 60 * 119);
     QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(QFile::exists(m_printFile), written);
+    QCOMPARE(m_docName, docName);
+    QCOMPARE(m_offered, offered);
     QCOMPARE(m_set->channels[1].reportValidCount, 0);
     QCOMPARE(m_set->channels[1].reportAverage, 0.0);
 }

@@ -59,13 +59,16 @@ protected:
     // point) on device channels 1 to 3: temperature -40..125 with alarms 35 / -10, humidity 0..100
     // with alarms 90 / 30 (one invalid sample at record 60), pressure with one record above and one
     // below its display range.
-    std::string WriteRecordFile(Edition edition = Edition::Chinese) {
+    // With eight channels (English edition), channels 4 to 8 repeat the humidity of channel 2.
+    std::string WriteRecordFile(Edition edition = Edition::Chinese, bool eightChannels = false) {
         EditionScope scope(edition);
         DeviceParameters history;
-        history.SetByte(DeviceParameters::kChannelMask, 0x07);
+        history.SetByte(DeviceParameters::kChannelMask, eightChannels ? 0xFF : 0x07);
         history.SetChannel(0, ChannelConfig{1, 1, 1, 350, -100, 1250, -400});
         history.SetChannel(1, ChannelConfig{2, 4, 1, 900, 300, 1000, 0});
         history.SetChannel(2, ChannelConfig{3, 6, 0, 1050, 950, 1100, 900});
+        for (int k = 3; eightChannels && k < 8; ++k)
+            history.SetChannel(k, ChannelConfig{2, 4, 1, 900, 300, 1000, 0});
         history.RebuildEnabledChannels();
         history.SetBigEndian32(DeviceParameters::kRecordInterval, 60);
         const char serial[] = "ZV001234";
@@ -80,12 +83,14 @@ protected:
             set.channels[0].values.push_back(5 + (i % 10));
             set.channels[1].values.push_back(i == 60 ? InvalidSample : 40 + (i % 20));
             set.channels[2].values.push_back(i == 10 ? 150 : i == 11 ? 50 : 101);
+            for (size_t k = 3; k < set.channels.size(); ++k) set.channels[k].values.push_back(45);
         }
         set.breakPoints = {40};
         set.recordCount = 120;
         set.SetRangeAll();
         set.RecomputeRangeStatistics();
-        const std::string path = dir_ + (edition == Edition::Chinese ? "/history.jc" : "/history-en.jc");
+        const std::string path = dir_ + (edition == Edition::Chinese ? "/history" : "/history-en") +
+                                 (eightChannels ? "-8.jc" : ".jc");
         EXPECT_EQ(RecordFile::Save(path, set, history), RecordFileStatus::Ok);
         return path;
     }
@@ -167,6 +172,24 @@ TEST_F(ReportCliTest, ReportPlacesHeadingChartsAndLabelsInPoints) {
         if (w.page == 1 && w.text == "2024-05-06" && std::abs(w.yMax - (842 - 471)) < 4 && w.xMin < 100)
             start = &w;
     ExpectBaseline(start, 50, 480 - 9);
+    // Whatever the font's digit width, left labels end clear of the frame, the end time at the
+    // frame's right edge and alarm values on the page.
+    int leftLabels = 0, timeWords = 0;
+    for (const Word& w : words) {
+        if (w.xMin < 50 && w.text.find('.') != std::string::npos && w.text.find(',') == std::string::npos) {
+            ++leftLabels;
+            EXPECT_LE(w.xMax, 49) << w.text;
+        }
+        if (std::abs(w.yMax - (842 - 471)) < 4 || std::abs(w.yMax - (842 - 161)) < 4) {
+            ++timeWords;
+            EXPECT_LE(w.xMax, 545.5) << w.text;
+        }
+        if (w.xMin >= 547) {
+            EXPECT_LE(w.xMax, 595) << w.text;
+        }
+    }
+    EXPECT_EQ(leftLabels, 15);  // five on each of the three charts
+    EXPECT_EQ(timeWords, 12);   // three date-and-time labels under each chart of page 1
 
     // Every glyph comes from an embedded font, none from Type 3 boxes.
     const CliResult fonts = Shell("pdffonts '" + out + "'");
@@ -271,6 +294,24 @@ TEST_F(ReportCliTest, PrintDataPagesOfFiftyRows) {
     EXPECT_EQ(Pages(words), 3);
     EXPECT_EQ(Numbers(words, 1).front(), 11);
     EXPECT_EQ(Numbers(words, 3).back(), 120);
+}
+
+TEST_F(ReportCliTest, PrintDataHeadersStayInTheirColumns) {
+    // Eight channels leave the English table narrow columns; "Channel8(%RH)" is wider than its own.
+    const std::string file = WriteRecordFile(Edition::English, true);
+    const CliResult run =
+        Cli({"print", file, "--out", dir_ + "/data-en.pdf", "--data", "--pages", "1-1", "--edition", "en"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<const Word*> headers;
+    const std::vector<Word> words = Words(dir_ + "/data-en.pdf");
+    for (const Word& w : words)
+        if (w.text.rfind("Channel", 0) == 0) headers.push_back(&w);
+    ASSERT_EQ(headers.size(), 8u);
+    for (size_t k = 0; k + 1 < headers.size(); ++k)
+        EXPECT_LE(headers[k]->xMax, headers[k + 1]->xMin + 0.5) << headers[k]->text;
+    EXPECT_EQ(headers[7]->text, "Channel8(%RH)");
+    // Values of the last column stay readable.
+    EXPECT_NE(Find(words, "45.0"), nullptr);
 }
 
 TEST_F(ReportCliTest, PrintCurvesByLayoutAndEdition) {

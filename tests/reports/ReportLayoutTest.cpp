@@ -234,11 +234,13 @@ TEST(PdfReportLayoutTest, ChartGeometryTicksLabelsAlarmsAndCurve) {
     ASSERT_NE(alarm, nullptr);
     EXPECT_EQ(alarm->x1, 547);
     EXPECT_EQ(alarm->y1, lines[7]->y1 - 2);
+    EXPECT_EQ(alarm->maxWidth, 595 - 547 - 2);  // narrowed rather than run off the page
     // Axis labels: five points a character left of the frame.
     const ReportItem* top = TextStarting(page, "100.0℃");
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->x1, 50 - 5 * 6 - 5);
     EXPECT_EQ(top->y1, T - 5);
+    EXPECT_EQ(top->maxWidth, 5 * 6 + 5 - 2);  // ends at least two points left of the frame
     EXPECT_EQ(TextStarting(page, "75.0℃")->y1, T - 62 - 2);
 
     // Curve: above the top on the top edge, below the bottom and invalid on the bottom edge; the
@@ -265,6 +267,8 @@ TEST(PdfReportLayoutTest, ChartGeometryTicksLabelsAlarmsAndCurve) {
     EXPECT_EQ(TextStarting(page, "2024-05-06 07:12:09")->x1, 545 - 5 * 19);
     EXPECT_EQ(TextStarting(page, "2024-05-06 07:10:09")->x1, 50 + 247 - 95 / 2);
     EXPECT_EQ(TextStarting(page, "2024-05-06 07:10:09")->y1, B - 9);
+    for (const char* label : {"2024-05-06 07:08:09", "2024-05-06 07:10:09", "2024-05-06 07:12:09"})
+        EXPECT_EQ(TextStarting(page, label)->maxWidth, 5 * 19) << label;
 }
 
 TEST(PrintLayoutTest, SeparateChartsTwoAPageInChineseAllOnOnePageInEnglish) {
@@ -312,6 +316,29 @@ TEST(PrintLayoutTest, CombinedChartDrawsHiddenChannelsAndOneScaleForOneChannel) 
     const ReportItem* top = TextStarting(pages[0], "100.0℃");
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->text, "100.0℃");
+}
+
+TEST(PrintLayoutTest, LabelsLeftOfTheFrameStayOnThePrintableArea) {
+    History h(2, 10);
+    h.source.units = {"m3/h", "%RH"};
+    ComputeReportStatistics(h.set, 0, 9);
+    // "100.0m3/h/100.0%RH" is 18 characters, 360 pixels with the test metrics.
+    struct Case {
+        int width;  // printable width: xUnit = width / 96, the combined frame's left = 14 xUnit
+        double x, maxWidth;
+    } cases[] = {
+        {9600, 1400 - 2 - 360, 0},  // room enough: right-aligned two pixels left of the frame
+        {1920, 0, 280 - 2},         // too narrow: from the left edge, narrowed to the room
+    };
+    for (const Case& c : cases) {
+        PrintMetrics metrics = Metrics();
+        metrics.width = c.width;
+        const auto pages = BuildCurvePages(h.source, {0, 9}, false, metrics);
+        const ReportItem* top = TextStarting(pages[0], "100.0m3/h/100.0%RH");
+        ASSERT_NE(top, nullptr) << c.width;
+        EXPECT_EQ(top->x1, c.x) << c.width;
+        EXPECT_EQ(top->maxWidth, c.maxWidth) << c.width;
+    }
 }
 
 TEST(PrintLayoutTest, NoValidSampleLeavesTheFiguresEmpty) {
@@ -395,6 +422,9 @@ TEST(PrintLayoutTest, EnglishDataTableFitsThePageForEveryChannelCount) {
             EXPECT_GE(cell.x1, 0) << cell.text;
             EXPECT_LE(cell.x2, metrics.width) << channels << " " << cell.text;
         }
-        EXPECT_NE(TextStarting(page, "ERROR"), nullptr);
+        // An invalid sample reads "ERR" in the printed table of both editions.
+        const ReportItem* err = TextStarting(page, "ERR");
+        ASSERT_NE(err, nullptr);
+        EXPECT_EQ(err->text, "ERR");
     }
 }
