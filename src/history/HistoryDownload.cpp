@@ -41,11 +41,13 @@ DownloadOutcome HistoryDownload::Run(HistoryDataSet& set, const DeviceParameters
     if (pageCount <= 0) return DownloadOutcome::NoPages;
     if (callbacks.started) callbacks.started(pageCount);
 
+    // Its size in bytes must fit 32 bits: a larger capacity is a bogus block, not a logger to trust.
     const int64_t capacity = history.StorageCapacity();
-    if (capacity == 0) return fail(true);
+    if (capacity == 0 || capacity >= kCapacityLimit) return fail(true);
 
     PageDecoder decoder(set);
-    decoder.Begin(capacity, pageCount);
+    // The logger's records follow its own channel mask, which may enable more channels than the set.
+    decoder.Begin(capacity, pageCount, history.ChannelMask());
     std::vector<uint8_t> reply(kHistoryPageCapacity);
     for (int page = 1; page <= pageCount; ++page) {
         if (!workerRunning.load()) return fail(true);

@@ -196,8 +196,7 @@ private slots:
         QFETCH(int, month);
         QFETCH(int, day);
         QFETCH(QString, expected);
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
+        TimeZoneScope zone("Asia/Shanghai");
         std::tm local{};
         local.tm_year = year - 1900;
         local.tm_mon = month - 1;
@@ -214,3 +213,4 @@ private slots:
 
 QTEST_MAIN(AppRulesQtTest)
 #include "AppRulesQtTest.moc"
+#include "support/TimeZoneScope.h"

@@ -91,10 +91,6 @@ class HisdataDlgQtTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        qputenv("TZ", "Asia/Shanghai");
-        tzset();
-    }
     void init();
     void cleanup();
     void FullDownloadFillsListsAndChart_data();
@@ -114,6 +110,7 @@ private slots:
     void UnconvertibleTimeReadsAlikeInEveryList();
 
 private:
+    TimeZoneScope zone_{"Asia/Shanghai"};
     QStringList messages_;
     int idle_ = 0;
 };
@@ -557,3 +554,4 @@ void HisdataDlgQtTest::UnconvertibleTimeReadsAlikeInEveryList() {
 
 QTEST_MAIN(HisdataDlgQtTest)
 #include "HisdataDlgQtTest.moc"
+#include "support/TimeZoneScope.h"

@@ -22,6 +22,7 @@
 #include "reports/HistoryExport.h"
 #include "support/EmulatorProcess.h"
 #include "support/FileText.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 
@@ -46,9 +47,8 @@ CliRun RunCli(const std::string& folder, const std::vector<std::string>& args) {
 
 class HistoryCliTest : public ::testing::Test {
 protected:
+    TimeZoneScope zone_{"Asia/Shanghai"};  // the child inherits it
     void SetUp() override {
-        setenv("TZ", "Asia/Shanghai", 1);  // the child inherits it
-        tzset();
         char pattern[] = "/tmp/zorva-cli-XXXXXX";
         dir_ = mkdtemp(pattern);
     }

@@ -18,6 +18,7 @@
 #include "model/UnitTable.h"
 #include "reports/HistoryExport.h"
 #include "support/FileText.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 
@@ -32,9 +33,8 @@ ChannelSeries MakeChannel(int number, int type, int unit, std::vector<double> va
 
 class HistoryExportTest : public ::testing::Test {
 protected:
+    TimeZoneScope zone_{"Asia/Shanghai"};
     void SetUp() override {
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
         char pattern[] = "/tmp/zorva-export-XXXXXX";
         dir_ = mkdtemp(pattern);
         t0_ = LocalToEpoch(2015, 3, 1, 12, 0, 0);

@@ -43,6 +43,7 @@ private:
     void FillSet(int records);
     QByteArray Read(const QString& name) const;
 
+    TimeZoneScope m_zone{"Asia/Shanghai"};
     QTemporaryDir m_dir;
     HistoryDataSet* m_set = nullptr;
     DeviceParameters* m_history = nullptr;
@@ -55,8 +56,6 @@ private:
 };
 
 void SaveHistoryQtTest::initTestCase() {
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
     QVERIFY(m_dir.isValid());
 }
 
@@ -314,3 +313,4 @@ void SaveHistoryQtTest::realDialogReplacesExistingFileWithoutAsking() {
 
 QTEST_MAIN(SaveHistoryQtTest)
 #include "SaveHistoryQtTest.moc"
+#include "support/TimeZoneScope.h"
