@@ -26,6 +26,7 @@
 #include "app/TitlebarRules.h"
 #include "device/Commands.h"
 #include "model/DeviceContext.h"
+#include "model/LoggerChannels.h"
 #include "model/Edition.h"
 #include "model/PropertyLines.h"
 #include "model/Settings.h"
@@ -110,9 +111,19 @@ void CPelnixDlg::OnAutoConnectAttempt(bool ok, const DeviceParameters& parameter
         GetDeviceContext().deviceParameters = parameters;
         title_->SetConnected(true);
         panel_->ShowProperties(kPanelDevice);
+        NoticeConnectedLogger(parameters);
     } else {
         title_->SetConnected(false);
     }
+}
+
+void CPelnixDlg::NoticeConnectedLogger(const DeviceParameters& parameters) {
+    const std::string notice = LoggerBeyondEditionNotice(parameters.ChannelMask());
+    if (notice.empty()) return;
+    const std::string serial = parameters.SerialNumber();
+    if (serial == noticedLogger_) return;
+    noticedLogger_ = serial;
+    ShowAppMessage(notice.c_str());
 }
 
 MainLayout CPelnixDlg::CurrentLayout() const {

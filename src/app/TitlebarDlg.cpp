@@ -208,6 +208,7 @@ bool CTitlebarDlg::Reconnect() {
     if (ReadDeviceState(GetDeviceContext().deviceParameters)) {
         SetConnected(true);
         ShowProperties(kPanelDevice);
+        if (g_pMainDlg) g_pMainDlg->NoticeConnectedLogger(GetDeviceContext().deviceParameters);
         return true;
     }
     SetConnected(false);

@@ -2,6 +2,9 @@
 
 #include <bit>
 
+#include "model/Edition.h"
+#include "model/Texts.h"
+
 int LoggerChannelCount(uint8_t mask) {
     return std::popcount(mask);
 }
@@ -19,4 +22,10 @@ bool LoggerExceedsCapacity(uint8_t mask, int capacity) {
     if (capacity >= 8) return false;
     if (capacity <= 0) return mask != 0;
     return (mask >> capacity) != 0;
+}
+
+std::string LoggerBeyondEditionNotice(uint8_t mask) {
+    const int capacity = ChannelCapacity();
+    if (!LoggerExceedsCapacity(mask, capacity)) return "";
+    return FormatText(Tx(TextId::LoggerBeyondEdition), capacity);
 }

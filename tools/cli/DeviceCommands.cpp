@@ -26,7 +26,7 @@ int RunInfoCommand(int argc, char** argv) {
         std::fprintf(stderr, "zorva-cli: %s\n", options.Error().c_str());
         return 2;
     }
-    if (!ApplyEditionOption(options) || !ApplyPortOption(options)) return 2;
+    if (!ApplyEditionOption(options) || !ApplySettingsOption(options) || !ApplyPortOption(options)) return 2;
 
     DeviceContext& context = GetDeviceContext();
     if (!ReadDeviceState(context.deviceParameters)) {

@@ -19,6 +19,7 @@
 #include "history/RecordFile.h"
 #include "model/DateTimeField.h"
 #include "model/DeviceContext.h"
+#include "model/LoggerChannels.h"
 #include "model/Texts.h"
 #include "reports/HistoryExport.h"
 
@@ -33,7 +34,7 @@ bool ReadCommonOptions(const CliOptions& options) {
         std::fprintf(stderr, "zorva-cli: %s\n", options.Error().c_str());
         return false;
     }
-    return ApplyEditionOption(options);
+    return ApplyEditionOption(options) && ApplySettingsOption(options);
 }
 
 // "YYYY-MM-DD hh:mm:ss" in local time; false when the text is not such a time.
@@ -86,6 +87,8 @@ int RunDownloadCommand(int argc, char** argv) {
     // The enabled-channel list is derived from the mask, as the property panel does after a connect.
     context.deviceParameters.RebuildEnabledChannels();
     context.historyParameters = context.deviceParameters;
+    const std::string notice = LoggerBeyondEditionNotice(context.deviceParameters.ChannelMask());
+    if (!notice.empty()) std::fprintf(stderr, "zorva-cli: %s (--edition en reads every channel)\n", notice.c_str());
 
     HistoryDataSet set;
     set.ClearData();

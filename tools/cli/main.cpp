@@ -14,15 +14,17 @@ void PrintUsage(FILE* out) {
         "\n"
         "commands:\n"
         "  ports                                  list the serial ports present and their device paths\n"
-        "  info (--port N | --device PATH) [--edition zh|en]\n"
+        "  info (--port N | --device PATH) [--edition zh|en] [--settings FILE]\n"
         "                                         connect and print the logger's properties\n"
-        "  download (--port N | --device PATH) --out FILE.jc [--edition zh|en]\n"
+        "  download (--port N | --device PATH) --out FILE.jc [--edition zh|en] [--settings FILE]\n"
         "                                         download the history into a record file\n"
         "  export FILE.jc --out OUT.txt|OUT.csv [--from \"YYYY-MM-DD hh:mm:ss\"] [--to ...] [--edition zh|en]\n"
         "                                         write the text or CSV export of a record file\n"
         "\n"
         "Ports 1-32 are /dev/ttyS0-31, 33-96 /dev/ttyUSB0-63, 97-160 /dev/ttyACM0-63; --device names any path,\n"
-        "for example the link of zorva-logger-sim. Output is UTF-8.\n",
+        "for example the link of zorva-logger-sim. Output is UTF-8.\n"
+        "The settings (port, download wait, COM devices) come from --settings FILE, else from Pelnix_Conifg.ini\n"
+        "beside zorva-cli, else the program's defaults.\n",
         out);
 }
 }  // namespace
