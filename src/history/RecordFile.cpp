@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "history/HistoryDataSet.h"
+#include "model/AtomicFile.h"
 #include "model/DeviceParameters.h"
+#include "model/Edition.h"
 
 // The file is little-endian and is written and read straight from memory.
 static_assert(std::endian::native == std::endian::little, "record file I/O assumes a little-endian host");
@@ -26,17 +28,22 @@ class FileWriter {
 public:
     explicit FileWriter(FILE* f) : f_(f) {}
     void Put(const void* data, size_t bytes) {
-        if (ok_ && bytes && std::fwrite(data, 1, bytes, f_) != bytes) ok_ = false;
+        if (ok_ && bytes && std::fwrite(data, 1, bytes, f_) != bytes) {
+            ok_ = false;
+            error_ = errno;
+        }
     }
     template <typename T>
     void Value(T v) {
         Put(&v, sizeof v);
     }
     bool Ok() const { return ok_; }
+    int Error() const { return error_; }
 
 private:
     FILE* f_;
     bool ok_ = true;
+    int error_ = 0;
 };
 
 // Reads exactly bytes at offset; every field is read at its computed offset.
@@ -71,6 +78,37 @@ struct StoredChannel {
     std::vector<double> values;
 };
 
+struct Counts {
+    int channels = 0;
+    int32_t records = 0;
+    int32_t breakPoints = 0;
+};
+
+// Reads the block and checks the counts against the file's length for a block of block.Capacity()
+// channel slots.
+RecordFileStatus ReadLayout(int fd, int64_t length, DeviceParameters& block, Counts& counts) {
+    const int b = static_cast<int>(block.Size());
+    if (length < b + 4) return RecordFileStatus::Damaged;
+    if (!ReadAt(fd, 0, block.Data(), block.Size())) return RecordFileStatus::CannotOpen;
+
+    const auto& layout = block.Offsets();
+    const int channels = block.Byte(layout.enabledCount);
+    if (channels > block.Capacity()) return RecordFileStatus::TooManyChannels;
+    for (int j = 0; j < channels; ++j)
+        if (block.Byte(layout.enabledList + j) >= block.Capacity()) return RecordFileStatus::Damaged;
+
+    int32_t n = 0;
+    if (!ReadValue(fd, b, n)) return RecordFileStatus::CannotOpen;
+    if (n < 0) return RecordFileStatus::Damaged;
+    const int64_t breakOffset = RecordFile::FileLength(b, n, channels, 0) - 4;
+    if (breakOffset + 4 > length) return RecordFileStatus::Damaged;
+    int32_t k = 0;
+    if (!ReadValue(fd, breakOffset, k)) return RecordFileStatus::CannotOpen;
+    if (k < 0 || RecordFile::FileLength(b, n, channels, k) != length) return RecordFileStatus::Damaged;
+    counts = {channels, n, k};
+    return RecordFileStatus::Ok;
+}
+
 int64_t PhysicalMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long size = sysconf(_SC_PAGE_SIZE);
@@ -99,11 +137,19 @@ int64_t RecordFile::FileLength(int blockSize, int64_t n, int64_t c, int64_t k) {
 }
 
 RecordFileStatus RecordFile::Save(const std::string& chosenPath, const HistoryDataSet& set,
-                                  const DeviceParameters& history, std::string* writtenPath) {
+                                  const DeviceParameters& history, std::string* writtenPath,
+                                  SaveFailure* failure) {
     const std::string path = SavePath(chosenPath);
     if (writtenPath) *writtenPath = path;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return RecordFileStatus::CannotCreate;
+    AtomicFile file(path);
+    if (failure) *failure = {file.Error(), file.TargetExisted()};
+    if (file.Fd() < 0) return RecordFileStatus::CannotCreate;
+    FILE* f = fdopen(file.TakeFd(), "wb");
+    if (!f) {
+        file.Fail(errno);
+        if (failure) failure->systemError = file.Error();
+        return RecordFileStatus::CannotCreate;
+    }
     std::vector<char> buffer(1 << 20);
     std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
 
@@ -128,41 +174,47 @@ RecordFileStatus RecordFile::Save(const std::string& chosenPath, const HistoryDa
         w.Value<int32_t>(static_cast<int32_t>(set.breakPoints.size()));
         w.Put(set.breakPoints.data(), sizeof(BreakPoint) * set.breakPoints.size());
     }
-    const bool closed = std::fclose(f) == 0;
-    if (!w.Ok() || !closed) {
-        // A truncated record file would later be refused anyway; do not leave it behind.
-        std::remove(path.c_str());
+    // The data must be on the disk before the new file takes the old one's name.
+    if (!w.Ok()) file.Fail(w.Error());
+    if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) file.Fail(errno);
+    if (std::fclose(f) != 0) file.Fail(errno);
+    if (file.Error() != 0 || !file.Commit()) {
+        if (failure) failure->systemError = file.Error();
         return RecordFileStatus::WriteFailed;
     }
     return RecordFileStatus::Ok;
 }
 
 RecordFileStatus RecordFile::Load(const std::string& path, HistoryDataSet& set, DeviceParameters& history) {
-    FdCloser file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    const int fd = file.fd;
+    // Opening a FIFO or some devices for reading waits for a writer: look at the type first, and open
+    // without blocking in case the name changes in between.
     struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return RecordFileStatus::CannotOpen;
+    FdCloser file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    const int fd = file.fd;
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return RecordFileStatus::CannotOpen;
     const int64_t length = st.st_size;
 
     DeviceParameters block(history.Capacity());
+    Counts counts;
+    const RecordFileStatus layout = ReadLayout(fd, length, block, counts);
+    if (layout == RecordFileStatus::Damaged || layout == RecordFileStatus::TooManyChannels) {
+        // A file of the other edition has a longer or shorter block: say so rather than "damaged".
+        const int own = history.Capacity();
+        for (Edition edition : {Edition::Chinese, Edition::English}) {
+            const int other = ChannelCapacityOf(edition);
+            if (other == own) continue;
+            DeviceParameters otherBlock(other);
+            Counts otherCounts;
+            if (ReadLayout(fd, length, otherBlock, otherCounts) == RecordFileStatus::Ok)
+                return RecordFileStatus::OtherEdition;
+        }
+    }
+    if (layout != RecordFileStatus::Ok) return layout;
     const int b = static_cast<int>(block.Size());
-    if (length < b + 4) return RecordFileStatus::Damaged;
-    if (!ReadAt(fd, 0, block.Data(), block.Size())) return RecordFileStatus::CannotOpen;
-
-    const auto& layout = block.Offsets();
-    const int channels = block.Byte(layout.enabledCount);
-    if (channels > block.Capacity()) return RecordFileStatus::TooManyChannels;
-    for (int j = 0; j < channels; ++j)
-        if (block.Byte(layout.enabledList + j) >= block.Capacity()) return RecordFileStatus::Damaged;
-
-    int32_t n = 0;
-    if (!ReadValue(fd, b, n)) return RecordFileStatus::CannotOpen;
-    if (n < 0) return RecordFileStatus::Damaged;
-    const int64_t breakOffset = FileLength(b, n, channels, 0) - 4;
-    if (breakOffset + 4 > length) return RecordFileStatus::Damaged;
-    int32_t k = 0;
-    if (!ReadValue(fd, breakOffset, k)) return RecordFileStatus::CannotOpen;
-    if (k < 0 || FileLength(b, n, channels, k) != length) return RecordFileStatus::Damaged;
+    const int channels = counts.channels;
+    const int32_t n = counts.records;
+    const int32_t k = counts.breakPoints;
 
     // Refuse what cannot be held rather than letting the system kill the program half-way.
     const int64_t needed = 8 * static_cast<int64_t>(n) * (channels + 1) + 4 * static_cast<int64_t>(k);
@@ -194,6 +246,11 @@ RecordFileStatus RecordFile::Load(const std::string& path, HistoryDataSet& set, 
     }
     if (k > 0 && !ReadAt(fd, offset + 4, breakPoints.data(), 4 * static_cast<size_t>(k)))
         return RecordFileStatus::CannotOpen;
+    // The chart finds break points by bisection: they must be ascending record indices 1..n-1.
+    for (size_t i = 0; i < breakPoints.size(); ++i) {
+        const BreakPoint p = breakPoints[i];
+        if (p < 1 || p >= n || (i > 0 && p <= breakPoints[i - 1])) return RecordFileStatus::Damaged;
+    }
 
     // Everything is read and checked: only now replace the current history.
     set.ClearData();
@@ -231,6 +288,8 @@ TextId RecordFile::Message(RecordFileStatus status) {
             return TextId::RecordFileDamaged;
         case RecordFileStatus::TooManyChannels:
             return TextId::RecordFileTooManyChannels;
+        case RecordFileStatus::OtherEdition:
+            return TextId::RecordFileOtherEdition;
         case RecordFileStatus::TooLarge:
             return TextId::RecordFileTooLarge;
         case RecordFileStatus::Ok:
@@ -238,4 +297,11 @@ TextId RecordFile::Message(RecordFileStatus status) {
             break;
     }
     return TextId::RecordFileCannotOpen;
+}
+
+std::string RecordFile::SaveMessage(RecordFileStatus status, const SaveFailure& failure) {
+    if (status != RecordFileStatus::WriteFailed) return Tx(Message(status));
+    const char* reason = std::strerror(failure.systemError != 0 ? failure.systemError : EIO);
+    return FormatText(
+        Tx(failure.existingKept ? TextId::SaveFailedExistingKept : TextId::SaveFailedNothingSaved), reason);
 }

@@ -174,8 +174,8 @@ TEST_F(HistoryCliTest, ExportRefusesBadInputWithTheEditionsMessage) {
         {{"export", dir_ + "/missing.jc", "--out", out, "--edition", "en"}, "Cannot open the data file"},
         {{"export", damaged, "--out", out}, "数据记录文件已损坏"},
         {{"export", wrongName, "--out", out}, "请选择扩展名为jc的文件"},
-        // The English edition's files are longer: a Chinese-edition file does not fit its layout.
-        {{"export", file, "--out", out, "--edition", "en"}, "The data file"},
+        // The English edition's files are longer: a Chinese-edition file is recognised as such.
+        {{"export", file, "--out", out, "--edition", "en"}, "saved by the Chinese edition"},
         {{"export", file, "--out", out, "--from", "2015-03-01 12:00:10", "--to", "2015-03-01 12:00:09"},
          "起始时间不能大于结束时间"},
     };

@@ -134,9 +134,10 @@ int RunDownloadCommand(int argc, char** argv) {
     }
     set.SetRangeAll();
     std::string written;
-    const RecordFileStatus status = RecordFile::Save(*out, set, context.historyParameters, &written);
+    RecordFile::SaveFailure failure;
+    const RecordFileStatus status = RecordFile::Save(*out, set, context.historyParameters, &written, &failure);
     if (status != RecordFileStatus::Ok) {
-        std::fprintf(stderr, "%s\n", Tx(RecordFile::Message(status)));
+        std::fprintf(stderr, "%s\n", RecordFile::SaveMessage(status, failure).c_str());
         return kExitFailure;
     }
     std::printf("%s\t%d\n", written.c_str(), set.recordCount);
