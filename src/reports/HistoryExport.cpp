@@ -12,6 +12,7 @@
 #include "history/HistoryDataSet.h"
 #include "model/AtomicFile.h"
 #include "model/CodePage.h"
+#include "model/DateTimeField.h"
 #include "model/Texts.h"
 
 namespace {
@@ -78,22 +79,6 @@ private:
     std::string buffer_;
 };
 
-struct LocalFields {
-    int year = 0, month = 0, day = 0, hour = -1, minute = -1, second = -1;
-};
-
-// Calendar fields of a time stamp in local time; a failed conversion gives 0 / -1 fields.
-LocalFields Local(int64_t timestamp) {
-    LocalFields f;
-    const std::time_t t = static_cast<std::time_t>(timestamp);
-    std::tm local{};
-    if (localtime_r(&t, &local) != nullptr) {
-        f = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-             local.tm_hour,        local.tm_min,     local.tm_sec};
-    }
-    return f;
-}
-
 // The label with the device number in place of its "%s": every byte of the number, a NUL included,
 // which a printf-style format would cut off.
 std::string DeviceLabel(const std::string& label, const std::string& deviceNumber) {
@@ -153,14 +138,15 @@ ExportResult WriteExport(Format format, const std::string& path, const HistoryDa
     const int last = std::clamp(set.rangeLast, 0, records - 1);
     const int count = std::max(0, last - first + 1);
 
-    const LocalFields now = Local(exportTime);
-    sink.TextLine(
-        FormatText(Tx(labels.saveTime), now.year, now.month, now.day, now.hour, now.minute, now.second));
-    const LocalFields start = Local(set.timestamps[static_cast<size_t>(first)]);
-    const LocalFields end = Local(set.timestamps[static_cast<size_t>(last)]);
+    const LocalDateTime now = LocalDateTimeOf(exportTime);
+    sink.TextLine(FormatText(Tx(labels.saveTime), static_cast<long long>(now.year), now.month, now.day,
+                             now.hour, now.minute, now.second));
+    const LocalDateTime start = LocalDateTimeOf(set.timestamps[static_cast<size_t>(first)]);
+    const LocalDateTime end = LocalDateTimeOf(set.timestamps[static_cast<size_t>(last)]);
     sink.TextLine(DeviceLabel(Tx(labels.device), deviceNumber) +
-                  FormatText(Tx(labels.rangeInfo), count, start.year, start.month, start.day, start.hour,
-                             start.minute, start.second, end.year, end.month, end.day, end.hour, end.minute,
+                  FormatText(Tx(labels.rangeInfo), count, static_cast<long long>(start.year), start.month,
+                             start.day, start.hour, start.minute, start.second,
+                             static_cast<long long>(end.year), end.month, end.day, end.hour, end.minute,
                              end.second));
 
     for (const ChannelListRow& row : rows) {

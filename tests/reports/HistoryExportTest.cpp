@@ -332,6 +332,14 @@ TEST_F(HistoryExportTest, FailedWriteKeepsTheExistingFileAndSaysWhy) {
     EXPECT_EQ(names, std::vector<std::string>{"kept.csv"});
 }
 
+TEST_F(HistoryExportTest, YearsBeyondAnIntAreWrittenInFull) {
+    FillSmallSet();
+    set_.timestamps[2] = 67768036191676799 - 8 * 3600;  // year INT_MAX + 1900 in Shanghai
+    const std::string text = DecodeCp936(Export(false));
+    EXPECT_NE(text.find("数据结束时间：2147485547-12-31 23:59:59\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n2\t2147485547-12-31 23:59:59\t"), std::string::npos) << text;
+}
+
 TEST_F(HistoryExportTest, DeviceNumberKeepsAllEightBytes) {
     FillSmallSet();
     const std::string number("AB\0CDEFG", 8);
