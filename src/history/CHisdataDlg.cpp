@@ -323,6 +323,13 @@ void CHisdataDlg::OnDownloadResult(int wParam) {
 void CHisdataDlg::OnDownloaded() {
     progress_->hide();
     chart_->DataChanged();
+    // A failed or cancelled download emptied the set: its rows must go, not stay with 0.0 cells.
+    bool emptied;
+    {
+        std::lock_guard<std::mutex> lock(set_.Mutex());
+        emptied = set_.channels.size() != static_cast<size_t>(channelModel_->rowCount());
+    }
+    if (emptied) FillChannelList();
     UpdateStatisticsColumns();
     FillInfoList(true);
     set_.dataValid = 1;

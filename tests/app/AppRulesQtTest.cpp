@@ -7,6 +7,7 @@
 #include "app/MainLayout.h"
 #include "app/SingleInstanceLock.h"
 #include "app/TitlebarRules.h"
+#include "support/TimeZoneScope.h"
 
 Q_DECLARE_METATYPE(TitleFlags)
 
@@ -213,4 +214,3 @@ private slots:
 
 QTEST_MAIN(AppRulesQtTest)
 #include "AppRulesQtTest.moc"
-#include "support/TimeZoneScope.h"

@@ -279,6 +279,9 @@ TEST_F(HistoryDownloadTest, OutcomesBeforeThePages) {
         EXPECT_EQ(Run(), c.outcome);
         EXPECT_EQ(events, c.events);
         EXPECT_EQ(set.recordCount, 0);
+        if (c.outcome == DownloadOutcome::Failed) {
+            EXPECT_TRUE(set.channels.empty());
+        }
         EXPECT_TRUE(logger.pageRequests.empty());
         EXPECT_EQ(GetDeviceContext().baudRate, 9600);
     }

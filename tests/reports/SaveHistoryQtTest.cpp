@@ -18,6 +18,7 @@
 #include "model/Edition.h"
 #include "reports/SaveHistoryCommand.h"
 #include "skin/ShowMessage.h"
+#include "support/TimeZoneScope.h"
 
 // The save button's flow with the menu and the dialog replaced by hooks: what is offered, what
 // happens on no data, and which file the chosen filter entry writes.
@@ -313,4 +314,3 @@ void SaveHistoryQtTest::realDialogReplacesExistingFileWithoutAsking() {
 
 QTEST_MAIN(SaveHistoryQtTest)
 #include "SaveHistoryQtTest.moc"
-#include "support/TimeZoneScope.h"
