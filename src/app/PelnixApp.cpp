@@ -1,8 +1,8 @@
 #include "app/PelnixApp.h"
 
 #include <QApplication>
-#include <clocale>
 #include <QFont>
+#include <clocale>
 #include <memory>
 
 #include "app/AppHooks.h"
@@ -34,8 +34,12 @@ CPelnixApp::~CPelnixApp() {
     DestroySerialPort();
 }
 
+bool CPelnixApp::AcquireInstanceLock() {
+    return lock_.Held() || lock_.Acquire(kLockName);
+}
+
 int CPelnixApp::Run(QApplication& application) {
-    if (!lock_.Acquire(kLockName)) return 0;
+    if (!AcquireInstanceLock()) return 0;
     // Qt hands the desktop's locale to the C library; values on screen and in exported files are
     // written with a decimal point whatever the desktop's language.
     std::setlocale(LC_NUMERIC, "C");

@@ -13,6 +13,10 @@ public:
     CPelnixApp();
     ~CPelnixApp();
 
+    // Takes the single-instance lock; false when another instance holds it. main() calls it before
+    // the display is opened, so a second start ends without touching the display at all.
+    bool AcquireInstanceLock();
+
     // Runs the program to its end; returns the process exit code. A second instance returns 0 at
     // once without showing anything.
     int Run(QApplication& application);

@@ -29,6 +29,11 @@ void ShowProperties(int mode) {
 }
 }  // namespace
 
+namespace {
+// The default skin's close button: the right end of the 1200-pixel title bar.
+const QRect kBuiltInCloseRect(1154, 0, 46, 32);
+}  // namespace
+
 CTitlebarDlg::CTitlebarDlg(QWidget* parent) : QWidget(parent) {
     const DeviceContext& context = GetDeviceContext();
     const QString folder = QString::fromStdString(context.skinFolder);
@@ -45,6 +50,16 @@ CTitlebarDlg::CTitlebarDlg(QWidget* parent) : QWidget(parent) {
     closeRect_ = ReadSkinRect(file, section, QStringLiteral("Close_Position"));
     minimizeRect_ = ReadSkinRect(file, section, QStringLiteral("Minimize_Position"));
     maximizeRect_ = ReadSkinRect(file, section, QStringLiteral("Maximize_Position"));
+    if (closeRect_.isEmpty()) {
+        // A skin without a close button would leave a window nobody can close: put a plain one
+        // where the default skin has it.
+        closeRect_ = kBuiltInCloseRect;
+        if (CxSkinButton* close = skin_.Button(kBtnClose)) {
+            close->setText(QStringLiteral("×"));
+            close->setGeometry(closeRect_);
+            close->show();
+        }
+    }
     const QPoint expand = ReadSkinPoint(file, QString::fromLatin1(SkinKey::kExpandPoint),
                                         QString::fromLatin1(SkinKey::kExpandPointPos));
     skin_.SetExpandPoint(expand);

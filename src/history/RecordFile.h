@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/Texts.h"
 
@@ -51,6 +52,11 @@ public:
     // changed: on any status but Ok, set and history are untouched. Only a regular file is read; a
     // FIFO or a device is refused without blocking. Break points must be ascending record indices.
     static RecordFileStatus Load(const std::string& path, HistoryDataSet& set, DeviceParameters& history);
+
+    // The same for a file held in memory, and the bytes Save writes (for checks of the layout).
+    static RecordFileStatus LoadBytes(const uint8_t* bytes, size_t size, HistoryDataSet& set,
+                                      DeviceParameters& history);
+    static std::vector<uint8_t> Bytes(const HistoryDataSet& set, const DeviceParameters& history);
 
     // The user message for a failure status (not meaningful for Ok).
     static TextId Message(RecordFileStatus status);

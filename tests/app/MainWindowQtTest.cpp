@@ -26,6 +26,7 @@
 #include "model/Settings.h"
 #include "skin/ShowMessage.h"
 #include "skin/SkinButton.h"
+#include "skin/SkinWarning.h"
 #include "support/EmulatorProcess.h"
 #include "support/FakeSerialPort.h"
 
@@ -385,7 +386,8 @@ private slots:
         window.show();
         window.TitleBar()->OnCommand(1141);
         QCOMPARE(messages_.size(), 1);
-        QCOMPARE(messages_.front(), QStringLiteral("记录仪启用了本版本没有的通道（第6通道以后），这些通道的数据不显示"));
+        QCOMPARE(messages_.front(),
+                 QStringLiteral("记录仪启用了本版本没有的通道（第6通道以后），这些通道的数据不显示"));
         window.TitleBar()->OnCommand(1141);
         QCOMPARE(messages_.size(), 1);
         QVERIFY(window.TitleBar()->Flags().connected);
@@ -489,6 +491,28 @@ private slots:
         QVERIFY(window.TitleBar()->Flags().connected);  // a failing command never disconnects
     }
 
+    void missingSkinFallsBackToBuiltInSizesAndStaysClosable() {
+        GetDeviceContext().skinFolder = "NoSuchSkin";
+        QStringList warnings;
+        const SkinWarningHook previous =
+            SetSkinWarningHook([&](const QString&, const QString& text) { warnings << text; });
+        CPelnixDlg window;
+        SetSkinWarningHook(previous);
+        window.show();
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.size(), QSize(1200, 60 + 640 + 26));
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.front().contains(QStringLiteral("NoSuchSkin")), qPrintable(warnings.front()));
+        CxSkinButton* close = window.TitleBar()->Button(1134);
+        QVERIFY(close);
+        QVERIFY(close->isVisible());
+        QCOMPARE(close->geometry(), QRect(1154, 0, 46, 32));
+        QSignalSpy closed(&window, &CPelnixDlg::closed);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_COMPARE(closed.count(), 1);
+        QVERIFY(!window.isVisible());
+    }
+
     void secondInstanceExitsSilently() {
         const QString program =
             QCoreApplication::applicationDirPath() + QStringLiteral("/../zh/Zorva_Record");
@@ -502,6 +526,13 @@ private slots:
         first.start(program, {});
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(AbstractNameHeld(QStringLiteral("Pelnix")), 20000);
+        // The lock is taken before the display is opened: a second start ends quietly even where no
+        // display can be opened at all.
+        QProcessEnvironment noDisplay = environment;
+        noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        noDisplay.remove(QStringLiteral("DISPLAY"));
+        noDisplay.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        second.setProcessEnvironment(noDisplay);
         second.start(program, {});
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (op % 5) {
         case 0: {
             DeviceParameters block;
-            if (ReadDeviceState(block)) FUZZ_CHECK(block.Size() == static_cast<size_t>(DeviceParameters::SizeFor(ChannelCapacity())));
+            if (ReadDeviceState(block))
+                FUZZ_CHECK(block.Size() == static_cast<size_t>(DeviceParameters::SizeFor(ChannelCapacity())));
             break;
         }
         case 1: {
@@ -55,8 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::vector<uint8_t> reply(static_cast<size_t>(capacity) + 16, 0xEE);
             const int result = ReadHistoryPage(1 + in.Byte(), in.Byte(), reply.data(), capacity);
             FUZZ_CHECK(result <= capacity);
-            for (size_t i = static_cast<size_t>(capacity); i < reply.size(); ++i) FUZZ_CHECK(reply[i] == 0xEE);
-            if (result > 0) FUZZ_CHECK(IsValidReply(reply.data(), static_cast<size_t>(result), kReadHistoryPage));
+            for (size_t i = static_cast<size_t>(capacity); i < reply.size(); ++i)
+                FUZZ_CHECK(reply[i] == 0xEE);
+            if (result > 0)
+                FUZZ_CHECK(
+                    IsValidReply(reply.data(), static_cast<size_t>(result), command::kReadHistoryPage));
             break;
         }
         case 3: {
@@ -64,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::vector<uint8_t> request = CommandFrame(command, in.Bytes(in.Byte() % 8));
             const int length = 5 + in.Byte() % 120;
             std::vector<uint8_t> reply(static_cast<size_t>(length) + 16, 0xEE);
-            const int result = SendCommand(request.data(), static_cast<int>(request.size()), reply.data(), length);
+            const int result =
+                SendCommand(request.data(), static_cast<int>(request.size()), reply.data(), length);
             for (size_t i = static_cast<size_t>(length); i < reply.size(); ++i) FUZZ_CHECK(reply[i] == 0xEE);
             if (result == 0) FUZZ_CHECK(IsValidReply(reply.data(), static_cast<size_t>(length), command));
             break;
@@ -83,6 +88,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> rest = in.Rest();
     if (rest.size() >= 5) (void)FrameTotalLength(rest.data());
     (void)IsValidReply(rest.data(), rest.size(), rest.empty() ? 0 : rest[0]);
-    DestroyDeviceContext();
     return 0;
 }

@@ -32,10 +32,10 @@ private:
 };
 
 // Aborts the run when an invariant fails: libFuzzer then keeps the input that broke it.
-#define FUZZ_CHECK(condition)                                                         \
-    do {                                                                              \
-        if (!(condition)) {                                                           \
+#define FUZZ_CHECK(condition)                                                               \
+    do {                                                                                    \
+        if (!(condition)) {                                                                 \
             __builtin_printf("check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-            __builtin_trap();                                                         \
-        }                                                                             \
+            __builtin_trap();                                                               \
+        }                                                                                   \
     } while (0)
