@@ -2,6 +2,7 @@
 # Builds the fuzz targets of tests/fuzz with clang and libFuzzer (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) in build-fuzz/, then runs each target for SECONDS (default 60),
 # one after the other, starting from the committed seeds. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+# FUZZ_FLAGS adds libFuzzer options, e.g. FUZZ_FLAGS=-runs=10000000 to stop after ten million inputs.
 # A target that finds a fault stops with its report and leaves the input as build-fuzz/crash-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +26,7 @@ for target in "${targets[@]}"; do
   log="$dir/$target.log"
   echo "== $target: ${seconds}s"
   if ! "$dir/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$dir/" \
-      -timeout=10 -rss_limit_mb=2048 "$corpus" "tests/fuzz/seeds/$target" >"$log" 2>&1; then
+      -timeout=10 -rss_limit_mb=2048 ${FUZZ_FLAGS:-} "$corpus" "tests/fuzz/seeds/$target" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "== $target found a fault (input saved under $dir/)"
     exit 1
