@@ -30,6 +30,7 @@
 #include "model/Edition.h"
 #include "model/PropertyLines.h"
 #include "model/Settings.h"
+#include "reports/SaveHistoryCommand.h"
 #include "model/Texts.h"
 
 CPelnixDlg* g_pMainDlg = nullptr;
@@ -297,10 +298,10 @@ void CPelnixDlg::DispatchMenuCommand(int id) {
         case kCmdAboutSystem:
             ShowAbout();
             break;
-        case kCmdSaveText:
+        case SaveHistoryCommand::kSaveText:
             if (IsChineseEdition() && history_ && hooks.saveText) hooks.saveText();
             break;
-        case kCmdSavePicture:
+        case SaveHistoryCommand::kSavePicture:
             if (IsChineseEdition() && history_ && hooks.savePicture) hooks.savePicture();
             break;
         default:

@@ -570,9 +570,9 @@ void CHisdataDlg::OnSave() {
 }
 
 int CHisdataDlg::OpenRecordFile() {
-    const QString filter = IsChineseEdition() ? QStringLiteral("数据记录文件(*.jc);;所有文件(*.*)")
-                                              : QStringLiteral("Data file(*.jc);;All files(*.*)");
-    QFileDialog dialog(this, QString(), QString(), filter);
+    QFileDialog dialog(this);
+    dialog.setNameFilters(
+        SaveHistoryCommand::DialogFilters(QString::fromUtf8(Tx(TextId::RecordFileOpenFilter))));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix("jc");
