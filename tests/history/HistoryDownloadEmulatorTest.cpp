@@ -18,9 +18,8 @@ namespace {
 
 // The emulator's example scenarios in the source tree.
 std::string Scenario(const char* name) {
-    const std::filesystem::path root =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-    return (root / "tools/logger-sim/scenarios" / name).string();
+    // __FILE__ may be relative to the build folder; the source folder is given by the build.
+    return (std::filesystem::path(ZORVA_SOURCE_DIR) / "tools/logger-sim/scenarios" / name).string();
 }
 
 // The download over the real serial link against the logger emulator on a pseudo-terminal.
