@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
-          xvfb xauth fonts-wqy-zenhei imagemagick)
+          xvfb xauth fonts-wqy-zenhei imagemagick
+          clang libclang-rt-14-dev)  # scripts/fuzz.sh: clang with libFuzzer
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
