@@ -44,9 +44,9 @@ std::string CBottombarDlg::FormatClock(std::time_t now) {
     localtime_r(&now, &local);
     char text[64];
     // Same layout as the C library's asctime, written out so it never depends on the locale.
-    std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDayNames[local.tm_wday % 7],
+    std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %lld\n", kDayNames[local.tm_wday % 7],
                   kMonthNames[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  1900 + local.tm_year);
+                  1900LL + local.tm_year);
     return text;
 }
 

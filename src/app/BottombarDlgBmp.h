@@ -6,6 +6,7 @@
 // The bottom bar's skin: the port text SysInfo and the clock text TimeInfo, in that order.
 class CBottombarDlgBmp : public CLoadBmp {
 protected:
+    QSize BuiltInSize() const override { return QSize(1200, 26); }
     void CreateControls() override {
         CreateInfoText(QStringLiteral("SysInfo"), SkinKey::kInfoBox);
         CreateInfoText(QStringLiteral("TimeInfo"), SkinKey::kInfoBox);

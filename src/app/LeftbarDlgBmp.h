@@ -5,5 +5,6 @@
 // The left bar's skin: a background only.
 class CLeftbarDlgBmp : public CLoadBmp {
 protected:
+    QSize BuiltInSize() const override { return QSize(6, 640); }
     void CreateControls() override {}
 };

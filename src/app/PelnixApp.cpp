@@ -1,9 +1,9 @@
 #include "app/PelnixApp.h"
 
 #include <QApplication>
-#include <clocale>
 #include <QFont>
 #include <QTimer>
+#include <clocale>
 #include <memory>
 
 #include "app/AppHooks.h"
@@ -40,13 +40,26 @@ CPelnixApp::~CPelnixApp() {
     DestroySerialPort();
 }
 
+bool CPelnixApp::AcquireInstanceLock() {
+    return lock_.Held() || lock_.Acquire(kLockName);
+}
+
+int CPelnixApp::HandOver(const QStringList& arguments) {
+    // Started again with a file: the running program opens it; without one, nothing happens.
+    const QString recordFile = RecordFileArgument(arguments);
+    if (!recordFile.isEmpty()) CInstanceChannel::SendFile(kLockName, recordFile);
+    return 0;
+}
+
+int CPelnixApp::HandOver(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return HandOver(arguments);
+}
+
 int CPelnixApp::Run(QApplication& application) {
+    if (!AcquireInstanceLock()) return HandOver(QCoreApplication::arguments());
     const QString recordFile = RecordFileArgument(QCoreApplication::arguments());
-    if (!lock_.Acquire(kLockName)) {
-        // Started again with a file: the running program opens it; without one, nothing happens.
-        if (!recordFile.isEmpty()) CInstanceChannel::SendFile(kLockName, recordFile);
-        return 0;
-    }
     // Qt hands the desktop's locale to the C library; values on screen and in exported files are
     // written with a decimal point whatever the desktop's language.
     std::setlocale(LC_NUMERIC, "C");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <atomic>
 
 #include "app/SingleInstanceLock.h"
@@ -12,6 +13,15 @@ class CPelnixApp {
 public:
     CPelnixApp();
     ~CPelnixApp();
+
+    // Takes the single-instance lock; false when another instance holds it. main() calls it before
+    // the display is opened, so a second start ends without touching the display at all.
+    bool AcquireInstanceLock();
+
+    // For a start that did not get the lock: hands a record file named in the arguments to the
+    // running instance; returns the exit code. Needs no display.
+    static int HandOver(int argc, char** argv);
+    static int HandOver(const QStringList& arguments);
 
     // Runs the program to its end; returns the process exit code. A second instance returns 0 at
     // once without showing anything.

@@ -29,9 +29,11 @@
 #include "app/TitlebarRules.h"
 #include "device/Commands.h"
 #include "model/DeviceContext.h"
+#include "model/LoggerChannels.h"
 #include "model/Edition.h"
 #include "model/PropertyLines.h"
 #include "model/Settings.h"
+#include "reports/SaveHistoryCommand.h"
 #include "model/Texts.h"
 
 CPelnixDlg* g_pMainDlg = nullptr;
@@ -115,9 +117,19 @@ void CPelnixDlg::OnAutoConnectAttempt(bool ok, const DeviceParameters& parameter
         GetDeviceContext().deviceParameters = parameters;
         title_->SetConnected(true);
         panel_->ShowProperties(kPanelDevice);
+        NoticeConnectedLogger(parameters);
     } else {
         title_->SetConnected(false);
     }
+}
+
+void CPelnixDlg::NoticeConnectedLogger(const DeviceParameters& parameters) {
+    const std::string notice = LoggerBeyondEditionNotice(parameters.ChannelMask());
+    if (notice.empty()) return;
+    const std::string serial = parameters.SerialNumber();
+    if (serial == noticedLogger_) return;
+    noticedLogger_ = serial;
+    ShowAppMessage(notice.c_str());
 }
 
 MainLayout CPelnixDlg::CurrentLayout() const {
@@ -309,10 +321,10 @@ void CPelnixDlg::DispatchMenuCommand(int id) {
         case kCmdAboutSystem:
             ShowAbout();
             break;
-        case kCmdSaveText:
+        case SaveHistoryCommand::kSaveText:
             if (IsChineseEdition() && history_ && hooks.saveText) hooks.saveText();
             break;
-        case kCmdSavePicture:
+        case SaveHistoryCommand::kSavePicture:
             if (IsChineseEdition() && history_ && hooks.savePicture) hooks.savePicture();
             break;
         default:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QRect>
 #include <QWidget>
 
@@ -43,6 +45,10 @@ public:
     QWidget* RealtimeWindow() const { return realtime_; }
     QWidget* HistoryWindow() const { return history_; }
     QWidget* ProgressWindow() const { return progress_; }
+
+    // After a connect: tells the user once per logger when it enables channels this edition has no
+    // slot for (their data are not shown).
+    void NoticeConnectedLogger(const DeviceParameters& parameters);
 
     bool historyFileLoaded = false;
     bool propertyPanelVisible = false;
@@ -100,6 +106,7 @@ private:
     bool maximized_ = false;
     bool closing_ = false;
     QRect savedGeometry_;
+    std::string noticedLogger_;  // serial number of the logger last told about its extra channels
 };
 
 // The one main window, set at the start of its initialisation and cleared when it is destroyed.

@@ -9,5 +9,6 @@ public:
     static constexpr int kCloseId = 1148;
 
 protected:
+    QSize BuiltInSize() const override { return QSize(300, 30); }
     void CreateControls() override { CreateButton(QStringLiteral("Close"), SkinKey::kMainButtons, kCloseId); }
 };

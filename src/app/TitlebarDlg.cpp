@@ -31,6 +31,11 @@ void ShowProperties(int mode) {
 }
 }  // namespace
 
+namespace {
+// The default skin's close button: the right end of the 1200-pixel title bar.
+const QRect kBuiltInCloseRect(1154, 0, 46, 32);
+}  // namespace
+
 CTitlebarDlg::CTitlebarDlg(QWidget* parent) : QWidget(parent) {
     const DeviceContext& context = GetDeviceContext();
     const QString folder = QString::fromStdString(context.skinFolder);
@@ -49,6 +54,16 @@ CTitlebarDlg::CTitlebarDlg(QWidget* parent) : QWidget(parent) {
     closeRect_ = ReadSkinRect(file, section, QString::fromLatin1(SkinKey::kClosePosition));
     minimizeRect_ = ReadSkinRect(file, section, QString::fromLatin1(SkinKey::kMinimizePosition));
     maximizeRect_ = ReadSkinRect(file, section, QString::fromLatin1(SkinKey::kMaximizePosition));
+    if (closeRect_.isEmpty()) {
+        // A skin without a close button would leave a window nobody can close: put a plain one
+        // where the default skin has it.
+        closeRect_ = kBuiltInCloseRect;
+        if (CxSkinButton* close = skin_.Button(kBtnClose)) {
+            close->setText(QStringLiteral("×"));
+            close->setGeometry(closeRect_);
+            close->show();
+        }
+    }
     const QPoint expand = ReadSkinPoint(file, QString::fromLatin1(SkinKey::kExpandPoint),
                                         QString::fromLatin1(SkinKey::kExpandPointPos));
     skin_.SetExpandPoint(expand);
@@ -209,6 +224,7 @@ bool CTitlebarDlg::Reconnect() {
     if (ReadDeviceState(GetDeviceContext().deviceParameters)) {
         SetConnected(true);
         ShowProperties(kPanelDevice);
+        if (g_pMainDlg) g_pMainDlg->NoticeConnectedLogger(GetDeviceContext().deviceParameters);
         return true;
     }
     SetConnected(false);

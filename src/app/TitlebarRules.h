@@ -35,8 +35,7 @@ enum MenuCommandId {
     kCmdHistoryBar = 1009,
     kCmdDeviceInfo = 1010,
     kCmdAboutSystem = 1011,
-    kCmdSaveText = 1012,
-    kCmdSavePicture = 1013,
+    // 1012 and 1013 (save text, save picture) are SaveHistoryCommand::kSaveText / kSavePicture.
 };
 
 // The connection state. Written by the window thread only (the connect thread hands its result over).

@@ -5,7 +5,8 @@
 
 int main(int argc, char** argv) {
     SetEdition(Edition::Chinese);
-    QApplication application(argc, argv);
     CPelnixApp app;
+    if (!app.AcquireInstanceLock()) return CPelnixApp::HandOver(argc, argv);
+    QApplication application(argc, argv);
     return app.Run(application);
 }

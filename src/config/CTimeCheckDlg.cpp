@@ -55,7 +55,7 @@ QString CTimeCheckDlg::ShownTime() const {
 }
 
 void CTimeCheckDlg::ShowNow() {
-    time_->setText(QString::fromStdString(FormatEpoch(static_cast<int64_t>(std::time(nullptr)))));
+    time_->setText(QString::fromStdString(FormatLocalDateTime(static_cast<int64_t>(std::time(nullptr)))));
 }
 
 void CTimeCheckDlg::OnCalibrate() {

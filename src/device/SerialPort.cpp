@@ -16,8 +16,6 @@
 #include "model/LazySingleton.h"
 
 namespace {
-constexpr int kLowestPort = 1;
-constexpr int kHighestPort = 256;
 // A request is at most 67 bytes; a driver that takes none of it for this long is gone.
 constexpr int kWriteStallMs = 2000;
 

@@ -17,8 +17,6 @@
 #include <set>
 
 namespace {
-constexpr int kLowestPort = 1;
-constexpr int kHighestPort = 256;
 
 struct PortBlock {
     int first, last;

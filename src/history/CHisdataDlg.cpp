@@ -325,6 +325,13 @@ void CHisdataDlg::OnDownloadResult(int wParam) {
 void CHisdataDlg::OnDownloaded() {
     progress_->hide();
     chart_->DataChanged();
+    // A failed or cancelled download emptied the set: its rows must go, not stay with 0.0 cells.
+    bool emptied;
+    {
+        std::lock_guard<std::mutex> lock(set_.Mutex());
+        emptied = set_.channels.size() != static_cast<size_t>(channelModel_->rowCount());
+    }
+    if (emptied) FillChannelList();
     UpdateStatisticsColumns();
     FillInfoList(true);
     set_.dataValid = 1;
@@ -565,9 +572,9 @@ void CHisdataDlg::OnSave() {
 }
 
 int CHisdataDlg::OpenRecordFile() {
-    const QString filter = IsChineseEdition() ? QStringLiteral("数据记录文件(*.jc);;所有文件(*.*)")
-                                              : QStringLiteral("Data file(*.jc);;All files(*.*)");
-    QFileDialog dialog(this, QString(), LastFileFolder(), filter);
+    QFileDialog dialog(this, QString(), LastFileFolder());
+    dialog.setNameFilters(
+        SaveHistoryCommand::DialogFilters(QString::fromUtf8(Tx(TextId::RecordFileOpenFilter))));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix("jc");

@@ -145,7 +145,12 @@ void CHistoryChart::MoveTo(int x, int y) {
     {
         std::lock_guard<std::mutex> lock(set_.Mutex());
         empty = set_.RangeEmpty();
-        if (!empty) r = RecordAtX(x, w, set_.rangeFirst, set_.rangeLast);
+        // A query window between two records has no spacing to divide by; the formula's "at most
+        // rangeLast" then gives the record just before the window.
+        if (!empty)
+            r = RecordAtX(x, w, set_.rangeFirst, set_.rangeLast);
+        else if (set_.recordCount > 0)
+            r = std::clamp(set_.rangeLast, 0, set_.recordCount - 1);
         mode = set_.mouseMode;
         showLine = set_.showCursorLine;
     }
@@ -170,8 +175,8 @@ void CHistoryChart::MoveTo(int x, int y) {
         return;
     }
     unsetCursor();
-    if (empty) return;  // a query window between two records: no record under the pointer
     emit cursorRecord(r);
+    if (empty) return;  // a query window between two records: no curve, no cursor line or box
     if (showLine) BuildValueBox(r, x, y);
 }
 

@@ -14,9 +14,11 @@
 namespace {
 
 void SetPickers(int64_t t, QDateEdit* date, QTimeEdit* time) {
-    const std::tm tm = EpochToLocal(t);
-    date->setDate(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
-    time->setTime(QTime(tm.tm_hour, tm.tm_min, tm.tm_sec));
+    // A year beyond what a date picker holds shows as its nearest end.
+    const LocalDateTime f = LocalDateTimeOf(t);
+    const int year = static_cast<int>(std::clamp<int64_t>(f.year, 1, 9999));
+    date->setDate(QDate(year, std::max(f.month, 1), std::max(f.day, 1)));
+    time->setTime(QTime(std::max(f.hour, 0), std::max(f.minute, 0), std::max(f.second, 0)));
 }
 
 int64_t ReadPickers(const QDateEdit* date, const QTimeEdit* time) {

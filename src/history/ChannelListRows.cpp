@@ -5,6 +5,7 @@
 
 #include "history/HistoryDataSet.h"
 #include "model/ChannelTypeTable.h"
+#include "model/DateTimeField.h"
 #include "model/Texts.h"
 #include "model/UnitTable.h"
 
@@ -29,30 +30,20 @@ void AppendTwoDigits(std::string& out, int value) {
 }  // namespace
 
 void AppendRecordTime(std::string& out, int64_t timestamp) {
-    int year = 0, month = 0, day = 0, hour = -1, minute = -1, second = -1;
-    const std::time_t t = static_cast<std::time_t>(timestamp);
-    std::tm local{};
-    if (localtime_r(&t, &local) != nullptr) {
-        year = local.tm_year + 1900;
-        month = local.tm_mon + 1;
-        day = local.tm_mday;
-        hour = local.tm_hour;
-        minute = local.tm_min;
-        second = local.tm_sec;
-    }
-    char buffer[16];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, year);
+    const LocalDateTime f = LocalDateTimeOf(timestamp);
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, f.year);
     out.append(buffer, result.ptr);
     out.push_back('-');
-    AppendTwoDigits(out, month);
+    AppendTwoDigits(out, f.month);
     out.push_back('-');
-    AppendTwoDigits(out, day);
+    AppendTwoDigits(out, f.day);
     out.push_back(' ');
-    AppendTwoDigits(out, hour);
+    AppendTwoDigits(out, f.hour);
     out.push_back(':');
-    AppendTwoDigits(out, minute);
+    AppendTwoDigits(out, f.minute);
     out.push_back(':');
-    AppendTwoDigits(out, second);
+    AppendTwoDigits(out, f.second);
 }
 
 std::string RecordTimeText(int64_t timestamp) {

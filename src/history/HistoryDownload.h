@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 class DeviceParameters;
@@ -11,7 +12,7 @@ struct DeviceContext;
 enum class DownloadOutcome {
     Complete,   // every page fetched; statistics final
     NoPages,    // the logger reported no page: the set stays empty, nothing to tell the user
-    Failed,     // page count or a page failed, or no storage capacity: the set is emptied
+    Failed,     // page count or a page failed, or a storage capacity of 0 or from 2^29: the set is emptied
     Cancelled,  // workerRunning was cleared: the set is emptied
 };
 
@@ -35,4 +36,6 @@ public:
                                const std::atomic<int>& workerRunning, const Callbacks& callbacks);
 
     static constexpr int kPageBaudRate = 115200;
+    // Storage capacities from this value up fail the download.
+    static constexpr int64_t kCapacityLimit = int64_t{1} << 29;
 };

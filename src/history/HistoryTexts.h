@@ -29,11 +29,7 @@ inline QString Time(int64_t t) {
 
 // "%04d-..." in local time (information list); an unconvertible time reads "0000-00-00 -1:-1:-1".
 inline QString PaddedTime(int64_t t) {
-    const std::time_t seconds = static_cast<std::time_t>(t);
-    std::tm local{};
-    if (localtime_r(&seconds, &local) == nullptr) return QStringLiteral("0000-00-00 -1:-1:-1");
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                             local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return QString::fromStdString(FormatLocalDateTime(t, true));
 }
 
 inline QString ChannelName(int channelNumber) {

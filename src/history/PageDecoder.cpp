@@ -5,6 +5,7 @@
 
 #include "history/HistoryDataSet.h"
 #include "model/DateTimeField.h"
+#include "model/LoggerChannels.h"
 
 namespace {
 // Bytes 0..6 are the frame header and the two leading data bytes; the last three are not records.
@@ -21,11 +22,24 @@ int PageDecoder::RecordsPerPage(int channelCount) {
     return (kPageReplySize - kRecordsStart - kTrailer) / (6 + 2 * std::max(channelCount, 0));
 }
 
-void PageDecoder::Begin(int64_t capacity, int pageCount) {
+void PageDecoder::Begin(int64_t capacity, int pageCount, int loggerMask) {
     std::lock_guard<std::mutex> lock(set_.Mutex());
     const int channels = set_.channelCount;
+    valueIndex_.assign(static_cast<size_t>(channels), -1);
+    int loggerChannels = channels;
+    if (loggerMask == kNoMask) {
+        for (int j = 0; j < channels; ++j) valueIndex_[static_cast<size_t>(j)] = j;
+    } else {
+        const auto mask = static_cast<uint8_t>(loggerMask);
+        loggerChannels = LoggerChannelCount(mask);
+        for (int j = 0; j < channels && j < static_cast<int>(set_.channels.size()); ++j)
+            valueIndex_[static_cast<size_t>(j)] =
+                LoggerValueIndex(mask, set_.channels[static_cast<size_t>(j)].channelNumber);
+    }
+    recordSize_ = 6 + 2 * loggerChannels;
     const int64_t pages = std::max(pageCount, 0);
-    int64_t expected = std::min<int64_t>(pages * RecordsPerPage(channels), std::max<int64_t>(capacity, 0));
+    int64_t expected =
+        std::min<int64_t>(pages * RecordsPerPage(loggerChannels), std::max<int64_t>(capacity, 0));
     set_.timestamps.clear();
     set_.timestamps.reserve(static_cast<size_t>(expected));
     for (ChannelSeries& c : set_.channels) {
@@ -51,7 +65,12 @@ void PageDecoder::DecodePage(const uint8_t* reply, int length, int64_t capacity)
         sums_.resize(static_cast<size_t>(channels), 0.0);
         started_.resize(static_cast<size_t>(channels), 0);
     }
-    const int recordSize = 6 + 2 * channels;
+    if (static_cast<int>(valueIndex_.size()) != channels) {
+        valueIndex_.resize(static_cast<size_t>(channels));
+        for (int j = 0; j < channels; ++j) valueIndex_[static_cast<size_t>(j)] = j;
+        recordSize_ = 6 + 2 * channels;
+    }
+    const int recordSize = recordSize_;
     const int end = length - kTrailer;
     // Only whole records are taken: a record cut off by the end of the region would hold undefined values.
     for (int pos = kRecordsStart; pos + recordSize <= end; pos += recordSize) {
@@ -62,9 +81,11 @@ void PageDecoder::DecodePage(const uint8_t* reply, int length, int64_t capacity)
             s.breakPoints.push_back(s.recordCount);
         s.timestamps.push_back(t);
         for (int j = 0; j < channels; ++j) {
-            const uint8_t b0 = r[6 + 2 * j];
-            const uint8_t b1 = r[7 + 2 * j];
             ChannelSeries& c = s.channels[static_cast<size_t>(j)];
+            const int index = valueIndex_[static_cast<size_t>(j)];
+            // A channel the logger does not send has no value in this record.
+            const uint8_t b0 = index >= 0 ? r[6 + 2 * index] : 0x80;
+            const uint8_t b1 = index >= 0 ? r[7 + 2 * index] : 0x01;
             if (b0 == 0x80 && b1 == 0x01) {
                 c.values.push_back(InvalidSample);
                 continue;

@@ -21,7 +21,12 @@ public:
     // Starts a download into the set's loaded channels: no records, range 0..0, normal mouse mode,
     // statistics restarted. Memory is reserved for what pageCount full pages can hold, never more
     // than capacity: the logger's announced storage may be far larger than what it sends.
-    void Begin(int64_t capacity, int pageCount);
+    // loggerMask is the logger's channel mask: its records hold one value per bit set, and each loaded
+    // channel takes the value of its own bit, so a logger with more channels than the set still decodes
+    // aligned. Without a mask the records hold exactly the set's channels, in order.
+    void Begin(int64_t capacity, int pageCount, int loggerMask = kNoMask);
+
+    static constexpr int kNoMask = -1;
 
     // Appends the records of one page reply of length bytes. Records beyond capacity are ignored,
     // a record with an impossible date is skipped whole, a record cut off by the end of the records
@@ -35,4 +40,6 @@ private:
     HistoryDataSet& set_;
     std::vector<double> sums_;
     std::vector<int> started_;
+    int recordSize_ = 6;
+    std::vector<int> valueIndex_;  // per loaded channel: its value's position in a record
 };

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "history/HistoryDataSet.h"
+#include "model/AtomicFile.h"
 #include "model/DeviceParameters.h"
+#include "model/Edition.h"
 
 // The file is little-endian and is written and read straight from memory.
 static_assert(std::endian::native == std::endian::little, "record file I/O assumes a little-endian host");
@@ -22,28 +24,53 @@ static_assert(std::endian::native == std::endian::little, "record file I/O assum
 namespace {
 constexpr int kSectionHeader = 44;  // five doubles and the valid count
 
+// Writes to a stdio stream, or appends to bytes in memory.
 class FileWriter {
 public:
     explicit FileWriter(FILE* f) : f_(f) {}
+    explicit FileWriter(std::vector<uint8_t>& bytes) : bytes_(&bytes) {}
     void Put(const void* data, size_t bytes) {
-        if (ok_ && bytes && std::fwrite(data, 1, bytes, f_) != bytes) ok_ = false;
+        if (!ok_ || bytes == 0) return;
+        if (bytes_) {
+            const auto* p = static_cast<const uint8_t*>(data);
+            bytes_->insert(bytes_->end(), p, p + bytes);
+        } else if (std::fwrite(data, 1, bytes, f_) != bytes) {
+            ok_ = false;
+            error_ = errno;
+        }
     }
     template <typename T>
     void Value(T v) {
         Put(&v, sizeof v);
     }
     bool Ok() const { return ok_; }
+    int Error() const { return error_; }
 
 private:
-    FILE* f_;
+    FILE* f_ = nullptr;
+    std::vector<uint8_t>* bytes_ = nullptr;
     bool ok_ = true;
+    int error_ = 0;
+};
+
+// Where a file is read from: an open descriptor, or bytes in memory.
+struct Source {
+    int fd = -1;
+    const uint8_t* bytes = nullptr;
+    int64_t size = 0;
 };
 
 // Reads exactly bytes at offset; every field is read at its computed offset.
-bool ReadAt(int fd, int64_t offset, void* out, size_t bytes) {
+bool ReadAt(const Source& source, int64_t offset, void* out, size_t bytes) {
+    if (source.fd < 0) {
+        if (offset < 0 || offset > source.size || static_cast<int64_t>(bytes) > source.size - offset)
+            return false;
+        if (bytes) std::memcpy(out, source.bytes + offset, bytes);
+        return true;
+    }
     auto* p = static_cast<uint8_t*>(out);
     while (bytes > 0) {
-        const ssize_t n = pread(fd, p, bytes, static_cast<off_t>(offset));
+        const ssize_t n = pread(source.fd, p, bytes, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
@@ -54,8 +81,8 @@ bool ReadAt(int fd, int64_t offset, void* out, size_t bytes) {
 }
 
 template <typename T>
-bool ReadValue(int fd, int64_t offset, T& out) {
-    return ReadAt(fd, offset, &out, sizeof out);
+bool ReadValue(const Source& source, int64_t offset, T& out) {
+    return ReadAt(source, offset, &out, sizeof out);
 }
 
 struct FdCloser {
@@ -71,11 +98,69 @@ struct StoredChannel {
     std::vector<double> values;
 };
 
+struct Counts {
+    int channels = 0;
+    int32_t records = 0;
+    int32_t breakPoints = 0;
+};
+
+// Reads the block and checks the counts against the file's length for a block of block.Capacity()
+// channel slots.
+RecordFileStatus ReadLayout(const Source& source, int64_t length, DeviceParameters& block, Counts& counts) {
+    const int b = static_cast<int>(block.Size());
+    if (length < b + 4) return RecordFileStatus::Damaged;
+    if (!ReadAt(source, 0, block.Data(), block.Size())) return RecordFileStatus::CannotOpen;
+
+    const auto& layout = block.Offsets();
+    const int channels = block.Byte(layout.enabledCount);
+    if (channels > block.Capacity()) return RecordFileStatus::TooManyChannels;
+    for (int j = 0; j < channels; ++j)
+        if (block.Byte(layout.enabledList + j) >= block.Capacity()) return RecordFileStatus::Damaged;
+
+    int32_t n = 0;
+    if (!ReadValue(source, b, n)) return RecordFileStatus::CannotOpen;
+    if (n < 0) return RecordFileStatus::Damaged;
+    const int64_t breakOffset = RecordFile::FileLength(b, n, channels, 0) - 4;
+    if (breakOffset + 4 > length) return RecordFileStatus::Damaged;
+    int32_t k = 0;
+    if (!ReadValue(source, breakOffset, k)) return RecordFileStatus::CannotOpen;
+    if (k < 0 || RecordFile::FileLength(b, n, channels, k) != length) return RecordFileStatus::Damaged;
+    counts = {channels, n, k};
+    return RecordFileStatus::Ok;
+}
+
+// The whole file: block, time stamps, channel sections, break points. Takes the set's lock.
+void WriteRecordFile(FileWriter& w, const HistoryDataSet& set, const DeviceParameters& history) {
+    std::lock_guard<std::mutex> lock(set.Mutex());
+    const int32_t n = set.recordCount;
+    w.Put(history.Data(), history.Size());
+    w.Value<int32_t>(n);
+    w.Put(set.timestamps.data(), sizeof(int64_t) * std::min<size_t>(set.timestamps.size(), n));
+    for (const ChannelSeries& c : set.channels) {
+        w.Value(c.maximum);
+        w.Value(c.minimum);
+        w.Value(c.average);
+        w.Value(c.displayTop);
+        w.Value(c.displayBottom);
+        w.Value<int32_t>(c.validCount);
+        const size_t have = std::min<size_t>(c.values.size(), n);
+        w.Put(c.values.data(), sizeof(double) * have);
+        for (size_t i = have; i < static_cast<size_t>(n); ++i) w.Value(InvalidSample);
+    }
+    w.Value<int32_t>(static_cast<int32_t>(set.breakPoints.size()));
+    w.Put(set.breakPoints.data(), sizeof(BreakPoint) * set.breakPoints.size());
+}
+
 int64_t PhysicalMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long size = sysconf(_SC_PAGE_SIZE);
     return pages > 0 && size > 0 ? static_cast<int64_t>(pages) * size : INT64_MAX;
 }
+}  // namespace
+
+namespace {
+RecordFileStatus LoadFrom(const Source& source, int64_t length, HistoryDataSet& set,
+                          DeviceParameters& history, int64_t memoryLimit);
 }  // namespace
 
 std::string RecordFile::SavePath(const std::string& chosen) {
@@ -99,39 +184,30 @@ int64_t RecordFile::FileLength(int blockSize, int64_t n, int64_t c, int64_t k) {
 }
 
 RecordFileStatus RecordFile::Save(const std::string& chosenPath, const HistoryDataSet& set,
-                                  const DeviceParameters& history, std::string* writtenPath) {
+                                  const DeviceParameters& history, std::string* writtenPath,
+                                  SaveFailure* failure) {
     const std::string path = SavePath(chosenPath);
     if (writtenPath) *writtenPath = path;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return RecordFileStatus::CannotCreate;
+    AtomicFile file(path);
+    if (failure) *failure = {file.Error(), file.TargetExisted()};
+    if (file.Fd() < 0) return RecordFileStatus::CannotCreate;
+    FILE* f = fdopen(file.TakeFd(), "wb");
+    if (!f) {
+        file.Fail(errno);
+        if (failure) failure->systemError = file.Error();
+        return RecordFileStatus::CannotCreate;
+    }
     std::vector<char> buffer(1 << 20);
     std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
 
     FileWriter w(f);
-    {
-        std::lock_guard<std::mutex> lock(set.Mutex());
-        const int32_t n = set.recordCount;
-        w.Put(history.Data(), history.Size());
-        w.Value<int32_t>(n);
-        w.Put(set.timestamps.data(), sizeof(int64_t) * std::min<size_t>(set.timestamps.size(), n));
-        for (const ChannelSeries& c : set.channels) {
-            w.Value(c.maximum);
-            w.Value(c.minimum);
-            w.Value(c.average);
-            w.Value(c.displayTop);
-            w.Value(c.displayBottom);
-            w.Value<int32_t>(c.validCount);
-            const size_t have = std::min<size_t>(c.values.size(), n);
-            w.Put(c.values.data(), sizeof(double) * have);
-            for (size_t i = have; i < static_cast<size_t>(n); ++i) w.Value(InvalidSample);
-        }
-        w.Value<int32_t>(static_cast<int32_t>(set.breakPoints.size()));
-        w.Put(set.breakPoints.data(), sizeof(BreakPoint) * set.breakPoints.size());
-    }
-    const bool closed = std::fclose(f) == 0;
-    if (!w.Ok() || !closed) {
-        // A truncated record file would later be refused anyway; do not leave it behind.
-        std::remove(path.c_str());
+    WriteRecordFile(w, set, history);
+    // The data must be on the disk before the new file takes the old one's name.
+    if (!w.Ok()) file.Fail(w.Error());
+    if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) file.Fail(errno);
+    if (std::fclose(f) != 0) file.Fail(errno);
+    if (file.Error() != 0 || !file.Commit()) {
+        if (failure) failure->systemError = file.Error();
         return RecordFileStatus::WriteFailed;
     }
     return RecordFileStatus::Ok;
@@ -139,31 +215,44 @@ RecordFileStatus RecordFile::Save(const std::string& chosenPath, const HistoryDa
 
 RecordFileStatus RecordFile::Load(const std::string& path, HistoryDataSet& set, DeviceParameters& history,
                                   int64_t memoryLimit) {
-    FdCloser file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    const int fd = file.fd;
+    // Opening a FIFO or some devices for reading waits for a writer: look at the type first, and open
+    // without blocking in case the name changes in between.
     struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return RecordFileStatus::CannotOpen;
-    const int64_t length = st.st_size;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return RecordFileStatus::CannotOpen;
+    FdCloser file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return RecordFileStatus::CannotOpen;
+    return LoadFrom(Source{file.fd, nullptr, 0}, st.st_size, set, history, memoryLimit);
+}
 
+RecordFileStatus RecordFile::LoadBytes(const uint8_t* bytes, size_t size, HistoryDataSet& set,
+                                       DeviceParameters& history) {
+    return LoadFrom(Source{-1, bytes, static_cast<int64_t>(size)}, static_cast<int64_t>(size), set, history,
+                    0);
+}
+
+namespace {
+RecordFileStatus LoadFrom(const Source& source, int64_t length, HistoryDataSet& set,
+                          DeviceParameters& history, int64_t memoryLimit) {
     DeviceParameters block(history.Capacity());
+    Counts counts;
+    const RecordFileStatus layout = ReadLayout(source, length, block, counts);
+    if (layout == RecordFileStatus::Damaged || layout == RecordFileStatus::TooManyChannels) {
+        // A file of the other edition has a longer or shorter block: say so rather than "damaged".
+        const int own = history.Capacity();
+        for (Edition edition : {Edition::Chinese, Edition::English}) {
+            const int other = ChannelCapacityOf(edition);
+            if (other == own) continue;
+            DeviceParameters otherBlock(other);
+            Counts otherCounts;
+            if (ReadLayout(source, length, otherBlock, otherCounts) == RecordFileStatus::Ok)
+                return RecordFileStatus::OtherEdition;
+        }
+    }
+    if (layout != RecordFileStatus::Ok) return layout;
     const int b = static_cast<int>(block.Size());
-    if (length < b + 4) return RecordFileStatus::Damaged;
-    if (!ReadAt(fd, 0, block.Data(), block.Size())) return RecordFileStatus::CannotOpen;
-
-    const auto& layout = block.Offsets();
-    const int channels = block.Byte(layout.enabledCount);
-    if (channels > block.Capacity()) return RecordFileStatus::TooManyChannels;
-    for (int j = 0; j < channels; ++j)
-        if (block.Byte(layout.enabledList + j) >= block.Capacity()) return RecordFileStatus::Damaged;
-
-    int32_t n = 0;
-    if (!ReadValue(fd, b, n)) return RecordFileStatus::CannotOpen;
-    if (n < 0) return RecordFileStatus::Damaged;
-    const int64_t breakOffset = FileLength(b, n, channels, 0) - 4;
-    if (breakOffset + 4 > length) return RecordFileStatus::Damaged;
-    int32_t k = 0;
-    if (!ReadValue(fd, breakOffset, k)) return RecordFileStatus::CannotOpen;
-    if (k < 0 || FileLength(b, n, channels, k) != length) return RecordFileStatus::Damaged;
+    const int channels = counts.channels;
+    const int32_t n = counts.records;
+    const int32_t k = counts.breakPoints;
 
     // Refuse what cannot be held rather than letting the system kill the program half-way. The old
     // records stay held until the new ones are read, so both count.
@@ -183,20 +272,25 @@ RecordFileStatus RecordFile::Load(const std::string& path, HistoryDataSet& set, 
     }
 
     int64_t offset = b + 4;
-    if (n > 0 && !ReadAt(fd, offset, timestamps.data(), 8 * static_cast<size_t>(n)))
+    if (n > 0 && !ReadAt(source, offset, timestamps.data(), 8 * static_cast<size_t>(n)))
         return RecordFileStatus::CannotOpen;
     offset += 8 * static_cast<int64_t>(n);
     for (StoredChannel& c : stored) {
-        if (!ReadValue(fd, offset, c.maximum) || !ReadValue(fd, offset + 8, c.minimum) ||
-            !ReadValue(fd, offset + 16, c.average) || !ReadValue(fd, offset + 24, c.displayTop) ||
-            !ReadValue(fd, offset + 32, c.displayBottom) || !ReadValue(fd, offset + 40, c.validCount))
+        if (!ReadValue(source, offset, c.maximum) || !ReadValue(source, offset + 8, c.minimum) ||
+            !ReadValue(source, offset + 16, c.average) || !ReadValue(source, offset + 24, c.displayTop) ||
+            !ReadValue(source, offset + 32, c.displayBottom) || !ReadValue(source, offset + 40, c.validCount))
             return RecordFileStatus::CannotOpen;
-        if (n > 0 && !ReadAt(fd, offset + kSectionHeader, c.values.data(), 8 * static_cast<size_t>(n)))
+        if (n > 0 && !ReadAt(source, offset + kSectionHeader, c.values.data(), 8 * static_cast<size_t>(n)))
             return RecordFileStatus::CannotOpen;
         offset += kSectionHeader + 8 * static_cast<int64_t>(n);
     }
-    if (k > 0 && !ReadAt(fd, offset + 4, breakPoints.data(), 4 * static_cast<size_t>(k)))
+    if (k > 0 && !ReadAt(source, offset + 4, breakPoints.data(), 4 * static_cast<size_t>(k)))
         return RecordFileStatus::CannotOpen;
+    // The chart finds break points by bisection: they must be ascending record indices 1..n-1.
+    for (size_t i = 0; i < breakPoints.size(); ++i) {
+        const BreakPoint p = breakPoints[i];
+        if (p < 1 || p >= n || (i > 0 && p <= breakPoints[i - 1])) return RecordFileStatus::Damaged;
+    }
 
     // Everything is read and checked: only now replace the current history.
     set.ClearData();
@@ -224,6 +318,8 @@ RecordFileStatus RecordFile::Load(const std::string& path, HistoryDataSet& set, 
     return RecordFileStatus::Ok;
 }
 
+}  // namespace
+
 TextId RecordFile::Message(RecordFileStatus status) {
     switch (status) {
         case RecordFileStatus::CannotCreate:
@@ -234,6 +330,8 @@ TextId RecordFile::Message(RecordFileStatus status) {
             return TextId::RecordFileDamaged;
         case RecordFileStatus::TooManyChannels:
             return TextId::RecordFileTooManyChannels;
+        case RecordFileStatus::OtherEdition:
+            return TextId::RecordFileOtherEdition;
         case RecordFileStatus::TooLarge:
             return TextId::RecordFileTooLarge;
         case RecordFileStatus::Ok:
@@ -241,4 +339,18 @@ TextId RecordFile::Message(RecordFileStatus status) {
             break;
     }
     return TextId::RecordFileCannotOpen;
+}
+
+std::string RecordFile::SaveMessage(RecordFileStatus status, const SaveFailure& failure) {
+    if (status != RecordFileStatus::WriteFailed) return Tx(Message(status));
+    const char* reason = std::strerror(failure.systemError != 0 ? failure.systemError : EIO);
+    return FormatText(
+        Tx(failure.existingKept ? TextId::SaveFailedExistingKept : TextId::SaveFailedNothingSaved), reason);
+}
+
+std::vector<uint8_t> RecordFile::Bytes(const HistoryDataSet& set, const DeviceParameters& history) {
+    std::vector<uint8_t> bytes;
+    FileWriter w(bytes);
+    WriteRecordFile(w, set, history);
+    return bytes;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/Texts.h"
 
@@ -12,10 +13,11 @@ class HistoryDataSet;
 enum class RecordFileStatus {
     Ok,
     CannotCreate,     // save: the file could not be created; nothing was written
-    WriteFailed,      // save: a write failed part-way; the partial file was removed
+    WriteFailed,      // save: a write failed part-way; no partial file, an existing file is kept
     CannotOpen,       // load: the file could not be opened or read
     Damaged,          // load: shorter or longer than its counts require, or a negative count
     TooManyChannels,  // load: more enabled channels than this edition's channel slots
+    OtherEdition,     // load: the file's length fits the other edition's layout, not this one
     TooLarge,         // load: the records do not fit in memory
 };
 
@@ -32,19 +34,35 @@ public:
     // Exact file length for the counts.
     static int64_t FileLength(int blockSize, int64_t records, int64_t channels, int64_t breakPoints);
 
+    // Why a save failed: the system's error and whether a file of that name was there (and is kept).
+    struct SaveFailure {
+        int systemError = 0;
+        bool existingKept = false;
+    };
+
     // Writes every record of the set (whatever range is shown) with the current statistics, to
-    // SavePath(chosenPath); writtenPath receives that path. Takes the set's lock.
+    // SavePath(chosenPath); writtenPath receives that path. The file is written beside the target and
+    // replaces it only when complete. Takes the set's lock.
     static RecordFileStatus Save(const std::string& chosenPath, const HistoryDataSet& set,
-                                 const DeviceParameters& history, std::string* writtenPath = nullptr);
+                                 const DeviceParameters& history, std::string* writtenPath = nullptr,
+                                 SaveFailure* failure = nullptr);
 
     // Reads a file into the history parameters and the set (channels rebuilt from the block, stored
     // statistics and display bounds, range = all records). Every check runs before anything is
-    // changed: on any status but Ok, set and history are untouched. The new records are read while the
-    // set still holds the old ones, so both must fit in memoryLimit bytes (0: half the physical memory)
-    // or the file is refused as TooLarge.
+    // changed: on any status but Ok, set and history are untouched. Only a regular file is read; a
+    // FIFO or a device is refused without blocking. Break points must be ascending record indices.
+    // The new records are read while the set still holds the old ones, so both must fit in
+    // memoryLimit bytes (0: half the physical memory) or the file is refused as TooLarge.
     static RecordFileStatus Load(const std::string& path, HistoryDataSet& set, DeviceParameters& history,
                                  int64_t memoryLimit = 0);
 
+    // The same for a file held in memory, and the bytes Save writes (for checks of the layout).
+    static RecordFileStatus LoadBytes(const uint8_t* bytes, size_t size, HistoryDataSet& set,
+                                      DeviceParameters& history);
+    static std::vector<uint8_t> Bytes(const HistoryDataSet& set, const DeviceParameters& history);
+
     // The user message for a failure status (not meaningful for Ok).
     static TextId Message(RecordFileStatus status);
+    // The message of a failed save, with the system's reason for a failed write.
+    static std::string SaveMessage(RecordFileStatus status, const SaveFailure& failure);
 };

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-DateTimeField DateTimeField::FromBytes(const uint8_t* b) { return {b[0], b[1], b[2], b[3], b[4], b[5]}; }
+DateTimeField DateTimeField::FromBytes(const uint8_t* b) {
+    return {b[0], b[1], b[2], b[3], b[4], b[5]};
+}
 
 void DateTimeField::ToBytes(uint8_t* b) const {
     b[0] = year;
@@ -45,23 +47,32 @@ std::tm EpochToLocal(int64_t seconds) {
 
 DateTimeField FieldFromEpoch(int64_t seconds) {
     std::tm t = EpochToLocal(seconds);
-    int year = t.tm_year + 1900;
+    const int64_t year = int64_t{t.tm_year} + 1900;
     return {static_cast<uint8_t>((year + 48) % 256), static_cast<uint8_t>(t.tm_mon + 1),
             static_cast<uint8_t>(t.tm_mday),         static_cast<uint8_t>(t.tm_hour),
             static_cast<uint8_t>(t.tm_min),          static_cast<uint8_t>(t.tm_sec)};
 }
 
-namespace {
-std::string FormatLocal(int64_t seconds, const char* format) {
-    std::tm t = EpochToLocal(seconds);
-    char text[64];
-    std::snprintf(text, sizeof text, format, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
-                  t.tm_sec);
-    return text;
+LocalDateTime LocalDateTimeOf(int64_t seconds) {
+    LocalDateTime f;
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) return f;
+    f.year = int64_t{local.tm_year} + 1900;
+    f.month = local.tm_mon + 1;
+    f.day = local.tm_mday;
+    f.hour = local.tm_hour;
+    f.minute = local.tm_min;
+    f.second = local.tm_sec;
+    f.ok = true;
+    return f;
 }
-}  // namespace
 
-std::string FormatEpoch(int64_t seconds) { return FormatLocal(seconds, "%d-%02d-%02d %02d:%02d:%02d"); }
-std::string FormatEpochPadded(int64_t seconds) {
-    return FormatLocal(seconds, "%04d-%02d-%02d %02d:%02d:%02d");
+std::string FormatLocalDateTime(int64_t seconds, bool padYear) {
+    const LocalDateTime f = LocalDateTimeOf(seconds);
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  padYear ? "%04lld-%02d-%02d %02d:%02d:%02d" : "%lld-%02d-%02d %02d:%02d:%02d",
+                  static_cast<long long>(f.year), f.month, f.day, f.hour, f.minute, f.second);
+    return text;
 }

@@ -27,6 +27,20 @@ int64_t LocalToEpoch(const DateTimeField& field);
 std::tm EpochToLocal(int64_t seconds);
 // The field of a local time; the year byte is (year + 48) mod 256, which is year - 2000 for 2000..2207.
 DateTimeField FieldFromEpoch(int64_t seconds);
-// "%d-%02d-%02d %02d:%02d:%02d" and "%04d-%02d-%02d %02d:%02d:%02d" of a time stamp in local time.
-std::string FormatEpoch(int64_t seconds);
-std::string FormatEpochPadded(int64_t seconds);
+
+// Local calendar fields of a time stamp. The year is 64-bit, so a time stamp far beyond what local
+// time can show (a crafted file) cannot overflow it. When the system cannot convert the stamp, ok is
+// false and the fields read year 0, month 0, day 0 and -1 for the time of day.
+struct LocalDateTime {
+    int64_t year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = -1;
+    int minute = -1;
+    int second = -1;
+    bool ok = false;
+};
+LocalDateTime LocalDateTimeOf(int64_t seconds);
+// "Y-MM-DD hh:mm:ss" of a time stamp in local time, the year unpadded ("%d") or at least four digits
+// ("%04d"); a stamp the system cannot convert reads "0-00-00 -1:-1:-1" (padded "0000-...").
+std::string FormatLocalDateTime(int64_t seconds, bool padYear = false);

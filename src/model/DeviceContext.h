@@ -8,6 +8,10 @@
 #include "model/DeviceParameters.h"
 #include "model/UnitTable.h"
 
+// Serial port numbers run from 1 to 256 ("COM1".."COM256").
+inline constexpr int kLowestPort = 1;
+inline constexpr int kHighestPort = 256;
+
 constexpr int kCelsius = 17;
 constexpr int kFahrenheit = 170;
 

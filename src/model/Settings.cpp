@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kHighestPort = 256;
-
 // A leading decimal number modulo 256, read like atoi: blanks, a sign, digits up to a non-digit.
 uint32_t ColorPart(const std::string& text, size_t begin, size_t end) {
     size_t i = begin;

@@ -264,7 +264,7 @@ void CRealdataDlg::OnPollFinished(const RealtimeReading& reading) {
 void CRealdataDlg::StoreSample() {
     data_.StoreSample();
     if (data_.showValues) {
-        const QString time = QString::fromStdString(FormatEpoch(data_.pollTime));
+        const QString time = QString::fromStdString(FormatLocalDateTime(data_.pollTime));
         for (int r = 0; r < data_.ChannelCount() && r < model_->rowCount(); ++r) {
             model_->item(r, kColValue)
                 ->setText(
@@ -313,7 +313,8 @@ void CRealdataDlg::MoveCursor(QPoint pos) {
 
 void CRealdataDlg::SetCursorCells(int slot) {
     if (slot < 0) return;
-    const QString time = QString::fromStdString(FormatEpoch(data_.sampleTimes[static_cast<size_t>(slot)]));
+    const QString time =
+        QString::fromStdString(FormatLocalDateTime(data_.sampleTimes[static_cast<size_t>(slot)]));
     for (int r = 0; r < data_.ChannelCount() && r < model_->rowCount(); ++r) {
         const double value = data_.channels[static_cast<size_t>(r)].samples[static_cast<size_t>(slot)];
         model_->item(r, kColValue)->setText(QString::fromStdString(RealtimeValueText(value)));

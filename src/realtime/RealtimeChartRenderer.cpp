@@ -86,7 +86,7 @@ void DrawCursor(QPainter& p, RealtimeData& data, UnitTable& units, int w, int h)
         BoxedText(p, at.x, at.y + kTextLineHeight * i, QString::fromStdString(line));
     }
     BoxedText(p, at.x, at.y + kTextLineHeight * data.ChannelCount(),
-              QString::fromStdString(FormatEpoch(data.sampleTimes[slot])));
+              QString::fromStdString(FormatLocalDateTime(data.sampleTimes[slot])));
 }
 }  // namespace
 

@@ -10,7 +10,9 @@
 #include <ctime>
 
 #include "history/HistoryDataSet.h"
+#include "model/AtomicFile.h"
 #include "model/CodePage.h"
+#include "model/DateTimeField.h"
 #include "model/Texts.h"
 
 namespace {
@@ -21,18 +23,16 @@ constexpr size_t kChunkBytes = 1 << 20;
 // Writes the file through one buffer; remembers the first failure and ignores later output.
 class ExportSink {
 public:
-    explicit ExportSink(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) error_ = errno;
+    explicit ExportSink(const std::string& path) : file_(path) {
+        fd_ = file_.Fd();
+        if (fd_ < 0) error_ = file_.Error();
         buffer_.reserve(kChunkBytes + 4096);
-    }
-    ~ExportSink() {
-        if (fd_ >= 0) ::close(fd_);
     }
     ExportSink(const ExportSink&) = delete;
     ExportSink& operator=(const ExportSink&) = delete;
 
     bool Opened() const { return fd_ >= 0; }
+    bool ExistingKept() const { return file_.TargetExisted(); }
     int Error() const { return error_; }
     std::string& Buffer() { return buffer_; }
 
@@ -47,9 +47,11 @@ public:
         EndLine();
     }
 
+    // Writes what is left and puts the file in place of any file of that name; on failure that file stays.
     bool Finish() {
         Flush();
-        if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0) error_ = errno;
+        if (error_ != 0) file_.Fail(error_);
+        if (!file_.Commit() && error_ == 0) error_ = file_.Error() != 0 ? file_.Error() : EIO;
         fd_ = -1;
         return error_ == 0;
     }
@@ -71,25 +73,19 @@ private:
         buffer_.clear();
     }
 
-    int fd_ = -1;
+    AtomicFile file_;
+    int fd_ = -1;  // held by file_
     int error_ = 0;
     std::string buffer_;
 };
 
-struct LocalFields {
-    int year = 0, month = 0, day = 0, hour = -1, minute = -1, second = -1;
-};
-
-// Calendar fields of a time stamp in local time; a failed conversion gives 0 / -1 fields.
-LocalFields Local(int64_t timestamp) {
-    LocalFields f;
-    const std::time_t t = static_cast<std::time_t>(timestamp);
-    std::tm local{};
-    if (localtime_r(&t, &local) != nullptr) {
-        f = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-             local.tm_hour,        local.tm_min,     local.tm_sec};
-    }
-    return f;
+// The label with the device number in place of its "%s": every byte of the number, a NUL included,
+// which a printf-style format would cut off.
+std::string DeviceLabel(const std::string& label, const std::string& deviceNumber) {
+    std::string line = label;
+    const size_t at = line.find("%s");
+    if (at != std::string::npos) line.replace(at, 2, deviceNumber);
+    return line;
 }
 
 enum class Format { Text, Csv };
@@ -142,14 +138,15 @@ ExportResult WriteExport(Format format, const std::string& path, const HistoryDa
     const int last = std::clamp(set.rangeLast, 0, records - 1);
     const int count = std::max(0, last - first + 1);
 
-    const LocalFields now = Local(exportTime);
-    sink.TextLine(
-        FormatText(Tx(labels.saveTime), now.year, now.month, now.day, now.hour, now.minute, now.second));
-    const LocalFields start = Local(set.timestamps[static_cast<size_t>(first)]);
-    const LocalFields end = Local(set.timestamps[static_cast<size_t>(last)]);
-    sink.TextLine(FormatText(Tx(labels.device), deviceNumber.c_str()) +
-                  FormatText(Tx(labels.rangeInfo), count, start.year, start.month, start.day, start.hour,
-                             start.minute, start.second, end.year, end.month, end.day, end.hour, end.minute,
+    const LocalDateTime now = LocalDateTimeOf(exportTime);
+    sink.TextLine(FormatText(Tx(labels.saveTime), static_cast<long long>(now.year), now.month, now.day,
+                             now.hour, now.minute, now.second));
+    const LocalDateTime start = LocalDateTimeOf(set.timestamps[static_cast<size_t>(first)]);
+    const LocalDateTime end = LocalDateTimeOf(set.timestamps[static_cast<size_t>(last)]);
+    sink.TextLine(DeviceLabel(Tx(labels.device), deviceNumber) +
+                  FormatText(Tx(labels.rangeInfo), count, static_cast<long long>(start.year), start.month,
+                             start.day, start.hour, start.minute, start.second,
+                             static_cast<long long>(end.year), end.month, end.day, end.hour, end.minute,
                              end.second));
 
     for (const ChannelListRow& row : rows) {
@@ -186,7 +183,7 @@ ExportResult WriteExport(Format format, const std::string& path, const HistoryDa
         sink.EndLine();
     }
 
-    if (!sink.Finish()) return {ExportResult::WriteFailed, sink.Error()};
+    if (!sink.Finish()) return {ExportResult::WriteFailed, sink.Error(), sink.ExistingKept()};
     return {};
 }
 
@@ -201,7 +198,9 @@ std::string ExportResult::Message() const {
         case CreateFailed:
             return Tx(TextId::ExportCreateFailed);
         case WriteFailed:
-            return std::strerror(systemError);
+            return FormatText(
+                Tx(existingKept ? TextId::SaveFailedExistingKept : TextId::SaveFailedNothingSaved),
+                std::strerror(systemError != 0 ? systemError : EIO));
     }
     return "";
 }
@@ -220,8 +219,8 @@ std::string ApplyExportExtension(const std::string& path, int filterIndex) {
 
 std::string DeviceNumberText(const std::string& serialBytes) {
     std::string text;
+    // All eight bytes, a NUL among them included, as the information list shows them.
     for (unsigned char byte : serialBytes) {
-        if (byte == 0) break;
         if (byte < 0x80) {
             text.push_back(static_cast<char>(byte));
         } else {

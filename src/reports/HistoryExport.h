@@ -17,13 +17,15 @@ struct ExportResult {
         Ok,
         NoData,        // no channel or no record: nothing was created
         CreateFailed,  // the file could not be created; nothing was written
-        WriteFailed,   // a write failed part-way; what was written stays in the file
+        WriteFailed,   // a write failed part-way; nothing replaced a file of that name
     };
     Code code = Ok;
-    int systemError = 0;  // errno of CreateFailed / WriteFailed
+    int systemError = 0;        // errno of CreateFailed / WriteFailed
+    bool existingKept = false;  // WriteFailed: a file of that name was there and is unchanged
 
     bool Succeeded() const { return code == Ok; }
-    // The user message of the current edition ("创建文件失败", the system's error text for a failed write).
+    // The user message of the current edition ("创建文件失败"; for a failed write, whether an existing
+    // file is kept and the system's error text).
     std::string Message() const;
 };
 
@@ -32,14 +34,15 @@ struct ExportResult {
 // (case-sensitive): report.csv with the text entry gives report.csv.txt, report.TXT gives report.TXT.txt.
 std::string ApplyExportExtension(const std::string& path, int filterIndex);
 
-// The device number of the history's DeviceInfo as text: each byte is the character with that code;
-// the text ends at a NUL byte.
+// The device number of the history's DeviceInfo as text: each of the eight bytes is the character with
+// that code, a NUL byte included.
 std::string DeviceNumberText(const std::string& serialBytes);
 
 // The selected range rangeFirst..rangeLast of the set as a tab-separated text file (code page 936,
 // CR LF, no byte-order mark), with one summary line per channel-list row copied from its columns
 // 0, 1, 3, 5 to 9. deviceNumber is the text of DeviceNumberText; exportTime the moment of saving.
-// Creates or truncates path. Reads the set without its lock: call it while no worker writes the set.
+// Written beside path and put in its place only when complete. Reads the set without its lock: call it while
+// no worker writes the set.
 ExportResult WriteTextExport(const std::string& path, const HistoryDataSet& set,
                              const std::vector<ChannelListRow>& rows, const std::string& deviceNumber,
                              int64_t exportTime);

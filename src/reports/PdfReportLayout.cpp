@@ -28,7 +28,7 @@ constexpr double kLabelClearance = 2;
 
 std::string TimeText(const HistoryDataSet& set, int index) {
     if (index < 0 || index >= static_cast<int>(set.timestamps.size())) return "";
-    return FormatEpoch(set.timestamps[static_cast<size_t>(index)]);
+    return FormatLocalDateTime(set.timestamps[static_cast<size_t>(index)]);
 }
 
 std::string HeadingTime(int64_t now) {
@@ -167,9 +167,9 @@ ReportDocument BuildPdfReport(const ReportSource& source) {
             return set.timestamps[static_cast<size_t>(std::clamp(i, 0, set.recordCount - 1))];
         };
         const int64_t start = stamp(set.rangeFirst), end = stamp(set.rangeLast);
-        labels[0] = FormatEpoch(start);
-        labels[1] = FormatEpoch(MiddleTime(start, end));
-        labels[2] = FormatEpoch(end);
+        labels[0] = FormatLocalDateTime(start);
+        labels[1] = FormatLocalDateTime(MiddleTime(start, end));
+        labels[2] = FormatLocalDateTime(end);
     }
 
     std::vector<int> shown;

@@ -35,9 +35,9 @@ public:
           chinese_(IsChineseEdition()) {
         if (set_.recordCount > 0) {
             const int64_t start = Stamp(range.first), end = Stamp(range.last);
-            timeLabels_[0] = FormatEpoch(start);
-            timeLabels_[1] = FormatEpoch(MiddleTime(start, end));
-            timeLabels_[2] = FormatEpoch(end);
+            timeLabels_[0] = FormatLocalDateTime(start);
+            timeLabels_[1] = FormatLocalDateTime(MiddleTime(start, end));
+            timeLabels_[2] = FormatLocalDateTime(end);
         }
     }
 
@@ -382,7 +382,7 @@ ReportPage BuildDataPage(const ReportSource& source, const PrintRange& range, in
         const int top = k * r;
         items.push_back(Cell(indexLeft, top, indexWidth, r, FormatText("%d", i + 1)));
         items.push_back(
-            Cell(timeLeft, top, timeWidth, r, FormatEpoch(set.timestamps[static_cast<size_t>(i)])));
+            Cell(timeLeft, top, timeWidth, r, FormatLocalDateTime(set.timestamps[static_cast<size_t>(i)])));
         for (int c = 0; c < channels; ++c) {
             const double value = set.channels[static_cast<size_t>(c)].values[static_cast<size_t>(i)];
             items.push_back(Cell(valuesLeft + c * valueWidth + valueIndent, top, valueWidth - valueIndent, r,

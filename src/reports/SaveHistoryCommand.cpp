@@ -97,8 +97,10 @@ bool SaveHistoryCommand::RunTextExport(QWidget* parent, const HistoryDataSet& se
     const std::string chosen = QFile::encodeName(choice.path).toStdString();
 
     if (choice.filterIndex == kExportFilterRecordFile) {
-        const RecordFileStatus status = RecordFile::Save(chosen, set, history);
-        if (status != RecordFileStatus::Ok) ShowMessage(parent, RecordFile::Message(status));
+        RecordFile::SaveFailure failure;
+        const RecordFileStatus status = RecordFile::Save(chosen, set, history, nullptr, &failure);
+        if (status != RecordFileStatus::Ok)
+            ShowMessage(parent, QString::fromStdString(RecordFile::SaveMessage(status, failure)));
         return status == RecordFileStatus::Ok;
     }
     const bool csv = choice.filterIndex == kExportFilterCsv;

@@ -1,6 +1,7 @@
 #include "skin/LoadBmp.h"
 
 #include <QPainter>
+#include <QSet>
 #include <QWidget>
 
 #include "model/Edition.h"
@@ -89,6 +90,20 @@ void CLoadBmp::ReadWindowSize() {
     QSize size = ReadSkinSize(SkinFilePath(), SkinKey::kMainSettings, SkinKey::kMainWindowSize);
     // A broken size must not ask for a window of gigabytes; negative sizes read as empty.
     size = size.expandedTo(QSize(0, 0)).boundedTo(QSize(kMaxCropSide, kMaxCropSide));
+    m_builtInSize = false;
+    if (size.isEmpty() && !BuiltInSize().isEmpty()) {
+        // No usable size (missing file or folder, or no MainWindow_Size): a zero-sized bar would
+        // leave an invisible window. Say the skin failed, once per skin folder, and go on with the
+        // built-in size.
+        static QSet<QString> warned;
+        const QString folder = ImagePath(QString());
+        if (!warned.contains(folder)) {
+            warned.insert(folder);
+            ShowSkinImageWarning(SkinFilePath());
+        }
+        size = BuiltInSize();
+        m_builtInSize = true;
+    }
     m_skinSize = size;
     m_expandPoint = QPoint(size.width() / 2, size.height() / 2);
     if (m_owner) m_owner->setGeometry(0, 0, size.width(), size.height());

@@ -55,8 +55,10 @@ public:
     void SetExpandPoint(const QPoint& point) { m_expandPoint = point; }
     QPoint ExpandPoint() const { return m_expandPoint; }
 
-    // MainWindow_Size (0 x 0 when missing).
+    // MainWindow_Size; the bar's built-in size when the skin has none (a missing or broken skin).
     QSize SkinSize() const { return m_skinSize; }
+    // True when MainWindow_Size was missing and the built-in size stands in.
+    bool UsesBuiltInSize() const { return m_builtInSize; }
     // Full path of the skin file and of an image named in it.
     QString SkinFilePath() const;
     QString ImagePath(const QString& fileName) const;
@@ -77,6 +79,9 @@ public:
 protected:
     // Subclasses create their controls here; called once at the end of LoadSkin.
     virtual void CreateControls() = 0;
+    // The size of the bar when its skin file gives none: the default skin's, so that a missing or
+    // broken skin still gives a visible window. Empty for bars without one.
+    virtual QSize BuiltInSize() const { return QSize(); }
 
     // Generic button: state images cut from ButtonImage at N_UpPosition.. when the sheet was loaded,
     // else from the four background images at N_Position. Visible child of the owner with that id.
@@ -108,6 +113,7 @@ private:
     QImage m_buttonImage;
     QPointer<QWidget> m_owner;
     QSize m_skinSize;
+    bool m_builtInSize = false;
     QPoint m_expandPoint;
     QMap<int, QPointer<CxSkinButton>> m_buttonsById;
     QMap<QString, QPointer<CxSkinButton>> m_buttonsByName;

@@ -7,6 +7,7 @@
 #include "app/MainLayout.h"
 #include "app/SingleInstanceLock.h"
 #include "app/TitlebarRules.h"
+#include "support/TimeZoneScope.h"
 
 Q_DECLARE_METATYPE(TitleFlags)
 
@@ -196,8 +197,7 @@ private slots:
         QFETCH(int, month);
         QFETCH(int, day);
         QFETCH(QString, expected);
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
+        TimeZoneScope zone("Asia/Shanghai");
         std::tm local{};
         local.tm_year = year - 1900;
         local.tm_mon = month - 1;

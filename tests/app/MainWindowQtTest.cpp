@@ -3,6 +3,10 @@
 #include <QScreen>
 #include <QTreeWidget>
 #include <QtTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "AppFixture.h"
 #include "app/AppEvents.h"
@@ -13,6 +17,7 @@
 #include "app/RightbarDlg.h"
 #include "app/SingleInstanceLock.h"
 #include "app/TitlebarDlg.h"
+#include "device/Frame.h"
 #include "menus/SkinnedMenu.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
@@ -21,7 +26,9 @@
 #include "model/Settings.h"
 #include "skin/ShowMessage.h"
 #include "skin/SkinButton.h"
+#include "skin/SkinWarning.h"
 #include "support/EmulatorProcess.h"
+#include "support/FakeSerialPort.h"
 
 Q_DECLARE_METATYPE(Edition)
 Q_DECLARE_METATYPE(std::vector<std::string>)
@@ -53,6 +60,36 @@ bool AbstractNameHeld(const QString& name) {
     const QByteArray needle = " @" + name.toUtf8() + "\n";
     return (file.readAll() + "\n").contains(needle);
 }
+
+// A logger in memory that answers the connect sequence, and notes when a second exchange opens the
+// port while another one still has it open.
+class HeldLoggerPort : public FakeSerialPort {
+public:
+    bool Open(int port, int baudRate, char parity, int dataBits, int stopBits) override {
+        // Like a port opened exclusively: a second open while one is open is refused.
+        if (IsOpen()) {
+            overlapped = true;
+            return false;
+        }
+        return FakeSerialPort::Open(port, baudRate, parity, dataBits, stopBits);
+    }
+    static std::vector<uint8_t> Reply(const std::vector<uint8_t>& request, uint8_t mask = 0x01) {
+        switch (request[2]) {
+            case 0x01: {
+                std::vector<uint8_t> data(106, 0);
+                data[DeviceParameters::kReportedMask] = mask;
+                return ReplyFrame(0x01, data);
+            }
+            case 0x02:
+                return ReplyFrame(0x02, std::vector<uint8_t>(19, 0));
+            case 0x06:
+                return ReplyFrame(0x06, std::vector<uint8_t>(24, '1'));
+            default:
+                return ReplyFrame(request[2]);
+        }
+    }
+    std::atomic<bool> overlapped{false};
+};
 }  // namespace
 
 class MainWindowQtTest : public QObject {
@@ -300,18 +337,60 @@ private slots:
     }
 
     void connectWaitsForStartupAttemptOnTheSamePort() {
-        // A slow logger keeps the start-up attempt busy when the user presses DeviceConnect: the
-        // two must not talk on the port at the same time.
-        EmulatorProcess emulator;
-        QVERIFY(emulator.start({"--delay", "150"}));
-        emulator.attachToContext(8);
+        // The start-up attempt is held inside its first exchange until the window thread's event loop
+        // runs. DeviceConnect must wait for it, dispatching events, before its own exchanges: the two
+        // never have the port open at the same time. No reply depends on how fast the machine is.
+        GetDeviceContext().portNumber = 8;
+        const std::thread::id windowThread = std::this_thread::get_id();
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        HeldLoggerPort port;
+        port.SetResponder([&](const std::vector<uint8_t>& request) {
+            if (std::this_thread::get_id() != windowThread) {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return released; });
+            }
+            return std::vector<FakeSerialPort::Arrival>{{0, HeldLoggerPort::Reply(request)}};
+        });
+        ScopedFakeTransport transport(port);
+        auto release = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+            changed.notify_all();
+        };
+
         CPelnixDlg window;
         window.show();
         window.StartAutoConnect();
+        QTimer::singleShot(0, &window, release);  // runs only inside an event loop
         window.TitleBar()->OnCommand(1141);
+        release();  // a connect that did not wait leaves the attempt held: let it end
+        window.WaitForAutoConnect();
+
+        QVERIFY(!port.overlapped);
         QVERIFY(messages_.isEmpty());
         QVERIFY(window.TitleBar()->Flags().connected);
         QCOMPARE(window.PropertyBar()->Mode(), kPanelDevice);
+    }
+
+    void connectTellsOnceAboutChannelsTheEditionHasNoSlotFor() {
+        // Channels 1 and 8 enabled: the Chinese edition has no slot for channel 8.
+        GetDeviceContext().portNumber = 8;
+        HeldLoggerPort port;
+        port.SetResponder([](const std::vector<uint8_t>& request) {
+            return std::vector<FakeSerialPort::Arrival>{{0, HeldLoggerPort::Reply(request, 0x81)}};
+        });
+        ScopedFakeTransport transport(port);
+        CPelnixDlg window;
+        window.show();
+        window.TitleBar()->OnCommand(1141);
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(messages_.front(),
+                 QStringLiteral("记录仪启用了本版本没有的通道（第6通道以后），这些通道的数据不显示"));
+        window.TitleBar()->OnCommand(1141);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY(window.TitleBar()->Flags().connected);
     }
 
     void autoSearchStoresFirstAnsweringPort() {
@@ -416,6 +495,28 @@ private slots:
         QVERIFY(window.TitleBar()->Flags().connected);  // a failing command never disconnects
     }
 
+    void missingSkinFallsBackToBuiltInSizesAndStaysClosable() {
+        GetDeviceContext().skinFolder = "NoSuchSkin";
+        QStringList warnings;
+        const SkinWarningHook previous =
+            SetSkinWarningHook([&](const QString&, const QString& text) { warnings << text; });
+        CPelnixDlg window;
+        SetSkinWarningHook(previous);
+        window.show();
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.size(), QSize(1200, 60 + 640 + 26));
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.front().contains(QStringLiteral("NoSuchSkin")), qPrintable(warnings.front()));
+        CxSkinButton* close = window.TitleBar()->Button(1134);
+        QVERIFY(close);
+        QVERIFY(close->isVisible());
+        QCOMPARE(close->geometry(), QRect(1154, 0, 46, 32));
+        QSignalSpy closed(&window, &CPelnixDlg::closed);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_COMPARE(closed.count(), 1);
+        QVERIFY(!window.isVisible());
+    }
+
     void secondInstanceExitsSilently() {
         const QString program =
             QCoreApplication::applicationDirPath() + QStringLiteral("/../zh/Zorva_Record");
@@ -429,6 +530,13 @@ private slots:
         first.start(program, {});
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(AbstractNameHeld(QStringLiteral("Pelnix")), 20000);
+        // The lock is taken before the display is opened: a second start ends quietly even where no
+        // display can be opened at all.
+        QProcessEnvironment noDisplay = environment;
+        noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        noDisplay.remove(QStringLiteral("DISPLAY"));
+        noDisplay.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        second.setProcessEnvironment(noDisplay);
         second.start(program, {});
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);

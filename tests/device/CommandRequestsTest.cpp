@@ -8,6 +8,7 @@
 #include "device/Commands.h"
 #include "model/DateTimeField.h"
 #include "model/DeviceParameters.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 
@@ -88,19 +89,11 @@ TEST(CommandRequests, WriteNamesSendsTwoThirtyByteFieldsCutOrPadded) {
 }
 
 TEST(CommandRequests, SetClockCarriesTheLocalTimeOfTheMoment) {
-    const char* saved = std::getenv("TZ");
-    const std::string previous = saved ? saved : "";
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
+    TimeZoneScope zone("Asia/Shanghai");
     const int64_t moment = LocalToEpoch(2015, 3, 26, 16, 26, 4);
     EXPECT_EQ(moment, 1427358364);
     const Bytes request = RequestSetClock(moment);
     EXPECT_EQ(request, (Bytes{0x3C, 0x00, 0x13, 0x00, 0x08, 0x0F, 0x03, 0x1A, 0x10, 0x1A, 0x04, 0xB1, 0x3E}));
-    if (saved)
-        setenv("TZ", previous.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 TEST(CommandRequests, WriteAlarmsSendsFiveBytesPerEnabledChannelInSlotOrder) {

@@ -22,6 +22,7 @@
 #include "reports/SaveHistoryCommand.h"
 #include "skin/ListCtrlCl.h"
 #include "skin/ShowMessage.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 
@@ -91,10 +92,6 @@ class HisdataDlgQtTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        qputenv("TZ", "Asia/Shanghai");
-        tzset();
-    }
     void init();
     void cleanup();
     void FullDownloadFillsListsAndChart_data();
@@ -114,6 +111,7 @@ private slots:
     void UnconvertibleTimeReadsAlikeInEveryList();
 
 private:
+    TimeZoneScope zone_{"Asia/Shanghai"};
     QStringList messages_;
     int idle_ = 0;
 };
@@ -215,6 +213,7 @@ void HisdataDlgQtTest::CancelDuringAPageLeavesAnEmptySetAndNoMessage() {
     QCOMPARE(dlg.DataSet().recordCount, 0);
     QCOMPARE(dlg.DataSet().channelCount, 0);
     QCOMPARE(dlg.DataModel()->rowCount(), 0);
+    QCOMPARE(dlg.ChannelModel()->rowCount(), 0);
     QCOMPARE(progress->Current(), 2);
     QVERIFY(!progress->isVisible());
     QCOMPARE(GetDeviceContext().baudRate, kConfiguredBaud);
@@ -261,6 +260,7 @@ void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet() {
     if (messages) QCOMPARE(messages_.first(), QString("数据下载失败"));
     QCOMPARE(dlg.DataSet().recordCount, 0);
     QCOMPARE(dlg.DataModel()->rowCount(), 0);
+    QCOMPARE(dlg.ChannelModel()->rowCount(), 0);
     QCOMPARE(context.baudRate, kConfiguredBaud);
 }
 
@@ -360,6 +360,28 @@ void HisdataDlgQtTest::QueryNarrowsTheListsAndEmptiesStatisticsWithoutValidSampl
     for (int column : {5, 6, 7}) QCOMPARE(Cell(dlg.ChannelModel(), 1, column), QString());
     QCOMPARE(dlg.TimeLabel(CHisdataDlg::kLabelRight), QString("2015-03-01 12:12:00"));
     QCOMPARE(dlg.TimeLabel(CHisdataDlg::kLabelMiddle), QString("2015-03-01 12:11:00"));
+
+    // A query window between two records: the cursor cells show the record the cursor formula
+    // gives (the last one before the window), not what they showed before.
+    dlg.Chart()->MoveTo(0, 10);
+    QCOMPARE(Cell(dlg.ChannelModel(), 0, 2), QString("19.0"));
+    dlg.askQueryRange = [](int64_t* start, int64_t* end) {
+        *start = 1425182400 + 60 * 5 + 10;
+        *end = 1425182400 + 60 * 5 + 20;
+        return true;
+    };
+    dlg.QueryRange();
+    QVERIFY(dlg.DataSet().RangeEmpty());
+    dlg.Chart()->MoveTo(dlg.Chart()->width() / 2, 10);
+    QCOMPARE(Cell(dlg.ChannelModel(), 0, 2), QString("18.5"));
+    QCOMPARE(Cell(dlg.ChannelModel(), 0, 4), QString("2015-03-01 12:05:00"));
+    QCOMPARE(Cell(dlg.ChannelModel(), 1, 2), QString("5.0"));
+    dlg.askQueryRange = [](int64_t* start, int64_t* end) {
+        *start = 1425182400 + 60 * 10 - 30;
+        *end = 1425182400 + 60 * 12;
+        return true;
+    };
+    dlg.QueryRange();
 
     // Cancelled query: nothing changes.
     dlg.askQueryRange = [](int64_t*, int64_t*) { return false; };

@@ -12,6 +12,7 @@
 #include "model/DeviceContext.h"
 #include "model/DeviceParameters.h"
 #include "support/EmulatorProcess.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 
@@ -25,9 +26,6 @@ std::string Scenario(const char* name) {
 class HistoryDownloadEmulatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* old = std::getenv("TZ")) oldZone_ = old;
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
         DeviceContext& context = GetDeviceContext();
         context.baudRate = 9600;
         context.retryCount = 5;  // room for a slow, busy machine
@@ -36,11 +34,6 @@ protected:
     void TearDown() override {
         EmulatorProcess::detachFromContext();
         DestroyDeviceContext();
-        if (oldZone_.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", oldZone_.c_str(), 1);
-        tzset();
     }
 
     void Start(const std::vector<std::string>& args, uint8_t mask, uint32_t capacity) {
@@ -72,7 +65,7 @@ protected:
     int stopAfterPage = -1;
     std::vector<int> done;
     std::vector<bool> failures;
-    std::string oldZone_;
+    TimeZoneScope zone_{"Asia/Shanghai"};
 };
 
 TEST_F(HistoryDownloadEmulatorTest, DownloadHoldsTheRecordsTheEmulatorServed) {

@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <ctime>
-#include <deque>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "device/Frame.h"
-#include "device/SerialTransport.h"
 #include "device/Transaction.h"
 #include "history/HistoryDataSet.h"
 #include "history/HistoryDownload.h"
@@ -19,6 +15,8 @@
 #include "model/DateTimeField.h"
 #include "model/DeviceContext.h"
 #include "model/DeviceParameters.h"
+#include "support/FakeSerialPort.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 
@@ -29,16 +27,15 @@ struct ServedRecord {
     std::vector<uint16_t> words;
 };
 
-// A logger in memory: answers the page-count and page requests from a list of records, and notes the
-// baud rate of every open.
-class FakeLogger : public SerialTransport {
+// A logger's history behind the fake port: answers the page-count and page requests from a list of
+// records.
+class LoggerPages {
 public:
     std::vector<Bytes> pages;  // record bytes of each page
     bool answerPageCount = true;
     int reportedPages = -1;     // overrides pages.size() when >= 0
     std::set<int> silentPages;  // never answered
     std::function<void(int page)> onPageRequest;
-    std::vector<int> openBauds;
     std::vector<int> pageRequests;
 
     void Reset() {
@@ -47,47 +44,31 @@ public:
         reportedPages = -1;
         silentPages.clear();
         onPageRequest = nullptr;
-        openBauds.clear();
         pageRequests.clear();
     }
 
-    bool Open(int, int baudRate, char, int, int) override {
-        openBauds.push_back(baudRate);
-        open_ = true;
-        pending_.clear();
-        return true;
-    }
-    void Close() override {
-        open_ = false;
-        pending_.clear();
-    }
-    int Write(const uint8_t* bytes, int count) override {
-        if (!open_ || count < 7) return 0;
-        if (bytes[2] == 0x19 && answerPageCount) {
-            const int n = reportedPages >= 0 ? reportedPages : static_cast<int>(pages.size());
-            Queue(ReplyFrame(0x19, {static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)}));
-        } else if (bytes[2] == 0x1A) {
-            const int page = bytes[5] << 8 | bytes[6];
-            pageRequests.push_back(page);
-            if (onPageRequest) onPageRequest(page);
-            if (!silentPages.count(page) && page >= 1 && page <= static_cast<int>(pages.size())) {
-                // Two leading data bytes, the records, one trailing byte.
-                const Bytes& records = pages[static_cast<size_t>(page - 1)];
-                Bytes data(records.size() + 3, 0);
-                std::copy(records.begin(), records.end(), data.begin() + 2);
-                Queue(ReplyFrame(0x1A, data));
+    FakeSerialPort::Responder Responder() {
+        return [this](const Bytes& request) {
+            std::vector<FakeSerialPort::Arrival> arrivals;
+            if (request.size() < 7) return arrivals;
+            if (request[2] == 0x19 && answerPageCount) {
+                const int n = reportedPages >= 0 ? reportedPages : static_cast<int>(pages.size());
+                arrivals.push_back(
+                    {0, ReplyFrame(0x19, {static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)})});
+            } else if (request[2] == 0x1A) {
+                const int page = request[5] << 8 | request[6];
+                pageRequests.push_back(page);
+                if (onPageRequest) onPageRequest(page);
+                if (!silentPages.count(page) && page >= 1 && page <= static_cast<int>(pages.size())) {
+                    // Two leading data bytes, the records, one trailing byte.
+                    const Bytes& records = pages[static_cast<size_t>(page - 1)];
+                    Bytes data(records.size() + 3, 0);
+                    std::copy(records.begin(), records.end(), data.begin() + 2);
+                    arrivals.push_back({0, ReplyFrame(0x1A, data)});
+                }
             }
-        }
-        return count;
-    }
-    int BytesAvailable() override { return open_ ? static_cast<int>(pending_.size()) : 0; }
-    int Read(int count, uint8_t* destination) override {
-        int n = 0;
-        while (open_ && n < count && !pending_.empty()) {
-            destination[n++] = pending_.front();
-            pending_.pop_front();
-        }
-        return n;
+            return arrivals;
+        };
     }
 
     // Spreads the records over pages of at most perPage records.
@@ -105,21 +86,12 @@ public:
             }
         }
     }
-
-private:
-    void Queue(const Bytes& frame) { pending_.insert(pending_.end(), frame.begin(), frame.end()); }
-    bool open_ = false;
-    std::deque<uint8_t> pending_;
 };
 
 class HistoryDownloadTest : public ::testing::Test {
 public:
     void SetUp() override {
-        if (const char* old = std::getenv("TZ")) oldZone_ = old;
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
-        SetTransactionTransport(&logger);
-        SetTransactionSleep([](int) {});
+        port.SetResponder(logger.Responder());
         DeviceContext& context = GetDeviceContext();
         context.baudRate = 9600;
         context.retryCount = 3;
@@ -130,16 +102,7 @@ public:
         SetCapacity(60000);
         set.LoadChannels(history);
     }
-    void TearDown() override {
-        SetTransactionTransport(nullptr);
-        SetTransactionSleep({});
-        DestroyDeviceContext();
-        if (oldZone_.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", oldZone_.c_str(), 1);
-        tzset();
-    }
+    void TearDown() override { DestroyDeviceContext(); }
     void SetCapacity(uint32_t capacity) {
         history.SetBigEndian32(history.Offsets().deviceInfo + DeviceParameters::kInfoCapacity, capacity);
     }
@@ -177,12 +140,14 @@ public:
         return e;
     }
 
-    FakeLogger logger;
+    TimeZoneScope zone_{"Asia/Shanghai"};
+    LoggerPages logger;
+    FakeSerialPort port;
+    ScopedFakeTransport transport_{port};
     DeviceParameters history{6};
     HistoryDataSet set;
     std::atomic<int> workerRunning{1};
     std::vector<std::string> events;
-    std::string oldZone_;
 };
 
 TEST_F(HistoryDownloadTest, FullDownloadHoldsWhatTheLoggerServed) {
@@ -236,9 +201,9 @@ TEST_F(HistoryDownloadTest, FullDownloadHoldsWhatTheLoggerServed) {
     EXPECT_EQ(set.rangeLast, 198);
 
     // The page count goes at the configured rate, every page at 115200, and the rate comes back.
-    ASSERT_FALSE(logger.openBauds.empty());
-    EXPECT_EQ(logger.openBauds.front(), 9600);
-    EXPECT_EQ(std::count(logger.openBauds.begin(), logger.openBauds.end(), 115200), pages);
+    ASSERT_FALSE(port.openBaudRates.empty());
+    EXPECT_EQ(port.openBaudRates.front(), 9600);
+    EXPECT_EQ(std::count(port.openBaudRates.begin(), port.openBaudRates.end(), 115200), pages);
     EXPECT_EQ(GetDeviceContext().baudRate, 9600);
 }
 
@@ -291,6 +256,14 @@ TEST_F(HistoryDownloadTest, OutcomesBeforeThePages) {
          [](HistoryDownloadTest& t) { t.SetCapacity(0); },
          DownloadOutcome::Failed,
          {"start 5", "failed"}},
+        {"storage capacity of 2^29",
+         [](HistoryDownloadTest& t) { t.SetCapacity(uint32_t{1} << 29); },
+         DownloadOutcome::Failed,
+         {"start 5", "failed"}},
+        {"storage capacity beyond 2^29",
+         [](HistoryDownloadTest& t) { t.SetCapacity(0xFFFFFFFFu); },
+         DownloadOutcome::Failed,
+         {"start 5", "failed"}},
         {"stopped before start",
          [](HistoryDownloadTest& t) { t.workerRunning = 0; },
          DownloadOutcome::Cancelled,
@@ -299,6 +272,7 @@ TEST_F(HistoryDownloadTest, OutcomesBeforeThePages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         logger.Reset();
+        port.openBaudRates.clear();
         logger.Serve(History(200), PageDecoder::RecordsPerPage(3));
         SetCapacity(60000);
         workerRunning = 1;
@@ -309,6 +283,9 @@ TEST_F(HistoryDownloadTest, OutcomesBeforeThePages) {
         EXPECT_EQ(Run(), c.outcome);
         EXPECT_EQ(events, c.events);
         EXPECT_EQ(set.recordCount, 0);
+        if (c.outcome == DownloadOutcome::Failed) {
+            EXPECT_TRUE(set.channels.empty());
+        }
         EXPECT_TRUE(logger.pageRequests.empty());
         EXPECT_EQ(GetDeviceContext().baudRate, 9600);
     }
@@ -321,6 +298,42 @@ TEST_F(HistoryDownloadTest, RecordsBeyondTheStorageCapacityAreIgnored) {
     EXPECT_EQ(set.recordCount, 25);
     EXPECT_EQ(set.timestamps.size(), 25u);
     EXPECT_EQ(set.rangeLast, 24);
+}
+
+TEST_F(HistoryDownloadTest, LoggerWithMoreChannelsThanTheEditionDecodesAtItsOwnRecordWidth) {
+    // An eight-channel logger read by the six-slot edition: channels 0, 2, 6 and 7 enabled, so every
+    // record carries four values; the set keeps channels 0 and 2.
+    history.SetByte(DeviceParameters::kChannelMask, 0xC5);
+    history.RebuildEnabledChannels();
+    set.ClearData();
+    set.LoadChannels(history);
+    ASSERT_EQ(set.channelCount, 2);
+
+    std::vector<ServedRecord> served;
+    int64_t t = LocalToEpoch(2026, 3, 2, 8, 0, 0);
+    for (int i = 0; i < 1500; ++i, t += 60) {
+        ServedRecord r;
+        r.time = FieldFromEpoch(t);
+        r.words = {static_cast<uint16_t>(100 + i % 50), static_cast<uint16_t>(i % 7 == 0 ? 0x8001 : 300),
+                   static_cast<uint16_t>(0x7FFF), static_cast<uint16_t>(0x1234)};
+        served.push_back(r);
+    }
+    logger.Serve(served, PageDecoder::RecordsPerPage(4));
+    ASSERT_EQ(Run(), DownloadOutcome::Complete);
+
+    ASSERT_EQ(set.recordCount, 1500);
+    EXPECT_TRUE(set.breakPoints.empty());
+    EXPECT_EQ(set.timestamps.front(), LocalToEpoch(2026, 3, 2, 8, 0, 0));
+    EXPECT_EQ(set.timestamps.back(), LocalToEpoch(2026, 3, 2, 8, 0, 0) + 1499 * 60);
+    EXPECT_EQ(set.channels[0].channelNumber, 0);
+    EXPECT_EQ(set.channels[1].channelNumber, 2);
+    EXPECT_DOUBLE_EQ(set.channels[0].maximum, 14.9);
+    EXPECT_DOUBLE_EQ(set.channels[0].minimum, 10.0);
+    EXPECT_EQ(set.channels[0].validCount, 1500);
+    EXPECT_DOUBLE_EQ(set.channels[1].maximum, 30.0);
+    EXPECT_DOUBLE_EQ(set.channels[1].minimum, 30.0);
+    EXPECT_EQ(set.channels[1].validCount, 1500 - 215);
+    EXPECT_EQ(set.channels[1].values[7], InvalidSample);
 }
 
 }  // namespace

@@ -9,29 +9,9 @@
 #include "history/HistoryDataSet.h"
 #include "history/PageDecoder.h"
 #include "model/DeviceParameters.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
-
-// Sets TZ for one test and puts the previous zone back.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone) {
-        if (const char* old = std::getenv("TZ")) old_ = old, hadOld_ = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneGuard() {
-        if (hadOld_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string old_;
-    bool hadOld_ = false;
-};
 
 using Bytes = std::vector<uint8_t>;
 
@@ -86,7 +66,7 @@ protected:
             ASSERT_EQ(c.values.size(), static_cast<size_t>(set.recordCount));
     }
 
-    ZoneGuard zone{"Asia/Shanghai"};
+    TimeZoneScope zone{"Asia/Shanghai"};
     HistoryDataSet set;
     PageDecoder decoder{set};
 };
@@ -246,7 +226,7 @@ TEST_F(PageDecoderTest, MemoryFollowsTheAnnouncedPagesNotTheStorageCapacity) {
 }
 
 TEST(PageDecoderZoneTest, DaylightSavingStepIsOneIntervalNotABreak) {
-    ZoneGuard zone("Europe/Berlin");
+    TimeZoneScope zone("Europe/Berlin");
     HistoryDataSet set;
     DeviceParameters p(6);
     p.SetByte(DeviceParameters::kChannelMask, 0x01);

@@ -249,6 +249,12 @@ TEST_F(RecordFileTest, RefusedFilesLeaveTheCurrentSetAndParametersUntouched) {
          RecordFileStatus::TooManyChannels},
         {"channel number beyond the slots", [&](Bytes& f) { f[enabledList + 1] = 6; },
          RecordFileStatus::Damaged},
+        {"break point at the first record", [](Bytes& f) { Put<int32_t>(f, f.size() - 4, 0); },
+         RecordFileStatus::Damaged},
+        {"break point past the last record", [](Bytes& f) { Put<int32_t>(f, f.size() - 4, 3); },
+         RecordFileStatus::Damaged},
+        {"negative break point", [](Bytes& f) { Put<int32_t>(f, f.size() - 4, -7); },
+         RecordFileStatus::Damaged},
     };
 
     const DeviceParameters currentBlock = Block(6, 0x01);
@@ -268,19 +274,34 @@ TEST_F(RecordFileTest, RefusedFilesLeaveTheCurrentSetAndParametersUntouched) {
         EXPECT_TRUE(history == currentBlock);
     }
 
-    // Paths that cannot be read, and a file of the other edition.
+    // Break points out of order would draw other break lines than the file's: refused.
+    {
+        HistoryDataSet unordered;
+        FillSet(unordered, p, {t0, t0 + 60, t0 + 180, t0 + 300}, {3, 2});
+        ASSERT_EQ(RecordFile::Save(dir + "/unordered.jc", unordered, p), RecordFileStatus::Ok);
+        HistoryDataSet current;
+        FillSet(current, currentBlock, {t0 + 5}, {});
+        DeviceParameters history = currentBlock;
+        EXPECT_EQ(RecordFile::Load(dir + "/unordered.jc", current, history), RecordFileStatus::Damaged);
+        EXPECT_EQ(current.recordCount, 1);
+    }
+
+    // Paths that cannot be read (a FIFO nobody writes to must not block), and a file of the other edition.
     UseEdition(Edition::English);
     const DeviceParameters english = Block(8, 0x03);
     HistoryDataSet englishSet;
     FillSet(englishSet, english, {t0, t0 + 60, t0 + 180}, {2});
     ASSERT_EQ(RecordFile::Save(dir + "/english.jc", englishSet, english), RecordFileStatus::Ok);
     UseEdition(Edition::Chinese);
+    ASSERT_EQ(mkfifo((dir + "/fifo.jc").c_str(), 0600), 0);
     struct PathCase {
         std::string path;
         RecordFileStatus status;
     } paths[] = {{dir + "/missing.jc", RecordFileStatus::CannotOpen},
                  {dir, RecordFileStatus::CannotOpen},
-                 {dir + "/english.jc", RecordFileStatus::Damaged}};
+                 {dir + "/fifo.jc", RecordFileStatus::CannotOpen},
+                 {"/dev/zero", RecordFileStatus::CannotOpen},
+                 {dir + "/english.jc", RecordFileStatus::OtherEdition}};
     for (const PathCase& c : paths) {
         SCOPED_TRACE(c.path);
         HistoryDataSet current, reference;
@@ -291,6 +312,17 @@ TEST_F(RecordFileTest, RefusedFilesLeaveTheCurrentSetAndParametersUntouched) {
         ExpectSameSet(current, reference);
         EXPECT_TRUE(history == currentBlock);
     }
+    EXPECT_STREQ(TxIn(Edition::Chinese, RecordFile::Message(RecordFileStatus::OtherEdition)),
+                 "该数据记录文件由英文版保存，请用英文版打开");
+
+    // And the other way round: the English edition names the Chinese one.
+    UseEdition(Edition::English);
+    HistoryDataSet current;
+    DeviceParameters history(8);
+    EXPECT_EQ(RecordFile::Load(dir + "/good.jc", current, history), RecordFileStatus::OtherEdition);
+    EXPECT_STREQ(Tx(RecordFile::Message(RecordFileStatus::OtherEdition)),
+                 "This data file was saved by the Chinese edition; open it with the Chinese edition");
+    UseEdition(Edition::Chinese);
 }
 
 TEST_F(RecordFileTest, CountsTooLargeForMemoryAreRefusedBeforeReading) {
@@ -354,22 +386,47 @@ TEST_F(RecordFileTest, UncreatableFileIsReportedAndNothingIsWritten) {
                  "Failed to create file");
 }
 
-TEST_F(RecordFileTest, FailedWriteRemovesThePartialFile) {
+TEST_F(RecordFileTest, FailedWriteKeepsTheExistingFileAndSaysWhy) {
     const DeviceParameters p = Block(6, 0x01);
     HistoryDataSet set;
     FillSet(set, p, {t0, t0 + 60, t0 + 120}, {});
+    HistoryDataSet small;
+    FillSet(small, p, {t0}, {});
+    ASSERT_EQ(RecordFile::Save(dir + "/kept.jc", small, p), RecordFileStatus::Ok);
+    const Bytes before = ReadAll(dir + "/kept.jc");
+
     // A file-size limit below the file's length makes a write fail half-way, like a full disk.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const RecordFileStatus status = RecordFile::Save(dir + "/partial.jc", set, p);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(status, RecordFileStatus::WriteFailed);
-    EXPECT_FALSE(std::filesystem::exists(dir + "/partial.jc"));
+    auto saveLimited = [&](const std::string& name, RecordFile::SaveFailure& failure) {
+        rlimit old{};
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = 300;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const RecordFileStatus status = RecordFile::Save(dir + "/" + name, set, p, nullptr, &failure);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        return status;
+    };
+    RecordFile::SaveFailure failure;
+    EXPECT_EQ(saveLimited("kept.jc", failure), RecordFileStatus::WriteFailed);
+    EXPECT_EQ(ReadAll(dir + "/kept.jc"), before);
+    EXPECT_EQ(failure.systemError, EFBIG);
+    EXPECT_TRUE(failure.existingKept);
+    UseEdition(Edition::English);
+    EXPECT_EQ(RecordFile::SaveMessage(RecordFileStatus::WriteFailed, failure),
+              std::string("Failed to write the file; the existing file is kept: ") + std::strerror(EFBIG));
+    UseEdition(Edition::Chinese);
+    EXPECT_EQ(RecordFile::SaveMessage(RecordFileStatus::WriteFailed, failure),
+              std::string("写入文件失败，原有文件保留未变：") + std::strerror(EFBIG));
+
+    EXPECT_EQ(saveLimited("partial.jc", failure), RecordFileStatus::WriteFailed);
+    EXPECT_FALSE(failure.existingKept);
+    // Neither the new file nor a temporary one is left behind.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"kept.jc"});
 }
 
 }  // namespace

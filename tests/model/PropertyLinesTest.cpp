@@ -105,7 +105,8 @@ TEST(PropertyLines, InPlaceLinesCarryTheirRoleOnlyForTheConnectedLogger) {
     UnitTable units;
     for (int mode : {kPanelDevice, kPanelHistory}) {
         std::vector<Role> roles;
-        for (const auto& line : BuildPropertyTree(mode, block, units)[0].children) roles.push_back(line.role);
+        const auto tree = BuildPropertyTree(mode, block, units);
+        for (const auto& line : tree[0].children) roles.push_back(line.role);
         std::vector<Role> expected(13, Role::None);
         if (mode == kPanelDevice) {
             expected[4] = Role::WorkStatus;

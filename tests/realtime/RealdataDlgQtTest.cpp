@@ -261,7 +261,7 @@ private slots:
         const QPoint chart = dlg.Chart()->geometry().topLeft();
         dlg.MoveCursor(chart + QPoint(3, 100));  // over the second sample
         QCOMPARE(Cell(dlg, 0, CRealdataDlg::kColValue), QStringLiteral("20.0"));
-        QCOMPARE(Cell(dlg, 0, CRealdataDlg::kColTime), QString::fromStdString(FormatEpoch(1060)));
+        QCOMPARE(Cell(dlg, 0, CRealdataDlg::kColTime), QString::fromStdString(FormatLocalDateTime(1060)));
         QCOMPARE(CountInColumn(ChartImage(dlg), 3, 20, 90, kBlack), 71);
         QCOMPARE(ChartImage(dlg).pixel(50, 200), kBlue);  // the axis bracket of channel 1
 

@@ -10,14 +10,14 @@
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
 #include "model/UnitTable.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 
 class ChannelListRowsTest : public ::testing::Test {
 protected:
+    TimeZoneScope zone_{"Asia/Shanghai"};
     void SetUp() override {
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
         channel_.channelNumber = 2;
         channel_.typeCode = 1;
         channel_.unitCode = 1;

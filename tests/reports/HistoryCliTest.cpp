@@ -22,6 +22,7 @@
 #include "reports/HistoryExport.h"
 #include "support/EmulatorProcess.h"
 #include "support/FileText.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 
@@ -46,9 +47,8 @@ CliRun RunCli(const std::string& folder, const std::vector<std::string>& args) {
 
 class HistoryCliTest : public ::testing::Test {
 protected:
+    TimeZoneScope zone_{"Asia/Shanghai"};  // the child inherits it
     void SetUp() override {
-        setenv("TZ", "Asia/Shanghai", 1);  // the child inherits it
-        tzset();
         char pattern[] = "/tmp/zorva-cli-XXXXXX";
         dir_ = mkdtemp(pattern);
     }
@@ -174,8 +174,8 @@ TEST_F(HistoryCliTest, ExportRefusesBadInputWithTheEditionsMessage) {
         {{"export", dir_ + "/missing.jc", "--out", out, "--edition", "en"}, "Cannot open the data file"},
         {{"export", damaged, "--out", out}, "数据记录文件已损坏"},
         {{"export", wrongName, "--out", out}, "请选择扩展名为jc的文件"},
-        // The English edition's files are longer: a Chinese-edition file does not fit its layout.
-        {{"export", file, "--out", out, "--edition", "en"}, "The data file"},
+        // The English edition's files are longer: a Chinese-edition file is recognised as such.
+        {{"export", file, "--out", out, "--edition", "en"}, "saved by the Chinese edition"},
         {{"export", file, "--out", out, "--from", "2015-03-01 12:00:10", "--to", "2015-03-01 12:00:09"},
          "起始时间不能大于结束时间"},
     };
@@ -190,6 +190,12 @@ TEST_F(HistoryCliTest, ExportRefusesBadInputWithTheEditionsMessage) {
 
 class HistoryCliDownloadTest : public HistoryCliTest {
 protected:
+    // A settings file with a short wait before each page, so long histories download quickly.
+    std::string QuickSettings() const {
+        const std::string path = dir_ + "/quick.ini";
+        std::ofstream(path) << "[System]\nSystem_Download_Timeout=10\n";
+        return path;
+    }
     void TearDown() override {
         emulator_.stop();
         HistoryCliTest::TearDown();
@@ -262,6 +268,58 @@ TEST_F(HistoryCliDownloadTest, InterruptCancelsCleanly) {
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_EQ(err.find("Data fail to download"), std::string::npos) << err;
     EXPECT_NE(access(file.c_str(), F_OK), 0);
+}
+
+TEST_F(HistoryCliDownloadTest, LoggerWithChannelsBeyondTheEditionDownloadsTheChannelsThatFit) {
+    // Channels 1, 7 and 8: the Chinese edition keeps channel 1 and says how to read the others.
+    ASSERT_TRUE(emulator_.start({"--records", "600", "--plain-history", "--mask", "C1", "--interval", "10",
+                                 "--history-start", "2015-03-01 12:00:00"}));
+    const std::string file = dir_ + "/wide.jc";
+    const std::string settings = QuickSettings();
+    const CliRun run =
+        RunCli(dir_, {"download", "--device", emulator_.linkPath(), "--out", file, "--settings", settings});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("记录仪启用了本版本没有的通道（第6通道以后）"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--edition en"), std::string::npos) << run.err;
+
+    HistoryDataSet set;
+    DeviceParameters history;
+    ASSERT_EQ(RecordFile::Load(file, set, history), RecordFileStatus::Ok);
+    EXPECT_EQ(set.recordCount, 600);
+    ASSERT_EQ(set.channelCount, 1);
+    EXPECT_EQ(set.timestamps.front(), LocalToEpoch(2015, 3, 1, 12, 0, 0));
+    EXPECT_EQ(set.timestamps.back() - set.timestamps.front(), 599 * 10);
+    EXPECT_TRUE(set.breakPoints.empty());
+    // The values are those of channel 1 in its measuring range, not bytes of other channels.
+    const ChannelSeries& c = set.channels[0];
+    EXPECT_EQ(c.validCount, 600);
+    EXPECT_GE(c.minimum, c.rangeLower);
+    EXPECT_LE(c.maximum, c.rangeUpper);
+
+    // The English edition has a slot for every channel and says nothing.
+    const CliRun english =
+        RunCli(dir_, {"download", "--device", emulator_.linkPath(), "--out", dir_ + "/all.jc", "--edition", "en",
+                      "--settings", settings});
+    ASSERT_EQ(english.exitCode, 0) << english.err;
+    EXPECT_EQ(english.err.find("--edition en"), std::string::npos) << english.err;
+}
+
+TEST_F(HistoryCliDownloadTest, DownloadTakesThePortsOfTheSettingsFile) {
+    ASSERT_TRUE(emulator_.start({"--records", "20", "--plain-history"}));
+    const std::string settings = dir_ + "/settings.ini";
+    {
+        std::ofstream out(settings);
+        out << "[Com_Devices]\nCOM200=" << emulator_.linkPath() << "\n[System]\nSystem_Download_Timeout=10\n";
+    }
+    const CliRun run = RunCli(dir_, {"download", "--port", "200", "--out", dir_ + "/set.jc", "--settings", settings});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // Without the file, port 200 has no device.
+    EXPECT_NE(RunCli(dir_, {"download", "--port", "200", "--out", dir_ + "/none.jc"}).exitCode, 0);
+
+    const CliRun missing = RunCli(dir_, {"download", "--port", "200", "--out", dir_ + "/x.jc", "--settings",
+                                         dir_ + "/no-such.ini"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("no-such.ini: No such file or directory"), std::string::npos) << missing.err;
 }
 
 }  // namespace

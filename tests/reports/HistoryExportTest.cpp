@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -18,6 +22,7 @@
 #include "model/UnitTable.h"
 #include "reports/HistoryExport.h"
 #include "support/FileText.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 
@@ -32,9 +37,8 @@ ChannelSeries MakeChannel(int number, int type, int unit, std::vector<double> va
 
 class HistoryExportTest : public ::testing::Test {
 protected:
+    TimeZoneScope zone_{"Asia/Shanghai"};
     void SetUp() override {
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
         char pattern[] = "/tmp/zorva-export-XXXXXX";
         dir_ = mkdtemp(pattern);
         t0_ = LocalToEpoch(2015, 3, 1, 12, 0, 0);
@@ -300,6 +304,56 @@ TEST_F(HistoryExportTest, ExistingFileIsReplaced) {
     EXPECT_LT(bytes.size(), 1000u);
 }
 
+TEST_F(HistoryExportTest, FailedWriteKeepsTheExistingFileAndSaysWhy) {
+    FillCountingSet(2000);
+    set_.rangeLast = 1999;
+    const std::string path = dir_ + "/kept.csv";
+    std::ofstream(path, std::ios::binary) << "the old export";
+    // A file-size limit below the export's length makes a write fail half-way, like a full disk.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const ExportResult kept = WriteCsvExport(path, set_, Rows(), "A1234567", t0_);
+    const ExportResult fresh = WriteTextExport(dir_ + "/fresh.txt", set_, Rows(), "A1234567", t0_);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(kept.code, ExportResult::WriteFailed);
+    EXPECT_EQ(ReadFileText(path), "the old export");
+    EXPECT_EQ(kept.Message(), std::string("写入文件失败，原有文件保留未变：") + std::strerror(EFBIG));
+    EXPECT_EQ(fresh.code, ExportResult::WriteFailed);
+    EXPECT_EQ(fresh.Message(), std::string("写入文件失败，没有保存文件：") + std::strerror(EFBIG));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"kept.csv"});
+}
+
+TEST_F(HistoryExportTest, YearsBeyondAnIntAreWrittenInFull) {
+    FillSmallSet();
+    set_.timestamps[2] = 67768036191676799 - 8 * 3600;  // year INT_MAX + 1900 in Shanghai
+    const std::string text = DecodeCp936(Export(false));
+    EXPECT_NE(text.find("数据结束时间：2147485547-12-31 23:59:59\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n2\t2147485547-12-31 23:59:59\t"), std::string::npos) << text;
+}
+
+TEST_F(HistoryExportTest, DeviceNumberKeepsAllEightBytes) {
+    FillSmallSet();
+    const std::string number("AB\0CDEFG", 8);
+    for (bool csv : {false, true}) {
+        const std::string path = dir_ + (csv ? "/n.csv" : "/n.txt");
+        ASSERT_TRUE((csv ? WriteCsvExport(path, set_, Rows(), DeviceNumberText(number), t0_)
+                         : WriteTextExport(path, set_, Rows(), DeviceNumberText(number), t0_))
+                        .Succeeded());
+        const std::string second = CrLfLines(DecodeCp936(ReadFileText(path))).at(1);
+        EXPECT_EQ(second.substr(0, second.find(csv ? ",数据条数" : "\t数据条数")),
+                  (csv ? "设备号：," : "设备号：") + number);
+    }
+}
+
 TEST_F(HistoryExportTest, FailuresCreateNothing) {
     FillSmallSet();
     const std::string missingDir = dir_ + "/no-such-dir/out.txt";
@@ -345,9 +399,9 @@ TEST(ExportExtension, FilterEntryExtensionAppendedUnlessExact) {
     for (const Case& c : cases) EXPECT_EQ(ApplyExportExtension(c.chosen, c.filter), c.written) << c.chosen;
 }
 
-TEST(ExportDeviceNumber, BytesAreCharacterCodesUpToNul) {
+TEST(ExportDeviceNumber, AllEightBytesAreCharacterCodes) {
     EXPECT_EQ(DeviceNumberText("A1234567"), "A1234567");
-    EXPECT_EQ(DeviceNumberText(std::string("AB\0CDEFG", 8)), "AB");
+    EXPECT_EQ(DeviceNumberText(std::string("AB\0CDEFG", 8)), std::string("AB\0CDEFG", 8));
     EXPECT_EQ(DeviceNumberText("\xB7"
                                "1234567"),
               "\xC2\xB7"

@@ -18,6 +18,7 @@
 #include "model/Edition.h"
 #include "reports/SaveHistoryCommand.h"
 #include "skin/ShowMessage.h"
+#include "support/TimeZoneScope.h"
 
 // The save button's flow with the menu and the dialog replaced by hooks: what is offered, what
 // happens on no data, and which file the chosen filter entry writes.
@@ -43,6 +44,7 @@ private:
     void FillSet(int records);
     QByteArray Read(const QString& name) const;
 
+    TimeZoneScope m_zone{"Asia/Shanghai"};
     QTemporaryDir m_dir;
     HistoryDataSet* m_set = nullptr;
     DeviceParameters* m_history = nullptr;
@@ -55,8 +57,6 @@ private:
 };
 
 void SaveHistoryQtTest::initTestCase() {
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
     QVERIFY(m_dir.isValid());
 }
 

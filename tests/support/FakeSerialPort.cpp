@@ -35,6 +35,7 @@ bool FakeSerialPort::Open(int port, int baudRate, char, int, int) {
     ++opens;
     lastPort = port;
     lastBaudRate = baudRate;
+    openBaudRates.push_back(baudRate);
     if (openFails) return false;
     open_ = true;
     return true;

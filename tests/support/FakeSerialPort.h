@@ -56,6 +56,7 @@ public:
     int opens = 0;
     int closes = 0;
     int lastPort = 0, lastBaudRate = 0;
+    std::vector<int> openBaudRates;  // of every open, in order
     std::vector<std::vector<uint8_t>> requests;
     std::vector<int> sleeps;
     std::vector<int> waits;       // the timeout of each WaitReadable

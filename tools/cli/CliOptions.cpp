@@ -1,11 +1,17 @@
 #include "CliOptions.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "model/DateTimeField.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
+#include "model/Settings.h"
 
 const char* const kZorvaVersion = "1.0.0";
 
@@ -111,6 +117,28 @@ bool ApplyEditionOption(const CliOptions& options) {
     }
     SetEdition(edition == "zh" ? Edition::Chinese : Edition::English);
     DestroyDeviceContext();  // the parameter blocks are sized by the edition
+    return true;
+}
+
+bool ApplySettingsOption(const CliOptions& options) {
+    DeviceContext& context = GetDeviceContext();
+    context.programDirectory = ProgramDirectory();
+    std::string path = context.programDirectory + kSettingsFileName;
+    if (auto chosen = options.Value("--settings")) {
+        // A file named on the command line must be there: silently running on defaults would hide a typo.
+        struct stat st {};
+        const char* problem = nullptr;
+        if (stat(chosen->c_str(), &st) != 0 || access(chosen->c_str(), R_OK) != 0)
+            problem = std::strerror(errno);
+        else if (!S_ISREG(st.st_mode))
+            problem = "not a regular file";
+        if (problem) {
+            std::fprintf(stderr, "zorva-cli: %s: %s\n", chosen->c_str(), problem);
+            return false;
+        }
+        path = *chosen;
+    }
+    LoadSettings(path, context);
     return true;
 }
 

@@ -51,6 +51,11 @@ void CliError(const std::string& subject, const std::string& message);
 // Applies --edition zh|en (default zh) before anything reads the edition; false on a bad value.
 bool ApplyEditionOption(const CliOptions& options);
 
+// Loads the program's settings into the device context: --settings FILE, else the settings file beside
+// the executable, else the defaults (a missing file reads as all defaults). Call after the edition is
+// applied and before the port option. False with a message on stderr when FILE cannot be read.
+bool ApplySettingsOption(const CliOptions& options);
+
 // Points the device context at --port N or --device PATH; false with a message on stderr otherwise.
 bool ApplyPortOption(const CliOptions& options);
 

@@ -63,7 +63,7 @@ void Fail(const char* utf8) {
 
 // Edition and port; false (usage error reported) when either is missing or wrong.
 bool PrepareDevice(const CliOptions& options) {
-    return ApplyEditionOption(options) && ApplyPortOption(options);
+    return ApplyEditionOption(options) && ApplySettingsOption(options) && ApplyPortOption(options);
 }
 
 bool NoPositionals(const CliOptions& options, const char* command) {
@@ -96,7 +96,8 @@ int RunConfigureCommand(int argc, char** argv) {
                         {"--device", true},
                         {"--edition", true},
                         {"--from", true},
-                        {"--temperature", true}});
+                        {"--temperature", true},
+                        {"--settings", true}});
     if (int code = FinishOptions(options, "configure", kConfigureHelp); code >= 0) return code;
     if (!NoPositionals(options, "configure")) return kExitUsage;
     if (!PrepareDevice(options)) return kExitUsage;

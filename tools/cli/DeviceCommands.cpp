@@ -18,7 +18,7 @@
 
 namespace {
 const char kPortsHelp[] =
-    "usage: zorva-cli ports [--json] [--edition zh|en]\n"
+    "usage: zorva-cli ports [--json] [--edition zh|en] [--settings FILE]\n"
     "\n"
     "Lists the serial ports present, one per line (UTF-8): COMn, a tab and the device path, then where\n"
     "the system has them the /dev/serial/by-id name and the USB product text; a port this user may not\n"
@@ -27,7 +27,7 @@ const char kPortsHelp[] =
     "            \"by_id\":\"...\",\"product\":\"...\",\"accessible\":true}]} (empty texts when unknown)\n";
 
 const char kInfoHelp[] =
-    "usage: zorva-cli info (--port N | --device PATH) [--json] [--edition zh|en]\n"
+    "usage: zorva-cli info (--port N | --device PATH) [--json] [--edition zh|en] [--settings FILE]\n"
     "\n"
     "Connects to the logger and prints its properties as the property panel shows them, then the\n"
     "four device-information lines (UTF-8 text in the edition's language).\n"
@@ -35,6 +35,7 @@ const char kInfoHelp[] =
     "  --device PATH   the serial device itself\n"
     "  --edition E     zh (six channel slots, default) or en (eight)\n"
     "  --json          one JSON document (UTF-8) with stable keys instead; see zorva-cli(1)\n"
+    "  --settings F    the settings file to read (default: the one beside zorva-cli, else the defaults)\n"
     "Exit status: 0 connected, 1 the logger did not answer, 2 bad arguments.\n";
 
 void WriteChannel(JsonWriter& json, const DeviceParameters& block, UnitTable& units, int index) {
@@ -109,9 +110,9 @@ void PrintConnectFailure() {
 }
 
 int RunPortsCommand(int argc, char** argv) {
-    CliOptions options(argc, argv, 2, {{"--json", false}, {"--edition", true}});
+    CliOptions options(argc, argv, 2, {{"--json", false}, {"--edition", true}, {"--settings", true}});
     if (int code = FinishOptions(options, "ports", kPortsHelp); code >= 0) return code;
-    if (!ApplyEditionOption(options)) return kExitUsage;
+    if (!ApplyEditionOption(options) || !ApplySettingsOption(options)) return kExitUsage;
     DeviceContext& context = GetDeviceContext();
     EnumerateSerialPorts(context);
     if (options.Has("--json")) {
@@ -154,14 +155,16 @@ int RunPortsCommand(int argc, char** argv) {
 }
 
 int RunInfoCommand(int argc, char** argv) {
-    CliOptions options(argc, argv, 2,
-                       {{"--port", true}, {"--device", true}, {"--edition", true}, {"--json", false}});
+    CliOptions options(
+        argc, argv, 2,
+        {{"--port", true}, {"--device", true}, {"--edition", true}, {"--json", false}, {"--settings", true}});
     if (int code = FinishOptions(options, "info", kInfoHelp); code >= 0) return code;
     if (!options.Positionals().empty()) {
         CliError("info takes no file or word: '" + options.Positionals().front() + "'");
         return kExitUsage;
     }
-    if (!ApplyEditionOption(options) || !ApplyPortOption(options)) return kExitUsage;
+    if (!ApplyEditionOption(options) || !ApplySettingsOption(options) || !ApplyPortOption(options))
+        return kExitUsage;
 
     DeviceContext& context = GetDeviceContext();
     if (!ReadDeviceState(context.deviceParameters)) {

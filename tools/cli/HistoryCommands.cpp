@@ -22,17 +22,19 @@
 #include "history/RecordFile.h"
 #include "model/DateTimeField.h"
 #include "model/DeviceContext.h"
+#include "model/LoggerChannels.h"
 #include "model/Texts.h"
 #include "reports/HistoryExport.h"
 
 namespace {
 
 const char kDownloadHelp[] =
-    "usage: zorva-cli download (--port N | --device PATH) --out FILE.jc|- [--edition zh|en]\n"
+    "usage: zorva-cli download (--port N | --device PATH) --out FILE.jc|- [--edition zh|en] [--settings F]\n"
     "\n"
     "Connects, downloads the logger's history page by page and writes it as a record file (the\n"
     "window's \".jc\"; \"-\" writes it to standard output). Progress goes to standard error; Ctrl-C\n"
     "cancels and writes no file. On success prints the file written, a tab and the record count.\n"
+    "--settings F names the settings file (download wait, COM devices); default the one beside zorva-cli.\n"
     "Exit status: 0 written, 1 the download or the file failed, 2 bad arguments, 130 cancelled.\n";
 
 const char kExportHelp[] =
@@ -46,7 +48,7 @@ const char kExportHelp[] =
     "UTF-8 instead. Exit status: 0 written, 1 unreadable file or failed write, 2 bad arguments.\n";
 
 bool ReadCommonOptions(const CliOptions& options) {
-    return ApplyEditionOption(options);
+    return ApplyEditionOption(options) && ApplySettingsOption(options);
 }
 
 // The extension of the last path component, without its point, case kept.
@@ -60,8 +62,9 @@ std::string Extension(const std::string& path) {
 }  // namespace
 
 int RunDownloadCommand(int argc, char** argv) {
-    CliOptions options(argc, argv, 2,
-                       {{"--port", true}, {"--device", true}, {"--edition", true}, {"--out", true}});
+    CliOptions options(
+        argc, argv, 2,
+        {{"--port", true}, {"--device", true}, {"--edition", true}, {"--out", true}, {"--settings", true}});
     if (int code = FinishOptions(options, "download", kDownloadHelp); code >= 0) return code;
     if (!ReadCommonOptions(options) || !ApplyPortOption(options)) return kExitUsage;
     const auto out = options.Value("--out");
@@ -89,6 +92,9 @@ int RunDownloadCommand(int argc, char** argv) {
     // The enabled-channel list is derived from the mask, as the property panel does after a connect.
     context.deviceParameters.RebuildEnabledChannels();
     context.historyParameters = context.deviceParameters;
+    const std::string notice = LoggerBeyondEditionNotice(context.deviceParameters.ChannelMask());
+    if (!notice.empty())
+        std::fprintf(stderr, "zorva-cli: %s (--edition en reads every channel)\n", notice.c_str());
 
     HistoryDataSet set;
     set.ClearData();
@@ -134,9 +140,11 @@ int RunDownloadCommand(int argc, char** argv) {
     }
     set.SetRangeAll();
     std::string written;
-    const RecordFileStatus status = RecordFile::Save(output.Path(), set, context.historyParameters, &written);
+    RecordFile::SaveFailure failure;
+    const RecordFileStatus status =
+        RecordFile::Save(output.Path(), set, context.historyParameters, &written, &failure);
     if (status != RecordFileStatus::Ok) {
-        std::fprintf(stderr, "%s\n", Tx(RecordFile::Message(status)));
+        std::fprintf(stderr, "%s\n", RecordFile::SaveMessage(status, failure).c_str());
         return kExitFailure;
     }
     if (!output.Finish(written)) return kExitFailure;

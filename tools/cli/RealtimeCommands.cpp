@@ -31,6 +31,7 @@ const char kRealtimeHelp[] =
     "for no value or a failed poll), then a tab and the logger's record count.\n"
     "  --count K      stop after K polls (default: until Ctrl-C)\n"
     "  --interval S   seconds between polls (default: the settings file's Real_time, else 60)\n"
+    "  --settings F   the settings file to read (default: the one beside zorva-cli, else the defaults)\n"
     "Exit status: 0 done, 1 the connect failed, 2 bad arguments, 130 ended by Ctrl-C.\n";
 
 // A whole number from 1 up, or 0 when the text is not one.
@@ -42,15 +43,9 @@ long PositiveNumber(const std::string& text) {
     return value;
 }
 
-// The online interval of the settings file beside the program, as the window reads it.
-int SettingsInterval() {
-    const std::string path = ProgramDirectory() + kSettingsFileName;
-    return ReadProfileInt(path, kSectionRealInterval, kKeyRealTime, kDefaultOnlineInterval);
-}
-
 // One output line: poll time, each channel's value text, the record count the block now holds.
 void PrintLine(const RealtimeData& data, const DeviceParameters& parameters) {
-    std::string line = FormatEpoch(data.pollTime);
+    std::string line = FormatLocalDateTime(data.pollTime);
     for (double value : data.currentValues) line += "\t" + RealtimeValueText(value);
     line += "\t" + std::to_string(parameters.RecordCount());
     std::printf("%s\n", line.c_str());
@@ -83,15 +78,20 @@ bool InterruptPending() {
 }  // namespace
 
 int RunRealtimeCommand(int argc, char** argv) {
-    CliOptions options(
-        argc, argv, 2,
-        {{"--port", true}, {"--device", true}, {"--edition", true}, {"--count", true}, {"--interval", true}});
+    CliOptions options(argc, argv, 2,
+                       {{"--port", true},
+                        {"--device", true},
+                        {"--edition", true},
+                        {"--count", true},
+                        {"--interval", true},
+                        {"--settings", true}});
     if (int code = FinishOptions(options, "realtime", kRealtimeHelp); code >= 0) return code;
     if (!options.Positionals().empty()) {
         CliError("realtime takes no file or word: '" + options.Positionals().front() + "'");
         return kExitUsage;
     }
-    if (!ApplyEditionOption(options) || !ApplyPortOption(options)) return kExitUsage;
+    if (!ApplyEditionOption(options) || !ApplySettingsOption(options) || !ApplyPortOption(options))
+        return kExitUsage;
     long count = 0;  // 0: until Ctrl-C
     if (auto text = options.Value("--count")) {
         count = PositiveNumber(*text);
@@ -109,7 +109,7 @@ int RunRealtimeCommand(int argc, char** argv) {
         }
     } else {
         // A zero or negative interval in the settings file would poll without pause.
-        interval = std::max(1, SettingsInterval());
+        interval = std::max(1, GetDeviceContext().onlineInterval);
     }
 
     // Ctrl-C is taken by sigtimedwait between polls, never by a handler: a poll in flight ends and

@@ -40,7 +40,7 @@ void PrintUsage(FILE* out) {
         "                                         USB product; marks those this user may not open)\n"
         "  info (--port N | --device PATH) [--json] [--edition zh|en]\n"
         "                                         connect and print the logger's properties\n"
-        "  download (--port N | --device PATH) --out FILE.jc [--edition zh|en]\n"
+        "  download (--port N | --device PATH) --out FILE.jc [--edition zh|en] [--settings FILE]\n"
         "                                         download the history into a record file\n"
         "  export FILE.jc --out OUT.txt|OUT.csv|- [--from T] [--to T] [--encoding cp936|utf-8]\n"
         "                                         write the text or CSV export of a record file\n"
@@ -62,7 +62,10 @@ void PrintUsage(FILE* out) {
         "\n"
         "Ports 1-32 are /dev/ttyS0-31, 33-96 /dev/ttyUSB0-63, 97-160 /dev/ttyACM0-63; --device names any\n"
         "path, for example the link of zorva-logger-sim. Times T are \"YYYY-MM-DD hh:mm:ss\" in local time.\n"
-        "Messages and listings are UTF-8; exports are code page 936 unless --encoding says otherwise.\n",
+        "Messages and listings are UTF-8; exports are code page 936 unless --encoding says otherwise.\n"
+        "Commands that talk to a logger take --settings FILE (the window program's Pelnix_Conifg.ini: COM\n"
+        "devices, download wait, online interval); without it the file beside zorva-cli, else the\n"
+        "defaults.\n",
         out);
 }
 }  // namespace

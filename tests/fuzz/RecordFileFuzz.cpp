@@ -1,0 +1,33 @@
+// The record-file reader: any file is either refused with the set untouched, or read so that saving
+// it again gives the same bytes. The file is read from memory through the same layout code as a file
+// on disk, so the fuzzer spends its time on the layout and not in the file system.
+#include <cstdint>
+#include <vector>
+
+#include "FuzzInput.h"
+#include "history/HistoryDataSet.h"
+#include "history/RecordFile.h"
+#include "model/DeviceParameters.h"
+#include "model/Edition.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    SetEdition(data[0] & 1 ? Edition::English : Edition::Chinese);
+    HistoryDataSet set;
+    DeviceParameters history;
+    const DeviceParameters before = history;
+    const RecordFileStatus status = RecordFile::LoadBytes(data + 1, size - 1, set, history);
+    if (status != RecordFileStatus::Ok) {
+        FUZZ_CHECK(set.recordCount == 0 && set.channels.empty());
+        FUZZ_CHECK(history == before);
+        return 0;
+    }
+    FUZZ_CHECK(set.timestamps.size() == static_cast<size_t>(set.recordCount));
+    for (const ChannelSeries& c : set.channels)
+        FUZZ_CHECK(c.values.size() == static_cast<size_t>(set.recordCount));
+    FUZZ_CHECK(RecordFile::Bytes(set, history) == std::vector<uint8_t>(data + 1, data + size));
+    // The chart's own moves over what was read.
+    set.ResetZoom();
+    set.PanByStep(1, -1);
+    return 0;
+}
