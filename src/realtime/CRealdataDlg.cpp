@@ -167,6 +167,8 @@ void CRealdataDlg::StartRealtime() {
     list_->ClearCellColors();
     fillingRows_ = false;
     data_.LoadChannels(GetDeviceContext().deviceParameters);
+    poller_.SetLayout(
+        MakeRealtimeLayout(GetDeviceContext().deviceParameters.ChannelMask(), data_.ChannelNumbers()));
     FillChannelRows();
     if (data_.ChannelCount() >= 1)
         StartPolling();

@@ -15,6 +15,9 @@ bool CRealtimePoller::Start(int channelCount, int64_t pollTime) {
     if (thread_.joinable()) thread_.join();  // ended already: its result has been handed back
     busy_ = true;
     PollFunction poll = pollFunction;
+    if (!poll) {
+        poll = [layout = layout_](int, int64_t time) { return PollRealtimeValues(layout, time); };
+    }
     thread_ = std::thread([this, poll, channelCount, pollTime] {
         RealtimeReading reading = poll(channelCount, pollTime);
         QMetaObject::invokeMethod(

@@ -27,11 +27,16 @@ public:
     // A poll was started and its result has not been handed back yet.
     bool Busy() const { return busy_; }
 
-    // The blocking poll; replaceable by tests. Set only while no poll is in flight.
-    PollFunction pollFunction = &PollRealtimeValues;
+    // Where the shown channels' values stand in the logger's reply; set while no poll is in flight.
+    void SetLayout(RealtimeLayout layout) { layout_ = std::move(layout); }
+
+    // The blocking poll; empty: the real poll with the layout. Replaceable by tests. Set only while
+    // no poll is in flight.
+    PollFunction pollFunction;
 
 private:
     Finished finished_;
+    RealtimeLayout layout_;
     std::thread thread_;
     bool busy_ = false;
 };

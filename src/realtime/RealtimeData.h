@@ -34,6 +34,12 @@ public:
     int pollInterval = 60;
 
     int ChannelCount() const { return static_cast<int>(channels.size()); }
+    // The 0-based device channel numbers of the shown channels, in their order.
+    std::vector<int> ChannelNumbers() const {
+        std::vector<int> numbers;
+        for (const RealtimeChannel& channel : channels) numbers.push_back(channel.channelNumber);
+        return numbers;
+    }
 
     // Drops the channels and every sample.
     void Clear();

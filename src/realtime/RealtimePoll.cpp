@@ -6,6 +6,7 @@
 #include "device/Transaction.h"
 #include "history/ChannelSeries.h"
 #include "model/DeviceParameters.h"
+#include "model/LoggerChannels.h"
 
 namespace {
 constexpr size_t kValuesOffset = 6;  // after '(', one byte, command, length (2), one unexamined byte
@@ -28,17 +29,44 @@ bool DecodeRealtimeReply(const uint8_t* reply, size_t length, int channelCount, 
     return true;
 }
 
-RealtimeReading PollRealtimeValues(int channelCount, int64_t pollTime) {
+RealtimeLayout MakeRealtimeLayout(uint8_t mask, const std::vector<int>& channelNumbers) {
+    RealtimeLayout layout;
+    layout.loggerChannels = LoggerChannelCount(mask);
+    for (int channel : channelNumbers) layout.valueIndex.push_back(LoggerValueIndex(mask, channel));
+    return layout;
+}
+
+RealtimeLayout IdentityRealtimeLayout(int channelCount) {
+    RealtimeLayout layout;
+    layout.loggerChannels = channelCount > 0 ? channelCount : 0;
+    for (int i = 0; i < layout.loggerChannels; ++i) layout.valueIndex.push_back(i);
+    return layout;
+}
+
+RealtimeReading PollRealtimeValues(const RealtimeLayout& layout, int64_t pollTime) {
     RealtimeReading reading;
     reading.pollTime = pollTime;
-    reading.values.assign(static_cast<size_t>(channelCount > 0 ? channelCount : 0), InvalidSample);
-    if (channelCount < 1) return reading;
+    reading.values.assign(layout.valueIndex.size(), InvalidSample);
+    if (layout.valueIndex.empty() || layout.loggerChannels < 1) return reading;
     const std::vector<uint8_t> request = RequestReadRealtimeValues();
-    std::vector<uint8_t> reply(static_cast<size_t>(RealtimeReplyLength(channelCount)), 0);
+    std::vector<uint8_t> reply(static_cast<size_t>(RealtimeReplyLength(layout.loggerChannels)), 0);
     const int result = SendCommand(request.data(), static_cast<int>(request.size()), reply.data(),
                                    static_cast<int>(reply.size()));
-    if (result == 0) DecodeRealtimeReply(reply.data(), reply.size(), channelCount, reading);
+    RealtimeReading all;
+    if (result != 0 || !DecodeRealtimeReply(reply.data(), reply.size(), layout.loggerChannels, all))
+        return reading;
+    for (size_t i = 0; i < layout.valueIndex.size(); ++i) {
+        const int at = layout.valueIndex[i];
+        if (at >= 0 && static_cast<size_t>(at) < all.values.size())
+            reading.values[i] = all.values[static_cast<size_t>(at)];
+    }
+    reading.recordCount = all.recordCount;
+    reading.ok = true;
     return reading;
+}
+
+RealtimeReading PollRealtimeValues(int channelCount, int64_t pollTime) {
+    return PollRealtimeValues(IdentityRealtimeLayout(channelCount), pollTime);
 }
 
 void StoreRecordCount(DeviceParameters& parameters, const RealtimeReading& reading) {

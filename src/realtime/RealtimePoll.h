@@ -22,6 +22,20 @@ struct RealtimeReading {
 // such a reply cannot be placed value by value.
 bool DecodeRealtimeReply(const uint8_t* reply, size_t length, int channelCount, RealtimeReading& out);
 
+// Where each shown channel's value stands in the logger's reply. The logger sends one value for every
+// channel its mask enables, which may be more channels than this edition has slots for.
+struct RealtimeLayout {
+    int loggerChannels = 0;       // values in the reply
+    std::vector<int> valueIndex;  // for each shown channel, its value's place in the reply
+};
+// The layout of a logger with this mask showing these 0-based device channels.
+RealtimeLayout MakeRealtimeLayout(uint8_t mask, const std::vector<int>& channelNumbers);
+// The layout when the reply holds exactly the shown channels, in their order.
+RealtimeLayout IdentityRealtimeLayout(int channelCount);
+
+// One poll of a logger whose reply follows the layout: the values of the shown channels, in order.
+RealtimeReading PollRealtimeValues(const RealtimeLayout& layout, int64_t pollTime);
+
 // One poll: the request through SendCommand and the decoding. Blocks its thread for the whole
 // transaction (up to the retries of the link); any thread, but never two polls, or a poll and any
 // other transaction, at once. Reads only the serial settings of the device context.

@@ -157,7 +157,9 @@ TEST(CliRealtime, CtrlCDuringTheConnectEndsWith130WithoutAPoll) {
 TEST(CliRealtime, ConnectFailureAndBadArguments) {
     CliProcess missing({"realtime", "--device", "/nonexistent/ttyZorva", "--edition", "en"});
     EXPECT_EQ(missing.Wait(), 1);
-    EXPECT_EQ(missing.Err(), "Connecting device fails, check the communication situation\n");
+    EXPECT_EQ(missing.Err(),
+              "Connecting device fails, check the communication situation\n"
+              "zorva-cli: /nonexistent/ttyZorva: no such device (not plugged in, or a wrong path)\n");
     EXPECT_TRUE(missing.Lines().empty());
     for (const std::vector<std::string>& args : {std::vector<std::string>{"realtime"},
                                                  {"realtime", "--device", "/dev/null", "--count", "0"},

@@ -101,6 +101,30 @@ TEST(RealtimePoll, PollDecodesNegativeTenthsAndFailedPollKeepsNoValues) {
     EXPECT_EQ(block.RecordCount(), 42u);  // a failed poll leaves the logger's count alone
 }
 
+TEST(RealtimePoll, LoggerWithMoreChannelsThanTheEditionIsReadAtItsOwnWidth) {
+    FakeSerialPort port;
+    ScopedFakeTransport scope(port);
+    GetDeviceContext().retryCount = 3;
+    // Mask C5: channels 1, 3, 7 and 8 (0-based 0, 2, 6, 7); a six-slot edition shows 0 and 2 only.
+    port.SetResponder(FakeSerialPort::Always(
+        ReplyFrame(0x05, {0x00, 0x00, 0x0A, 0x00, 0x14, 0x00, 0x1E, 0x80, 0x01, 0, 0, 0x01, 0x2C})));
+    const RealtimeLayout layout = MakeRealtimeLayout(0xC5, {0, 2});
+    EXPECT_EQ(layout.loggerChannels, 4);
+    EXPECT_EQ(layout.valueIndex, (std::vector<int>{0, 1}));
+    const RealtimeReading reading = PollRealtimeValues(layout, 5);
+    ASSERT_TRUE(reading.ok);
+    EXPECT_EQ(reading.values, (std::vector<double>{1.0, 2.0}));
+    DeviceParameters block(6);
+    StoreRecordCount(block, reading);
+    EXPECT_EQ(block.RecordCount(), 300u);
+    // Read at the edition's width instead, the same reply cannot be placed: the poll fails.
+    EXPECT_FALSE(PollRealtimeValues(2, 5).ok);
+    // A shown channel after a skipped one takes its own value, not its neighbour's.
+    EXPECT_EQ(PollRealtimeValues(MakeRealtimeLayout(0xC5, {7}), 5).values,
+              (std::vector<double>{InvalidSample}));
+    EXPECT_EQ(PollRealtimeValues(MakeRealtimeLayout(0xC5, {6}), 5).values, (std::vector<double>{3.0}));
+}
+
 // A data set with n channels of recognisable samples: the k-th poll stores k + channel / 10.
 RealtimeData Polled(int channels, int polls, int64_t firstTime = 1000, int interval = 60) {
     RealtimeData data;

@@ -12,9 +12,11 @@
 #include <string>
 
 #include "CliOptions.h"
+#include "DeviceCommands.h"
 #include "device/Commands.h"
 #include "model/DateTimeField.h"
 #include "model/DeviceContext.h"
+#include "model/LoggerChannels.h"
 #include "model/ProfileFile.h"
 #include "model/Settings.h"
 #include "model/Texts.h"
@@ -122,20 +124,24 @@ int RunRealtimeCommand(int argc, char** argv) {
 
     DeviceContext& context = GetDeviceContext();
     if (!ReadDeviceState(context.deviceParameters)) {
-        std::fprintf(stderr, "%s\n", Tx(TextId::ConnectFailed));
+        PrintConnectFailure();
         return kExitFailure;
     }
     context.deviceParameters.RebuildEnabledChannels();
+    const std::string notice = LoggerBeyondEditionNotice(context.deviceParameters.ChannelMask());
+    if (!notice.empty()) std::fprintf(stderr, "zorva-cli: %s\n", notice.c_str());
     // Ctrl-C during the connect: no poll was running, so none starts.
     if (InterruptPending()) return kExitCancelled;
 
     RealtimeData data;
     data.LoadChannels(context.deviceParameters);
     data.pollInterval = static_cast<int>(interval);
+    const RealtimeLayout layout =
+        MakeRealtimeLayout(context.deviceParameters.ChannelMask(), data.ChannelNumbers());
     for (long polled = 0; count == 0 || polled < count; ++polled) {
         const auto started = std::chrono::steady_clock::now();
         const RealtimeReading reading = data.ChannelCount() > 0
-                                            ? PollRealtimeValues(data.ChannelCount(), std::time(nullptr))
+                                            ? PollRealtimeValues(layout, std::time(nullptr))
                                             : RealtimeReading{false, {}, {}, std::time(nullptr)};
         data.TakeReading(reading);
         StoreRecordCount(context.deviceParameters, reading);
