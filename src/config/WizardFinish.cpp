@@ -4,6 +4,7 @@
 
 #include "model/CodePage.h"
 #include "model/DateTimeField.h"
+#include "model/LoggerChannels.h"
 #include "model/Texts.h"
 
 namespace {
@@ -74,6 +75,10 @@ std::string TakeRecordPage(const WizardPages& pages, DeviceParameters& working) 
 }  // namespace
 
 std::string ValidatePages(const WizardPages& pages, DeviceParameters& working, WritePlan& plan) {
+    // The alarm write carries one record per channel the logger enables; channels beyond this
+    // edition's slots have no row here, so the logger would take a short or shifted write.
+    if (LoggerExceedsCapacity(working.ChannelMask(), working.Capacity()))
+        return FormatText(Tx(TextId::CfgLoggerBeyondEdition), working.Capacity());
     plan.userNameBytes = EncodeAnsi(FirstCharacters(pages.userName, kNameCharacters));
     plan.titleBytes = EncodeAnsi(FirstCharacters(pages.title, kNameCharacters));
 

@@ -135,6 +135,30 @@ TEST_F(WizardWriteTest, ValidationStopsAtTheFirstFailingPage) {
     }
 }
 
+TEST_F(WizardWriteTest, LoggerWithChannelsBeyondTheEditionIsRefusedBeforeAnyStep) {
+    struct Case {
+        Edition edition;
+        uint8_t mask;
+        std::string message;
+    } cases[] = {
+        {Edition::Chinese, 0xC3,
+         "记录仪启用了本版本没有的通道（第6通道以后），本版本不能配置它，请使用英文版"},
+        {Edition::Chinese, 0x23, ""},  // channel 6 is the last slot of this edition
+        {Edition::English, 0xC3, ""},
+    };
+    for (const Case& c : cases) {
+        EditionScope edition(c.edition);
+        DeviceParameters copy;
+        copy.SetByte(DeviceParameters::kChannelMask, c.mask);
+        copy.RebuildEnabledChannels();
+        WizardPages pages = PagesFromWorkingCopy(copy, kNow);
+        pages.recordMode = kRecordAuto;
+        pages.intervalSeconds = 30;
+        WritePlan plan;
+        EXPECT_EQ(ValidatePages(pages, copy, plan), c.message) << int(c.mask);
+    }
+}
+
 struct WriteCase {
     const char* name;
     std::function<void(WizardPages&)> change;
