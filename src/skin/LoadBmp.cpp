@@ -41,21 +41,21 @@ CLoadBmp::~CLoadBmp() = default;
 
 void CLoadBmp::LoadSkin(QWidget* owner, const QString& skinFileName, const QString& skinFolder,
                         const QString& programDirectory) {
-    m_owner = owner;
-    m_skinFileName = skinFileName;
-    m_skinFolder = skinFolder;
-    m_programDirectory = programDirectory;
+    owner_ = owner;
+    skinFileName_ = skinFileName;
+    skinFolder_ = skinFolder;
+    programDirectory_ = programDirectory;
     LoadImages();
     ReadWindowSize();
     CreateControls();
 }
 
 QString CLoadBmp::SkinFilePath() const {
-    return SkinPath(m_programDirectory, m_skinFolder, m_skinFileName);
+    return SkinPath(programDirectory_, skinFolder_, skinFileName_);
 }
 
 QString CLoadBmp::ImagePath(const QString& fileName) const {
-    return SkinPath(m_programDirectory, m_skinFolder, fileName);
+    return SkinPath(programDirectory_, skinFolder_, fileName);
 }
 
 bool CLoadBmp::LoadOne(const QString& key, QImage& into, int maxLength) {
@@ -74,13 +74,13 @@ void CLoadBmp::LoadImages() {
     // No BackImage_Up: a bar without images, and no message.
     if (ReadSkinText(ini, SkinKey::kMainSettings, SkinKey::kBackImageUp, kSkinBackImageUpMax).isEmpty())
         return;
-    if (!LoadOne(SkinKey::kBackImageUp, m_backImageUp, kSkinBackImageUpMax) ||
-        !LoadOne(SkinKey::kBackImageOver, m_backImageOver, kSkinValueMax) ||
-        !LoadOne(SkinKey::kBackImageDown, m_backImageDown, kSkinValueMax) ||
-        !LoadOne(SkinKey::kBackImageDisable, m_backImageDisable, kSkinValueMax))
+    if (!LoadOne(SkinKey::kBackImageUp, backImageUp_, kSkinBackImageUpMax) ||
+        !LoadOne(SkinKey::kBackImageOver, backImageOver_, kSkinValueMax) ||
+        !LoadOne(SkinKey::kBackImageDown, backImageDown_, kSkinValueMax) ||
+        !LoadOne(SkinKey::kBackImageDisable, backImageDisable_, kSkinValueMax))
         return;
     for (auto [key, image] :
-         {std::pair{SkinKey::kBackground, &m_background}, {SkinKey::kButtonImage, &m_buttonImage}}) {
+         {std::pair{SkinKey::kBackground, &background_}, {SkinKey::kButtonImage, &buttonImage_}}) {
         if (ReadSkinText(ini, SkinKey::kMainSettings, key).isEmpty()) continue;
         if (!LoadOne(key, *image, kSkinValueMax)) return;
     }
@@ -90,7 +90,7 @@ void CLoadBmp::ReadWindowSize() {
     QSize size = ReadSkinSize(SkinFilePath(), SkinKey::kMainSettings, SkinKey::kMainWindowSize);
     // A broken size must not ask for a window of gigabytes; negative sizes read as empty.
     size = size.expandedTo(QSize(0, 0)).boundedTo(QSize(kMaxCropSide, kMaxCropSide));
-    m_builtInSize = false;
+    builtInSize_ = false;
     if (size.isEmpty() && !BuiltInSize().isEmpty()) {
         // No usable size (missing file or folder, or no MainWindow_Size): a zero-sized bar would
         // leave an invisible window. Say the skin failed, once per skin folder, and go on with the
@@ -102,21 +102,21 @@ void CLoadBmp::ReadWindowSize() {
             ShowSkinImageWarning(SkinFilePath());
         }
         size = BuiltInSize();
-        m_builtInSize = true;
+        builtInSize_ = true;
     }
-    m_skinSize = size;
-    m_expandPoint = QPoint(size.width() / 2, size.height() / 2);
-    if (m_owner) m_owner->setGeometry(0, 0, size.width(), size.height());
+    skinSize_ = size;
+    expandPoint_ = QPoint(size.width() / 2, size.height() / 2);
+    if (owner_) owner_->setGeometry(0, 0, size.width(), size.height());
 }
 
 void CLoadBmp::PaintBackground(QPainter& painter, const QSize& clientSize) const {
-    const QImage& image = m_background.isNull() ? m_backImageUp : m_background;
+    const QImage& image = background_.isNull() ? backImageUp_ : background_;
     if (image.isNull() || clientSize.isEmpty()) return;
-    const int w0 = m_skinSize.width();
-    const int h0 = m_skinSize.height();
+    const int w0 = skinSize_.width();
+    const int h0 = skinSize_.height();
     // An expand point outside the skin would leave holes; keep it on the last line of the skin.
-    const int ex = qBound(0, m_expandPoint.x(), qMax(0, w0 - 1));
-    const int ey = qBound(0, m_expandPoint.y(), qMax(0, h0 - 1));
+    const int ex = qBound(0, expandPoint_.x(), qMax(0, w0 - 1));
+    const int ey = qBound(0, expandPoint_.y(), qMax(0, h0 - 1));
     const int cw = clientSize.width();
     const int ch = clientSize.height();
     const bool wide = cw > w0;
@@ -149,39 +149,39 @@ QImage CLoadBmp::CropBitmap(const QImage& source, const QRect& rect) {
 }
 
 QWidget* CLoadBmp::Parent() {
-    if (m_owner) return m_owner;
+    if (owner_) return owner_;
     // Without an owner the controls still need a parent, or they would become top-level windows.
-    if (!m_holder) m_holder = std::make_unique<QWidget>();
-    return m_holder.get();
+    if (!holder_) holder_ = std::make_unique<QWidget>();
+    return holder_.get();
 }
 
 CxSkinButton* CLoadBmp::Button(int id) const {
-    return m_buttonsById.value(id).data();
+    return buttonsById_.value(id).data();
 }
 
 CxSkinButton* CLoadBmp::Button(const QString& name) const {
-    return m_buttonsByName.value(name).data();
+    return buttonsByName_.value(name).data();
 }
 
 CStaticEx* CLoadBmp::InfoText(const QString& name) const {
-    return m_texts.value(name).data();
+    return texts_.value(name).data();
 }
 
 CxSkinButton* CLoadBmp::CreateButton(const QString& name, const QString& section, int id) {
     const QString ini = SkinFilePath();
     QImage states[4];
     QRect rect;
-    if (!m_buttonImage.isNull()) {
+    if (!buttonImage_.isNull()) {
         static const char* const kStates[4] = {"Up", "Over", "Down", "Disable"};
         for (int i = 0; i < 4; ++i) {
             const QString key = QStringLiteral("%1_%2Position").arg(name, QLatin1String(kStates[i]));
-            states[i] = CropBitmap(m_buttonImage, ReadSkinRect(ini, section, key));
+            states[i] = CropBitmap(buttonImage_, ReadSkinRect(ini, section, key));
         }
         rect = ReadSkinRect(ini, section, name + QLatin1String(SkinKey::kPosition));
     } else {
         // The button looks exactly like the background under it in each state.
         rect = ReadSkinRect(ini, section, name + QLatin1String(SkinKey::kPosition));
-        const QImage* backs[4] = {&m_backImageUp, &m_backImageOver, &m_backImageDown, &m_backImageDisable};
+        const QImage* backs[4] = {&backImageUp_, &backImageOver_, &backImageDown_, &backImageDisable_};
         for (int i = 0; i < 4; ++i) states[i] = CropBitmap(*backs[i], rect);
     }
     CxSkinButton* button = MakeButton(name, id, rect, states[0], states[2], states[1], states[3]);
@@ -219,7 +219,7 @@ CStaticEx* CLoadBmp::CreateInfoText(const QString& name, const QString& section)
     text->SetTextColor(ReadSkinColor(ini, section, name + QLatin1String(SkinKey::kTextColor)));
     text->SetOpaque(ReadSkinFlag(ini, section, name + QLatin1String(SkinKey::kBackValide)));
     text->show();
-    m_texts.insert(name, text);
+    texts_.insert(name, text);
     return text;
 }
 
@@ -231,8 +231,8 @@ CxSkinButton* CLoadBmp::MakeButton(const QString& name, int id, const QRect& rec
     button->setGeometry(rect.isValid() ? rect : QRect());
     button->SetSkin(normal, pressed, hover, disabled);
     button->show();
-    m_buttonsById.insert(id, button);
-    m_buttonsByName.insert(name, button);
+    buttonsById_.insert(id, button);
+    buttonsByName_.insert(name, button);
     return button;
 }
 

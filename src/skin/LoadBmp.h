@@ -52,13 +52,13 @@ public:
     static QImage CropBitmap(const QImage& source, const QRect& rect);
 
     // The title bar hands in its ExpandPoint_Pos after LoadSkin; the default is the skin's centre.
-    void SetExpandPoint(const QPoint& point) { m_expandPoint = point; }
-    QPoint ExpandPoint() const { return m_expandPoint; }
+    void SetExpandPoint(const QPoint& point) { expandPoint_ = point; }
+    QPoint ExpandPoint() const { return expandPoint_; }
 
     // MainWindow_Size; the bar's built-in size when the skin has none (a missing or broken skin).
-    QSize SkinSize() const { return m_skinSize; }
+    QSize SkinSize() const { return skinSize_; }
     // True when MainWindow_Size was missing and the built-in size stands in.
-    bool UsesBuiltInSize() const { return m_builtInSize; }
+    bool UsesBuiltInSize() const { return builtInSize_; }
     // Full path of the skin file and of an image named in it.
     QString SkinFilePath() const;
     QString ImagePath(const QString& fileName) const;
@@ -68,13 +68,13 @@ public:
     CxSkinButton* Button(const QString& name) const;
     CStaticEx* InfoText(const QString& name) const;
 
-    QWidget* Owner() const { return m_owner; }
-    const QImage& BackImageUp() const { return m_backImageUp; }
-    const QImage& BackImageOver() const { return m_backImageOver; }
-    const QImage& BackImageDown() const { return m_backImageDown; }
-    const QImage& BackImageDisable() const { return m_backImageDisable; }
-    const QImage& BackgroundImage() const { return m_background; }
-    const QImage& ButtonImage() const { return m_buttonImage; }
+    QWidget* Owner() const { return owner_; }
+    const QImage& BackImageUp() const { return backImageUp_; }
+    const QImage& BackImageOver() const { return backImageOver_; }
+    const QImage& BackImageDown() const { return backImageDown_; }
+    const QImage& BackImageDisable() const { return backImageDisable_; }
+    const QImage& BackgroundImage() const { return background_; }
+    const QImage& ButtonImage() const { return buttonImage_; }
 
 protected:
     // Subclasses create their controls here; called once at the end of LoadSkin.
@@ -102,21 +102,21 @@ private:
     CxSkinButton* MakeButton(const QString& name, int id, const QRect& rect, const QImage& normal,
                              const QImage& pressed, const QImage& hover, const QImage& disabled);
 
-    QString m_programDirectory;
-    QString m_skinFileName;
-    QString m_skinFolder;
-    QImage m_backImageUp;
-    QImage m_backImageOver;
-    QImage m_backImageDown;
-    QImage m_backImageDisable;
-    QImage m_background;
-    QImage m_buttonImage;
-    QPointer<QWidget> m_owner;
-    QSize m_skinSize;
-    bool m_builtInSize = false;
-    QPoint m_expandPoint;
-    QMap<int, QPointer<CxSkinButton>> m_buttonsById;
-    QMap<QString, QPointer<CxSkinButton>> m_buttonsByName;
-    QMap<QString, QPointer<CStaticEx>> m_texts;
-    std::unique_ptr<QWidget> m_holder;  // parent of the controls when LoadSkin got no owner
+    QString programDirectory_;
+    QString skinFileName_;
+    QString skinFolder_;
+    QImage backImageUp_;
+    QImage backImageOver_;
+    QImage backImageDown_;
+    QImage backImageDisable_;
+    QImage background_;
+    QImage buttonImage_;
+    QPointer<QWidget> owner_;
+    QSize skinSize_;
+    bool builtInSize_ = false;
+    QPoint expandPoint_;
+    QMap<int, QPointer<CxSkinButton>> buttonsById_;
+    QMap<QString, QPointer<CxSkinButton>> buttonsByName_;
+    QMap<QString, QPointer<CStaticEx>> texts_;
+    std::unique_ptr<QWidget> holder_;  // parent of the controls when LoadSkin got no owner
 };

@@ -47,55 +47,55 @@ private slots:
 private:
     void FillSet(HistoryDataSet& set, int records);
 
-    QTemporaryDir m_dir;
-    HistoryDataSet* m_set = nullptr;
-    DeviceParameters* m_history = nullptr;
-    QStringList m_messages;
-    QStringList m_plainMessages;
-    std::optional<PrintOptions> m_options;
-    QList<QPair<int64_t, int64_t>> m_presets;
-    bool m_acceptPrinter = true;
-    QString m_printFile;
-    QString m_docName;  // the document name the print dialog was given
-    QString m_offered;  // the page range it offered, "min-max", or "" for none
-    int64_t m_t0 = 0;
+    QTemporaryDir dir_;
+    HistoryDataSet* set_ = nullptr;
+    DeviceParameters* history_ = nullptr;
+    QStringList messages_;
+    QStringList plainMessages_;
+    std::optional<PrintOptions> options_;
+    QList<QPair<int64_t, int64_t>> presets_;
+    bool acceptPrinter_ = true;
+    QString printFile_;
+    QString docName_;  // the document name the print dialog was given
+    QString offered_;  // the page range it offered, "min-max", or "" for none
+    int64_t t0_ = 0;
 };
 
 void PrintQtTest::initTestCase() {
     setenv("TZ", "Asia/Shanghai", 1);
     tzset();
-    QVERIFY(m_dir.isValid());
+    QVERIFY(dir_.isValid());
     InstallFontSubstitutions();
-    m_t0 = LocalToEpoch(2024, 5, 6, 7, 0, 0);
+    t0_ = LocalToEpoch(2024, 5, 6, 7, 0, 0);
 }
 
 void PrintQtTest::init() {
     SetEdition(Edition::Chinese);
     DestroyDeviceContext();
-    m_set = new HistoryDataSet;
-    m_history = new DeviceParameters;
-    m_messages.clear();
-    m_plainMessages.clear();
-    m_presets.clear();
-    m_options.reset();
-    m_acceptPrinter = true;
-    m_printFile = m_dir.filePath(QStringLiteral("print.pdf"));
-    QFile::remove(m_printFile);
-    SetShowMessageHook([this](const QString& text) { m_messages << text; });
-    SetPdfMessageHook([this](const QString& text) { m_plainMessages << text; });
+    set_ = new HistoryDataSet;
+    history_ = new DeviceParameters;
+    messages_.clear();
+    plainMessages_.clear();
+    presets_.clear();
+    options_.reset();
+    acceptPrinter_ = true;
+    printFile_ = dir_.filePath(QStringLiteral("print.pdf"));
+    QFile::remove(printFile_);
+    SetShowMessageHook([this](const QString& text) { messages_ << text; });
+    SetPdfMessageHook([this](const QString& text) { plainMessages_ << text; });
     PrintCommand::SetOptionsHook([this](QWidget*, int64_t start, int64_t end) {
-        m_presets.append({start, end});
-        return m_options;
+        presets_.append({start, end});
+        return options_;
     });
-    m_docName.clear();
-    m_offered.clear();
+    docName_.clear();
+    offered_.clear();
     PrintCommand::SetChooserHook(
         [this](QPrinter& printer, bool offerPages, int minPage, int maxPage, int*, int*) {
-            m_docName = printer.docName();
-            m_offered = offerPages ? QStringLiteral("%1-%2").arg(minPage).arg(maxPage) : QString();
-            printer.setOutputFileName(m_printFile);
+            docName_ = printer.docName();
+            offered_ = offerPages ? QStringLiteral("%1-%2").arg(minPage).arg(maxPage) : QString();
+            printer.setOutputFileName(printFile_);
             printer.setOutputFormat(QPrinter::PdfFormat);
-            return m_acceptPrinter;
+            return acceptPrinter_;
         });
 }
 
@@ -105,19 +105,19 @@ void PrintQtTest::cleanup() {
     SetPdfSaveDialogHook({});
     PrintCommand::SetOptionsHook({});
     PrintCommand::SetChooserHook({});
-    delete m_set;
-    delete m_history;
+    delete set_;
+    delete history_;
 }
 
-// Two channels, records a minute apart from m_t0.
+// Two channels, records a minute apart from t0_.
 void PrintQtTest::FillSet(HistoryDataSet& set, int records) {
-    m_history->SetByte(DeviceParameters::kChannelMask, 0x03);
-    m_history->SetChannel(0, ChannelConfig{1, 1, 1, 350, -100, 1250, -400});
-    m_history->SetChannel(1, ChannelConfig{2, 4, 1, 900, 300, 1000, 0});
-    m_history->RebuildEnabledChannels();
-    set.LoadChannels(*m_history);
+    history_->SetByte(DeviceParameters::kChannelMask, 0x03);
+    history_->SetChannel(0, ChannelConfig{1, 1, 1, 350, -100, 1250, -400});
+    history_->SetChannel(1, ChannelConfig{2, 4, 1, 900, 300, 1000, 0});
+    history_->RebuildEnabledChannels();
+    set.LoadChannels(*history_);
     for (int i = 0; i < records; ++i) {
-        set.timestamps.push_back(m_t0 + 60 * i);
+        set.timestamps.push_back(t0_ + 60 * i);
         set.channels[0].values.push_back(20 + i % 7);
         set.channels[1].values.push_back(50);
     }
@@ -130,7 +130,7 @@ void PrintQtTest::FillSet(HistoryDataSet& set, int records) {
 void PrintQtTest::dialogStartsWithNothingTicked() {
     for (Edition edition : {Edition::Chinese, Edition::English}) {
         SetEdition(edition);
-        CPrintDlg dialog(m_t0, m_t0 + 3600);
+        CPrintDlg dialog(t0_, t0_ + 3600);
         QCOMPARE(dialog.windowTitle(), QString(edition == Edition::Chinese ? "打印数据" : "Print Dialog"));
         QVERIFY(!dialog.CurveBox()->isChecked());
         QVERIFY(!dialog.DataBox()->isChecked());
@@ -162,7 +162,7 @@ void PrintQtTest::dialogTextsOfBothEditions() {
     };
     for (const Case& c : cases) {
         SetEdition(c.edition);
-        CPrintDlg dialog(m_t0, m_t0 + 86400 + 3600);
+        CPrintDlg dialog(t0_, t0_ + 86400 + 3600);
         QStringList labels;
         for (const QLabel* label : dialog.findChildren<QLabel*>())
             if (!label->text().isEmpty()) labels << label->text();
@@ -181,11 +181,11 @@ void PrintQtTest::dialogTextsOfBothEditions() {
 }
 
 void PrintQtTest::dialogRefusesStartAfterEnd() {
-    CPrintDlg dialog(m_t0, m_t0 + 3600);
+    CPrintDlg dialog(t0_, t0_ + 3600);
     dialog.show();
     dialog.StartTime()->setTime(QTime(8, 0, 1));
     dialog.OkButton()->click();
-    QCOMPARE(m_messages, QStringList{"起始时间不能大于结束时间"});
+    QCOMPARE(messages_, QStringList{"起始时间不能大于结束时间"});
     QVERIFY(dialog.isVisible());
     // Equal times are accepted; the ticks and the layout are read on OK.
     dialog.StartTime()->setTime(QTime(8, 0, 0));
@@ -194,8 +194,8 @@ void PrintQtTest::dialogRefusesStartAfterEnd() {
     dialog.DataBox()->setChecked(true);
     dialog.OkButton()->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(dialog.Options().printStartTime, m_t0 + 3600);
-    QCOMPARE(dialog.Options().printEndTime, m_t0 + 3600);
+    QCOMPARE(dialog.Options().printStartTime, t0_ + 3600);
+    QCOMPARE(dialog.Options().printEndTime, t0_ + 3600);
     QCOMPARE(dialog.Options().printCurve, 1);
     QCOMPARE(dialog.Options().printData, 1);
     QCOMPARE(dialog.Options().separateCharts, 0);
@@ -203,13 +203,13 @@ void PrintQtTest::dialogRefusesStartAfterEnd() {
 
 void PrintQtTest::printButtonNeedsData() {
     // No data yet: nothing at all.
-    QVERIFY(!PrintCommand::Run(nullptr, *m_set, *m_history, {}));
-    QVERIFY(m_messages.isEmpty() && m_presets.isEmpty());
+    QVERIFY(!PrintCommand::Run(nullptr, *set_, *history_, {}));
+    QVERIFY(messages_.isEmpty() && presets_.isEmpty());
     // Data without records: the message, no dialog.
-    FillSet(*m_set, 0);
-    QVERIFY(!PrintCommand::Run(nullptr, *m_set, *m_history, {}));
-    QCOMPARE(m_messages, QStringList{"无有效数据打印"});
-    QVERIFY(m_presets.isEmpty());
+    FillSet(*set_, 0);
+    QVERIFY(!PrintCommand::Run(nullptr, *set_, *history_, {}));
+    QCOMPARE(messages_, QStringList{"无有效数据打印"});
+    QVERIFY(presets_.isEmpty());
 }
 
 void PrintQtTest::printButtonRunsTheChosenJob_data() {
@@ -266,50 +266,50 @@ void PrintQtTest::printButtonRunsTheChosenJob() {
     QFETCH(QString, docName);
     QFETCH(QString, offered);
     SetEdition(english ? Edition::English : Edition::Chinese);
-    FillSet(*m_set, 120);
-    m_set->channels[1].values.assign(120, InvalidSample);  // no valid sample in any range
+    FillSet(*set_, 120);
+    set_->channels[1].values.assign(120, InvalidSample);  // no valid sample in any range
     PrintOptions options;
     options.printCurve = curve;
     options.printData = data;
     // -1: ten to forty seconds past the first minute, between two records.
-    options.printStartTime = fromMinute < 0 ? m_t0 + 10 : m_t0 + 60 * fromMinute;
-    options.printEndTime = toMinute < 0 ? m_t0 + 40 : m_t0 + 60 * toMinute;
-    m_options = options;
-    m_acceptPrinter = printerAccepted;
-    PrintCommand::Run(nullptr, *m_set, *m_history, {});
-    QCOMPARE(m_presets.size(), 1);
-    QCOMPARE(m_presets[0].first, m_t0);
-    QCOMPARE(m_presets[0].second, m_t0 + 60 * 119);
-    QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(QFile::exists(m_printFile), written);
-    QCOMPARE(m_docName, docName);
-    QCOMPARE(m_offered, offered);
-    QCOMPARE(m_set->channels[1].reportValidCount, 0);
-    QCOMPARE(m_set->channels[1].reportAverage, 0.0);
+    options.printStartTime = fromMinute < 0 ? t0_ + 10 : t0_ + 60 * fromMinute;
+    options.printEndTime = toMinute < 0 ? t0_ + 40 : t0_ + 60 * toMinute;
+    options_ = options;
+    acceptPrinter_ = printerAccepted;
+    PrintCommand::Run(nullptr, *set_, *history_, {});
+    QCOMPARE(presets_.size(), 1);
+    QCOMPARE(presets_[0].first, t0_);
+    QCOMPARE(presets_[0].second, t0_ + 60 * 119);
+    QCOMPARE(messages_, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(QFile::exists(printFile_), written);
+    QCOMPARE(docName_, docName);
+    QCOMPARE(offered_, offered);
+    QCOMPARE(set_->channels[1].reportValidCount, 0);
+    QCOMPARE(set_->channels[1].reportAverage, 0.0);
 }
 
 void PrintQtTest::pdfReportAppendsExtensionAndReportsFailures() {
-    FillSet(*m_set, 30);
+    FillSet(*set_, 30);
     QString answer;
     SetPdfSaveDialogHook([&answer](QWidget*) { return answer; });
-    answer = m_dir.filePath(QStringLiteral("report.PDF"));
-    WritePdfReport(nullptr, *m_set, *m_history, {});
+    answer = dir_.filePath(QStringLiteral("report.PDF"));
+    WritePdfReport(nullptr, *set_, *history_, {});
     QVERIFY(QFile::exists(answer + ".pdf"));
     QVERIFY(!QFile::exists(answer));
-    QVERIFY(m_plainMessages.isEmpty());
+    QVERIFY(plainMessages_.isEmpty());
     QFile file(answer + ".pdf");
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(8).startsWith("%PDF-1.4"));
 
-    answer = m_dir.filePath(QStringLiteral("missing/report.pdf"));
-    WritePdfReport(nullptr, *m_set, *m_history, {});
-    QCOMPARE(m_plainMessages, QStringList{"打开文件出错!"});
+    answer = dir_.filePath(QStringLiteral("missing/report.pdf"));
+    WritePdfReport(nullptr, *set_, *history_, {});
+    QCOMPARE(plainMessages_, QStringList{"打开文件出错!"});
     // The skinned message box is not used for the report's errors.
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(messages_.isEmpty());
 
     answer.clear();  // cancelled
-    WritePdfReport(nullptr, *m_set, *m_history, {});
-    QCOMPARE(m_plainMessages.size(), 1);
+    WritePdfReport(nullptr, *set_, *history_, {});
+    QCOMPARE(plainMessages_.size(), 1);
 }
 
 void PrintQtTest::historyWindowPrintButtonReachesThePrintCommand() {
@@ -325,8 +325,8 @@ void PrintQtTest::historyWindowPrintButtonReachesThePrintCommand() {
     auto* print = history->findChild<QAbstractButton*>(QString::number(CHisdataDlg::kButtonPrint));
     QVERIFY(print);
     print->click();
-    QCOMPARE(m_presets.size(), 1);
-    QCOMPARE(m_presets[0].second, m_t0 + 60 * 9);
+    QCOMPARE(presets_.size(), 1);
+    QCOMPARE(presets_[0].second, t0_ + 60 * 9);
     hooks = saved;
 }
 

@@ -44,42 +44,42 @@ private:
     void FillSet(int records);
     QByteArray Read(const QString& name) const;
 
-    TimeZoneScope m_zone{"Asia/Shanghai"};
-    QTemporaryDir m_dir;
-    HistoryDataSet* m_set = nullptr;
-    DeviceParameters* m_history = nullptr;
-    QPushButton* m_button = nullptr;
-    QStringList m_messages;
-    std::vector<std::vector<SkinnedMenu::Item>> m_menus;
-    QList<QStringList> m_dialogs;
-    int m_menuAnswer = 0;
-    SaveHistoryCommand::Choice m_dialogAnswer;
+    TimeZoneScope zone_{"Asia/Shanghai"};
+    QTemporaryDir dir_;
+    HistoryDataSet* set_ = nullptr;
+    DeviceParameters* history_ = nullptr;
+    QPushButton* button_ = nullptr;
+    QStringList messages_;
+    std::vector<std::vector<SkinnedMenu::Item>> menus_;
+    QList<QStringList> dialogs_;
+    int menuAnswer_ = 0;
+    SaveHistoryCommand::Choice dialogAnswer_;
 };
 
 void SaveHistoryQtTest::initTestCase() {
-    QVERIFY(m_dir.isValid());
+    QVERIFY(dir_.isValid());
 }
 
 void SaveHistoryQtTest::init() {
     SetEdition(Edition::Chinese);
     DestroyDeviceContext();
-    m_set = new HistoryDataSet;
-    m_history = new DeviceParameters;
-    m_button = new QPushButton(QStringLiteral("保存"));
-    m_button->resize(50, 43);
-    m_messages.clear();
-    m_menus.clear();
-    m_dialogs.clear();
-    m_menuAnswer = 0;
-    m_dialogAnswer = {};
-    SetShowMessageHook([this](const QString& text) { m_messages << text; });
+    set_ = new HistoryDataSet;
+    history_ = new DeviceParameters;
+    button_ = new QPushButton(QStringLiteral("保存"));
+    button_->resize(50, 43);
+    messages_.clear();
+    menus_.clear();
+    dialogs_.clear();
+    menuAnswer_ = 0;
+    dialogAnswer_ = {};
+    SetShowMessageHook([this](const QString& text) { messages_ << text; });
     SkinnedMenu::SetExecHook([this](const std::vector<SkinnedMenu::Item>& items) {
-        m_menus.push_back(items);
-        return m_menuAnswer;
+        menus_.push_back(items);
+        return menuAnswer_;
     });
     SaveHistoryCommand::SetDialogHook([this](QWidget*, const QStringList& filters) {
-        m_dialogs << filters;
-        return m_dialogAnswer;
+        dialogs_ << filters;
+        return dialogAnswer_;
     });
 }
 
@@ -87,47 +87,47 @@ void SaveHistoryQtTest::cleanup() {
     SetShowMessageHook({});
     SkinnedMenu::SetExecHook({});
     SaveHistoryCommand::SetDialogHook({});
-    delete m_button;
-    delete m_history;
-    delete m_set;
+    delete button_;
+    delete history_;
+    delete set_;
     SetEdition(Edition::Chinese);
     DestroyDeviceContext();
 }
 
 // One channel (device channel 1, temperature in ℃) with the given number of records.
 void SaveHistoryQtTest::FillSet(int records) {
-    m_history->SetByte(DeviceParameters::kChannelMask, 0x01);
+    history_->SetByte(DeviceParameters::kChannelMask, 0x01);
     ChannelConfig channel;
     channel.type = 1;
     channel.unit = 1;
-    m_history->SetChannel(0, channel);
-    m_history->RebuildEnabledChannels();
-    m_history->SetBigEndian32(DeviceParameters::kRecordInterval, 10);
-    m_set->LoadChannels(*m_history);
+    history_->SetChannel(0, channel);
+    history_->RebuildEnabledChannels();
+    history_->SetBigEndian32(DeviceParameters::kRecordInterval, 10);
+    set_->LoadChannels(*history_);
     for (int i = 0; i < records; ++i) {
-        m_set->timestamps.push_back(1425182400 + 10 * i);
-        m_set->channels[0].values.push_back(i == 1 ? -1000.0 : 20.0 + i);
+        set_->timestamps.push_back(1425182400 + 10 * i);
+        set_->channels[0].values.push_back(i == 1 ? -1000.0 : 20.0 + i);
     }
-    m_set->recordCount = records;
-    m_set->SetRangeAll();
-    m_set->RecomputeRangeStatistics();
-    m_set->dataValid = 1;
+    set_->recordCount = records;
+    set_->SetRangeAll();
+    set_->RecomputeRangeStatistics();
+    set_->dataValid = 1;
 }
 
 QByteArray SaveHistoryQtTest::Read(const QString& name) const {
-    QFile file(m_dir.filePath(name));
+    QFile file(dir_.filePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void SaveHistoryQtTest::nothingWithoutData() {
     FillSet(3);
-    m_set->dataValid = 0;
+    set_->dataValid = 0;
     const std::vector<ChannelListRow> rows;
-    QCOMPARE(SaveHistoryCommand::OnSaveButton(m_button, *m_set, *m_history, rows), 0);
-    QVERIFY(!SaveHistoryCommand::RunTextExport(m_button, *m_set, *m_history, rows));
-    QVERIFY(m_messages.isEmpty());
-    QVERIFY(m_menus.empty());
-    QVERIFY(m_dialogs.isEmpty());
+    QCOMPARE(SaveHistoryCommand::OnSaveButton(button_, *set_, *history_, rows), 0);
+    QVERIFY(!SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows));
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(menus_.empty());
+    QVERIFY(dialogs_.isEmpty());
 }
 
 void SaveHistoryQtTest::noDataMessage_data() {
@@ -146,34 +146,34 @@ void SaveHistoryQtTest::noDataMessage() {
     if (english) {
         SetEdition(Edition::English);
         DestroyDeviceContext();
-        delete m_history;
-        m_history = new DeviceParameters;
+        delete history_;
+        history_ = new DeviceParameters;
     }
     if (records >= 0) {
         FillSet(records);
     } else {  // records but no channel
-        m_set->timestamps = {1425182400};
-        m_set->recordCount = 1;
+        set_->timestamps = {1425182400};
+        set_->recordCount = 1;
     }
-    m_set->dataValid = 1;
+    set_->dataValid = 1;
     const std::vector<ChannelListRow> rows =
-        MakeChannelListRows(*m_set, GetDeviceContext().units, NoValidStatistics::ShowZero);
-    QCOMPARE(SaveHistoryCommand::OnSaveButton(m_button, *m_set, *m_history, rows), 0);
-    QCOMPARE(m_messages, QStringList{message});
-    QVERIFY(m_menus.empty());
-    QVERIFY(m_dialogs.isEmpty());
+        MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
+    QCOMPARE(SaveHistoryCommand::OnSaveButton(button_, *set_, *history_, rows), 0);
+    QCOMPARE(messages_, QStringList{message});
+    QVERIFY(menus_.empty());
+    QVERIFY(dialogs_.isEmpty());
 }
 
 void SaveHistoryQtTest::chineseMenuOffersTextAndPicture() {
     FillSet(3);
     const std::vector<ChannelListRow> rows =
-        MakeChannelListRows(*m_set, GetDeviceContext().units, NoValidStatistics::ShowZero);
+        MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
     for (int answer : {1012, 1013, 0}) {
-        m_menuAnswer = answer;
-        QCOMPARE(SaveHistoryCommand::OnSaveButton(m_button, *m_set, *m_history, rows), answer);
+        menuAnswer_ = answer;
+        QCOMPARE(SaveHistoryCommand::OnSaveButton(button_, *set_, *history_, rows), answer);
     }
-    QCOMPARE(m_menus.size(), size_t(3));
-    const std::vector<SkinnedMenu::Item>& items = m_menus.front();
+    QCOMPARE(menus_.size(), size_t(3));
+    const std::vector<SkinnedMenu::Item>& items = menus_.front();
     QCOMPARE(items.size(), size_t(2));
     QCOMPARE(items[0].id, 1012);
     QCOMPARE(items[0].text, QStringLiteral("保存文本"));
@@ -181,23 +181,23 @@ void SaveHistoryQtTest::chineseMenuOffersTextAndPicture() {
     QCOMPARE(items[1].text, QStringLiteral("保存图片"));
     QVERIFY(items[0].enabled && items[1].enabled);
     // The menu only chooses; the main window dispatches the command.
-    QVERIFY(m_dialogs.isEmpty());
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(dialogs_.isEmpty());
+    QVERIFY(messages_.isEmpty());
 }
 
 void SaveHistoryQtTest::englishOpensDialogDirectly() {
     SetEdition(Edition::English);
     DestroyDeviceContext();
-    delete m_history;
-    m_history = new DeviceParameters;
+    delete history_;
+    history_ = new DeviceParameters;
     FillSet(3);
     const std::vector<ChannelListRow> rows =
-        MakeChannelListRows(*m_set, GetDeviceContext().units, NoValidStatistics::ShowZero);
-    m_dialogAnswer = {m_dir.filePath(QStringLiteral("en")), 1};
-    QCOMPARE(SaveHistoryCommand::OnSaveButton(m_button, *m_set, *m_history, rows), 0);
-    QVERIFY(m_menus.empty());
-    QCOMPARE(m_dialogs.size(), 1);
-    QCOMPARE(m_dialogs.front(),
+        MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
+    dialogAnswer_ = {dir_.filePath(QStringLiteral("en")), 1};
+    QCOMPARE(SaveHistoryCommand::OnSaveButton(button_, *set_, *history_, rows), 0);
+    QVERIFY(menus_.empty());
+    QCOMPARE(dialogs_.size(), 1);
+    QCOMPARE(dialogs_.front(),
              (QStringList{QStringLiteral("Text file(*.txt)"), QStringLiteral("Excel file(*.csv)"),
                           QStringLiteral("Data file(*.jc)")}));
     const QString text = QString::fromStdString(DecodeCp936(Read(QStringLiteral("en.txt")).toStdString()));
@@ -230,22 +230,22 @@ void SaveHistoryQtTest::filterEntryDecidesFormat() {
     FillSet(3);
     const char serial[] = "SN000042";
     for (int k = 0; k < 8; ++k)
-        m_history->SetByte(m_history->Offsets().deviceInfo + DeviceParameters::kInfoSerial + k,
-                           static_cast<uint8_t>(serial[k]));
+        history_->SetByte(history_->Offsets().deviceInfo + DeviceParameters::kInfoSerial + k,
+                          static_cast<uint8_t>(serial[k]));
     const std::vector<ChannelListRow> rows =
-        MakeChannelListRows(*m_set, GetDeviceContext().units, NoValidStatistics::ShowZero);
-    m_dialogAnswer = {m_dir.filePath(typed), filter};
-    QVERIFY(SaveHistoryCommand::RunTextExport(m_button, *m_set, *m_history, rows));
-    QVERIFY(m_messages.isEmpty());
-    QCOMPARE(m_dialogs.size(), 1);
-    QCOMPARE(m_dialogs.front(),
+        MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
+    dialogAnswer_ = {dir_.filePath(typed), filter};
+    QVERIFY(SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows));
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(dialogs_.size(), 1);
+    QCOMPARE(dialogs_.front(),
              (QStringList{QStringLiteral("文本文件(*.txt)"), QStringLiteral("Excel文件(*.csv)"),
                           QStringLiteral("数据记录文件(*.jc)")}));
-    QVERIFY2(!QFile::exists(m_dir.filePath(typed)), "only the name with the entry's extension is written");
+    QVERIFY2(!QFile::exists(dir_.filePath(typed)), "only the name with the entry's extension is written");
     const QByteArray bytes = Read(written);
     QVERIFY2(!bytes.isEmpty(), qPrintable(written));
     if (firstDataLine.isEmpty()) {
-        QCOMPARE(bytes.size(), RecordFile::FileLength(static_cast<int>(m_history->Size()), 3, 1, 0));
+        QCOMPARE(bytes.size(), RecordFile::FileLength(static_cast<int>(history_->Size()), 3, 1, 0));
     } else {
         const QStringList lines =
             QString::fromStdString(DecodeCp936(bytes.toStdString())).split(QStringLiteral("\r\n"));
@@ -255,30 +255,30 @@ void SaveHistoryQtTest::filterEntryDecidesFormat() {
                  qPrintable(lines[1]));
         QCOMPARE(lines[4], firstDataLine);
     }
-    QFile::remove(m_dir.filePath(written));
+    QFile::remove(dir_.filePath(written));
 }
 
 void SaveHistoryQtTest::cancelWritesNothing() {
     FillSet(3);
     const std::vector<ChannelListRow> rows =
-        MakeChannelListRows(*m_set, GetDeviceContext().units, NoValidStatistics::ShowZero);
-    const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
-    m_dialogAnswer = {QString(), 1};
-    QVERIFY(!SaveHistoryCommand::RunTextExport(m_button, *m_set, *m_history, rows));
-    QCOMPARE(m_dialogs.size(), 1);
-    QVERIFY(m_messages.isEmpty());
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
+        MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
+    const QStringList before = QDir(dir_.path()).entryList(QDir::Files);
+    dialogAnswer_ = {QString(), 1};
+    QVERIFY(!SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows));
+    QCOMPARE(dialogs_.size(), 1);
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), before);
 }
 
 void SaveHistoryQtTest::createFailureShowsMessage() {
     FillSet(3);
     const std::vector<ChannelListRow> rows =
-        MakeChannelListRows(*m_set, GetDeviceContext().units, NoValidStatistics::ShowZero);
+        MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
     for (int filter : {1, 2, 3}) {
-        m_messages.clear();
-        m_dialogAnswer = {m_dir.filePath(QStringLiteral("missing/out")), filter};
-        QVERIFY(!SaveHistoryCommand::RunTextExport(m_button, *m_set, *m_history, rows));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("创建文件失败")});
+        messages_.clear();
+        dialogAnswer_ = {dir_.filePath(QStringLiteral("missing/out")), filter};
+        QVERIFY(!SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows));
+        QCOMPARE(messages_, QStringList{QStringLiteral("创建文件失败")});
     }
 }
 
@@ -287,8 +287,8 @@ void SaveHistoryQtTest::realDialogReplacesExistingFileWithoutAsking() {
     SaveHistoryCommand::SetDialogHook({});
     FillSet(3);
     const std::vector<ChannelListRow> rows =
-        MakeChannelListRows(*m_set, GetDeviceContext().units, NoValidStatistics::ShowZero);
-    const QString path = m_dir.filePath(QStringLiteral("old.csv"));
+        MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
+    const QString path = dir_.filePath(QStringLiteral("old.csv"));
     {
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -304,9 +304,9 @@ void SaveHistoryQtTest::realDialogReplacesExistingFileWithoutAsking() {
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept is protected; it runs virtually
     });
-    QVERIFY(SaveHistoryCommand::RunTextExport(m_button, *m_set, *m_history, rows));
+    QVERIFY(SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows));
     QVERIFY(sawDialog);
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(messages_.isEmpty());
     const QByteArray bytes = Read(QStringLiteral("old.csv"));
     QVERIFY(!bytes.contains('x'));
     QVERIFY(bytes.contains("\r\n0,2015-03-01 12:00:00,20.0\r\n"));
