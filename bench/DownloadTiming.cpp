@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "CountingPort.h"
 #include "device/Commands.h"
 #include "device/LinkSettings.h"
 #include "device/SerialPort.h"
@@ -25,37 +26,6 @@
 namespace {
 
 constexpr int kPort = 7;
-constexpr double kWireBaud = 115200.0;
-constexpr double kBitsPerByte = 10.0;
-
-// The real port, counting the bytes that cross the wire.
-class CountingPort : public SerialTransport {
-public:
-    bool Open(int port, int baudRate, char parity, int dataBits, int stopBits) override {
-        return real.Open(port, baudRate, parity, dataBits, stopBits);
-    }
-    void Close() override { real.Close(); }
-    int Write(const uint8_t* bytes, int count) override {
-        const int n = real.Write(bytes, count);
-        written += n;
-        return n;
-    }
-    int BytesAvailable() override { return real.BytesAvailable(); }
-    int Read(int count, uint8_t* destination) override {
-        const int n = real.Read(count, destination);
-        read += n;
-        return n;
-    }
-    bool WaitReadable(int timeoutMs) override { return real.WaitReadable(timeoutMs); }
-    int OpenError() const override { return real.OpenError(); }
-    std::string OpenErrorPath() const override { return real.OpenErrorPath(); }
-
-    double WireSeconds() const { return (written + read) * kBitsPerByte / kWireBaud; }
-
-    CSerialPort real;
-    long written = 0;
-    long read = 0;
-};
 
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -86,8 +56,8 @@ ProgramFigures RunProgramSide(int pacing, const char* label) {
         std::exit(1);
     }
     figures.connectWire = port.WireSeconds();
-    figures.connectBytes = port.written + port.read;
-    port.written = port.read = 0;
+    figures.connectBytes = port.Bytes();
+    port.ResetCount();
     context.deviceParameters.RebuildEnabledChannels();
     context.historyParameters = context.deviceParameters;
     HistoryDataSet set;
@@ -106,7 +76,7 @@ ProgramFigures RunProgramSide(int pacing, const char* label) {
     const std::string row =
         std::string("program, ") + label + " (" + std::to_string(set.recordCount) + " records)";
     figures.downloadWire = port.WireSeconds();
-    figures.downloadBytes = port.written + port.read;
+    figures.downloadBytes = port.Bytes();
     PrintRow(row.c_str(), measured, figures.downloadWire, figures.downloadBytes);
     return figures;
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "CountingPort.h"
 #include "device/Commands.h"
 #include "device/LinkSettings.h"
 #include "device/SerialPort.h"
@@ -24,36 +25,6 @@ namespace {
 
 constexpr int kPort = 7;
 constexpr int kLongestRunMs = 120000;
-
-// The real port, counting the bytes that cross the wire (the worker's thread writes the counts).
-class CountingPort : public SerialTransport {
-public:
-    bool Open(int port, int baudRate, char parity, int dataBits, int stopBits) override {
-        return real.Open(port, baudRate, parity, dataBits, stopBits);
-    }
-    void Close() override { real.Close(); }
-    int Write(const uint8_t* bytes, int count) override {
-        const int n = real.Write(bytes, count);
-        bytes_ += n;
-        return n;
-    }
-    int BytesAvailable() override { return real.BytesAvailable(); }
-    int Read(int count, uint8_t* destination) override {
-        const int n = real.Read(count, destination);
-        bytes_ += n;
-        return n;
-    }
-    bool WaitReadable(int timeoutMs) override { return real.WaitReadable(timeoutMs); }
-    int OpenError() const override { return real.OpenError(); }
-    std::string OpenErrorPath() const override { return real.OpenErrorPath(); }
-
-    long Bytes() const { return bytes_.load(); }
-
-    CSerialPort real;
-
-private:
-    std::atomic<long> bytes_{0};
-};
 
 bool TimeOneDownload(int pacing, const char* label) {
     DeviceContext& context = GetDeviceContext();
@@ -89,7 +60,7 @@ bool TimeOneDownload(int pacing, const char* label) {
     dlg.StopWorker();
     SetTransactionTransport(nullptr);
     if (dlg.DataModel()->rowCount() == 0) return false;
-    const double wire = port.Bytes() * 10.0 / 115200.0;
+    const double wire = port.WireSeconds();
     std::printf("%-44s %9.3f s %9.3f s %7.2f x %8ld bytes\n", label, measured, wire, measured / wire,
                 port.Bytes());
     return true;

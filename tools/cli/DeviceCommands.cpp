@@ -13,6 +13,7 @@
 #include "model/DeviceContext.h"
 #include "model/DeviceInfoLines.h"
 #include "model/Edition.h"
+#include "model/LoggerChannels.h"
 #include "model/PropertyLines.h"
 #include "model/Texts.h"
 
@@ -107,6 +108,19 @@ void PrintConnectFailure() {
     std::fprintf(stderr, "%s\n", Tx(TextId::ConnectFailed));
     const std::string cause = LinkFailureLine(LastLinkFailure());
     if (!cause.empty()) std::fprintf(stderr, "zorva-cli: %s\n", cause.c_str());
+}
+
+bool ConnectForCommand() {
+    DeviceContext& context = GetDeviceContext();
+    if (!ReadDeviceState(context.deviceParameters)) {
+        PrintConnectFailure();
+        return false;
+    }
+    context.deviceParameters.RebuildEnabledChannels();
+    const std::string notice = LoggerBeyondEditionNotice(context.deviceParameters.ChannelMask());
+    if (!notice.empty())
+        std::fprintf(stderr, "zorva-cli: %s (--edition en reads every channel)\n", notice.c_str());
+    return true;
 }
 
 int RunPortsCommand(int argc, char** argv) {

@@ -85,16 +85,8 @@ int RunDownloadCommand(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     DeviceContext& context = GetDeviceContext();
-    if (!ReadDeviceState(context.deviceParameters)) {
-        PrintConnectFailure();
-        return kExitFailure;
-    }
-    // The enabled-channel list is derived from the mask, as the property panel does after a connect.
-    context.deviceParameters.RebuildEnabledChannels();
+    if (!ConnectForCommand()) return kExitFailure;
     context.historyParameters = context.deviceParameters;
-    const std::string notice = LoggerBeyondEditionNotice(context.deviceParameters.ChannelMask());
-    if (!notice.empty())
-        std::fprintf(stderr, "zorva-cli: %s (--edition en reads every channel)\n", notice.c_str());
 
     HistoryDataSet set;
     set.ClearData();

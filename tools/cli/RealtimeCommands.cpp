@@ -123,13 +123,7 @@ int RunRealtimeCommand(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     DeviceContext& context = GetDeviceContext();
-    if (!ReadDeviceState(context.deviceParameters)) {
-        PrintConnectFailure();
-        return kExitFailure;
-    }
-    context.deviceParameters.RebuildEnabledChannels();
-    const std::string notice = LoggerBeyondEditionNotice(context.deviceParameters.ChannelMask());
-    if (!notice.empty()) std::fprintf(stderr, "zorva-cli: %s\n", notice.c_str());
+    if (!ConnectForCommand()) return kExitFailure;
     // Ctrl-C during the connect: no poll was running, so none starts.
     if (InterruptPending()) return kExitCancelled;
 
