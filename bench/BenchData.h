@@ -2,15 +2,18 @@
 
 // Shared pieces of the benchmarks: the three data sets every chart and window figure is measured on,
 // resident memory read from the process, and a private folder for temporary files.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "history/HistoryDataSet.h"
@@ -169,6 +172,23 @@ inline const std::string& PrivateDir() {
         return pattern;
     }();
     return dir;
+}
+
+// Reading the whole file into memory with pread(2): the yardstick a load is compared with. Timed from
+// the allocation, since a plain read needs fresh memory to read into, as the load does.
+inline double RawReadMs(const std::string& path) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const off_t size = lseek(fd, 0, SEEK_END);
+    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size)]);
+    for (off_t at = 0; at < size;) {
+        const ssize_t n = pread(fd, buffer.get() + at, static_cast<size_t>(size - at), at);
+        if (n <= 0) break;
+        at += n;
+    }
+    close(fd);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 }  // namespace bench

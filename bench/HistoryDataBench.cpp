@@ -94,23 +94,6 @@ double Ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Reading the whole file into memory with pread(2), the yardstick of a load.
-double RawReadMs(const std::string& path) {
-    // Timed from the allocation: a plain read needs fresh memory to read into, as the load does.
-    const auto t0 = std::chrono::steady_clock::now();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    const off_t size = lseek(fd, 0, SEEK_END);
-    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size)]);
-    for (off_t at = 0; at < size;) {
-        const ssize_t n = pread(fd, buffer.get() + at, static_cast<size_t>(size - at), at);
-        if (n <= 0) break;
-        at += n;
-    }
-    close(fd);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_RecordFileSave(benchmark::State& state) {
     HistoryDataSet& set = BigSet();
     const std::string path = FilePath();
@@ -145,7 +128,7 @@ void BM_LoadKind(benchmark::State& state) {
     const double data = 8.0 * records * (kChannels + 1);
     double loadMs = 0, rawMs = 0, peak = 0, held = 0;
     for (auto _ : state) {
-        const double raw = RawReadMs(path);
+        const double raw = bench::RawReadMs(path);
         const int64_t base = bench::ResidentBytes();
         bench::ResetPeak();
         const auto t0 = std::chrono::steady_clock::now();

@@ -56,23 +56,6 @@ std::string RecordFilePath(int kind, int records) {
     return path;
 }
 
-// Reads the whole file into memory with read(2): the speed the load is compared with.
-double RawReadMs(const std::string& path) {
-    // Timed from the allocation: a plain read needs fresh memory to read into, as the load does.
-    const auto t0 = std::chrono::steady_clock::now();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    const off_t size = lseek(fd, 0, SEEK_END);
-    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size)]);
-    for (off_t at = 0; at < size;) {
-        const ssize_t n = pread(fd, buffer.get() + at, static_cast<size_t>(size - at), at);
-        if (n <= 0) break;
-        at += n;
-    }
-    close(fd);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // Everything a user sees after an open: the chart page, then the data list page once the window has
 // filled it (the worker hands that step to the window thread).
 void OpenAndPaint(CHisdataDlg& window, const QString& path, int records) {
@@ -117,7 +100,7 @@ void BM_OpenRecordFile(benchmark::State& state) {
         reopenPeak = std::max(reopenPeak, static_cast<double>(bench::PeakResidentBytes() - base));
         state.ResumeTiming();
     }
-    const double raw = RawReadMs(bigPath);
+    const double raw = bench::RawReadMs(bigPath);
     state.counters["peak/data"] = peak / data;
     state.counters["held/data"] = held / data;
     state.counters["reopen_peak/data"] = reopenPeak / data;

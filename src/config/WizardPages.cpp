@@ -34,8 +34,8 @@ int StopItem(uint8_t stopMode) {
 }  // namespace
 
 WizardTime WizardTime::FromEpoch(int64_t seconds) {
-    const std::tm tm = EpochToLocal(seconds);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    const LocalDateTime f = LocalDateTimeOf(seconds);
+    return {static_cast<int>(f.year), f.month, f.day, f.hour, f.minute, f.second};
 }
 
 bool WizardTime::operator<(const WizardTime& other) const {

@@ -9,25 +9,8 @@
 #include <algorithm>
 
 #include "history/HistoryTexts.h"
+#include "history/TimePickers.h"
 #include "skin/ShowMessage.h"
-
-namespace {
-
-void SetPickers(int64_t t, QDateEdit* date, QTimeEdit* time) {
-    // A year beyond what a date picker holds shows as its nearest end.
-    const LocalDateTime f = LocalDateTimeOf(t);
-    const int year = static_cast<int>(std::clamp<int64_t>(f.year, 1, 9999));
-    date->setDate(QDate(year, std::max(f.month, 1), std::max(f.day, 1)));
-    time->setTime(QTime(std::max(f.hour, 0), std::max(f.minute, 0), std::max(f.second, 0)));
-}
-
-int64_t ReadPickers(const QDateEdit* date, const QTimeEdit* time) {
-    const QDate d = date->date();
-    const QTime t = time->time();
-    return LocalToEpoch(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
-}
-
-}  // namespace
 
 CQueryDataDlg::CQueryDataDlg(int64_t start, int64_t end, QWidget* parent)
     : CPopDlgFrame(HistoryTexts::Text(TextId::HistQueryTitle), parent), start_(start), end_(end) {
@@ -67,8 +50,8 @@ CQueryDataDlg::CQueryDataDlg(int64_t start, int64_t end, QWidget* parent)
     };
     makeRow(top + 46, TextId::HistQueryStart, &startDate_, &startTime_, "1095", "1096");
     makeRow(top + 82, TextId::HistQueryEnd, &endDate_, &endTime_, "1097", "1098");
-    SetPickers(start, startDate_, startTime_);
-    SetPickers(end, endDate_, endTime_);
+    SetTimePickers(start, startDate_, startTime_);
+    SetTimePickers(end, endDate_, endTime_);
 
     ok_ = new QPushButton(HistoryTexts::Text(TextId::HistQueryOk), this);
     ok_->setObjectName("1007");
@@ -82,8 +65,8 @@ CQueryDataDlg::CQueryDataDlg(int64_t start, int64_t end, QWidget* parent)
 }
 
 void CQueryDataDlg::accept() {
-    const int64_t start = ReadPickers(startDate_, startTime_);
-    const int64_t end = ReadPickers(endDate_, endTime_);
+    const int64_t start = ReadTimePickers(startDate_, startTime_);
+    const int64_t end = ReadTimePickers(endDate_, endTime_);
     if (start > end) {
         ShowMessage(this, TextId::HistQueryStartAfterEnd);
         return;

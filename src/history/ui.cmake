@@ -8,4 +8,5 @@ target_sources(zorva_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CQueryDataDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryChartRenderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryDataModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TimePickers.cpp
 )

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 
+#include "history/TimePickers.h"
 #include "model/DateTimeField.h"
 #include "model/Edition.h"
 #include "model/Texts.h"
@@ -17,18 +18,6 @@ namespace {
 
 QString T(TextId id) {
     return QString::fromUtf8(Tx(id));
-}
-
-void SetPickers(int64_t t, QDateEdit* date, QTimeEdit* time) {
-    const std::tm tm = EpochToLocal(t);
-    date->setDate(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
-    time->setTime(QTime(tm.tm_hour, tm.tm_min, tm.tm_sec));
-}
-
-int64_t ReadPickers(const QDateEdit* date, const QTimeEdit* time) {
-    const QDate d = date->date();
-    const QTime t = time->time();
-    return LocalToEpoch(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
 }
 
 }  // namespace
@@ -88,8 +77,8 @@ CPrintDlg::CPrintDlg(int64_t start, int64_t end, QWidget* parent)
     };
     makeRow(TextId::PrintDlgStart, &startDate_, &startTime_, "1095", "1096");
     makeRow(TextId::PrintDlgEnd, &endDate_, &endTime_, "1097", "1098");
-    SetPickers(start, startDate_, startTime_);
-    SetPickers(end, endDate_, endTime_);
+    SetTimePickers(start, startDate_, startTime_);
+    SetTimePickers(end, endDate_, endTime_);
     options_.printStartTime = start;
     options_.printEndTime = end;
 
@@ -105,8 +94,8 @@ CPrintDlg::CPrintDlg(int64_t start, int64_t end, QWidget* parent)
 }
 
 void CPrintDlg::accept() {
-    const int64_t start = ReadPickers(startDate_, startTime_);
-    const int64_t end = ReadPickers(endDate_, endTime_);
+    const int64_t start = ReadTimePickers(startDate_, startTime_);
+    const int64_t end = ReadTimePickers(endDate_, endTime_);
     if (start > end) {
         ShowMessage(this, TextId::PrintDlgStartAfterEnd);
         return;

@@ -32,9 +32,7 @@ std::string TimeText(const HistoryDataSet& set, int index) {
 }
 
 std::string HeadingTime(int64_t now) {
-    const std::tm t = EpochToLocal(now);
-    return FormatText(Tx(TextId::PdfPrintTime), t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                      t.tm_min, t.tm_sec);
+    return FormatText(Tx(TextId::PdfPrintTime), FormatLocalDateTime(now, true).c_str());
 }
 
 std::string StatisticsLine(const ReportSource& source, int index) {

@@ -123,10 +123,8 @@ private:
 
     void AddHeading() {
         pages_.emplace_back();
-        const std::tm t = EpochToLocal(source_.now);
         const std::string lines[] = {
-            FormatText(Tx(TextId::PrintHeadTime), t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                       t.tm_min, t.tm_sec),
+            FormatText(Tx(TextId::PrintHeadTime), FormatLocalDateTime(source_.now, true).c_str()),
             FormatText(Tx(TextId::PrintHeadDevice), source_.deviceNumber.c_str(), source_.userName.c_str()),
             FormatText(Tx(TextId::PrintHeadCount), Count()),
             FormatText(Tx(TextId::PrintHeadStart), timeLabels_[0].c_str()),

@@ -11,38 +11,16 @@
 
 #include "support/EmulatorProcess.h"
 #include "support/RequestLog.h"
+#include "support/ShellRun.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct CommandResult {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-std::string ReadAll(FILE* file) {
-    std::string text;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), file)) > 0) text.append(buffer.data(), n);
-    return text;
-}
+using CommandResult = ShellRun;
 
 CommandResult RunCli(const std::string& args) {
-    const std::string errPath = "/tmp/zorva-cli-config-err-" + std::to_string(getpid());
-    CommandResult result;
-    FILE* pipe = popen((std::string(ZORVA_CLI) + " " + args + " 2>" + errPath).c_str(), "r");
-    if (pipe == nullptr) return result;
-    result.out = ReadAll(pipe);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (FILE* err = fopen(errPath.c_str(), "r")) {
-        result.err = ReadAll(err);
-        fclose(err);
-    }
-    std::remove(errPath.c_str());
-    return result;
+    return RunShell(std::string(ZORVA_CLI) + " " + args, testing::TempDir());
 }
 
 std::vector<int> Commands(const std::string& log) {
@@ -123,7 +101,7 @@ TEST_F(CliConfigTest, ConfigureWithEveryKey) {
 TEST_F(CliConfigTest, RefusedFilesSendNoWrite) {
     struct Case {
         const char* file;
-        const char* message;  // on stderr
+        const char* message;       // on stderr
         std::string options = "";  // after the command line
     } cases[] = {
         {"title = ok\ncolour = blue\n", "line 2: unknown key colour"},

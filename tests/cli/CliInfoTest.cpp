@@ -10,6 +10,7 @@
 
 #include "support/EmulatorProcess.h"
 #include "support/PortHolder.h"
+#include "support/ShellRun.h"
 
 namespace {
 
@@ -21,23 +22,8 @@ struct CommandResult {
 // Runs zorva-cli with the arguments, stdout captured and stderr folded into it after "||".
 // A prefix runs it through another program (for example as another user).
 CommandResult RunCli(const std::string& args, const std::string& prefix = "") {
-    const std::string errPath = "/tmp/zorva-cli-test-err-" + std::to_string(getpid());
-    const std::string command = prefix + std::string(ZORVA_CLI) + " " + args + " 2>" + errPath;
-    CommandResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (FILE* err = fopen(errPath.c_str(), "r")) {
-        result.out += "||";
-        while ((n = fread(buffer.data(), 1, buffer.size(), err)) > 0) result.out.append(buffer.data(), n);
-        fclose(err);
-    }
-    std::remove(errPath.c_str());
-    return result;
+    const ShellRun run = RunShell(prefix + std::string(ZORVA_CLI) + " " + args, testing::TempDir());
+    return {run.exitCode, run.out + "||" + run.err};
 }
 
 TEST(CliInfo, PrintsThePanelTreeAndDeviceLinesInBothEditions) {

@@ -4,26 +4,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/FileText.h"
+#include "support/ShellRun.h"
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using CliRun = ShellRun;
 
 CliRun RunCli(const std::string& args) {
-    const std::string folder = testing::TempDir();
-    const std::string command =
-        std::string(ZORVA_CLI) + " " + args + " >'" + folder + "/cli-out' 2>'" + folder + "/cli-err'";
-    const int status = std::system(command.c_str());
-    CliRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFileText(folder + "/cli-out");
-    run.err = ReadFileText(folder + "/cli-err");
-    return run;
+    return RunShell(std::string(ZORVA_CLI) + " " + args, testing::TempDir());
 }
 
 // Argument lists that never reach a logger or a file: the parsing alone decides the outcome.

@@ -22,27 +22,16 @@
 #include "reports/HistoryExport.h"
 #include "support/EmulatorProcess.h"
 #include "support/FileText.h"
+#include "support/ShellRun.h"
 #include "support/TimeZoneScope.h"
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using CliRun = ShellRun;
 
-// Runs zorva-cli with the arguments; stdout and stderr are collected in files of the folder.
+// Runs zorva-cli with the arguments; its output is collected through files of the folder.
 CliRun RunCli(const std::string& folder, const std::vector<std::string>& args) {
-    std::string command = ZORVA_CLI;
-    for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " >'" + folder + "/stdout' 2>'" + folder + "/stderr'";
-    const int status = std::system(command.c_str());
-    CliRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFileText(folder + "/stdout");
-    run.err = ReadFileText(folder + "/stderr");
-    return run;
+    return RunShell(ShellWords(ZORVA_CLI, args), folder);
 }
 
 class HistoryCliTest : public ::testing::Test {
@@ -297,9 +286,8 @@ TEST_F(HistoryCliDownloadTest, LoggerWithChannelsBeyondTheEditionDownloadsTheCha
     EXPECT_LE(c.maximum, c.rangeUpper);
 
     // The English edition has a slot for every channel and says nothing.
-    const CliRun english =
-        RunCli(dir_, {"download", "--device", emulator_.linkPath(), "--out", dir_ + "/all.jc", "--edition", "en",
-                      "--settings", settings});
+    const CliRun english = RunCli(dir_, {"download", "--device", emulator_.linkPath(), "--out",
+                                         dir_ + "/all.jc", "--edition", "en", "--settings", settings});
     ASSERT_EQ(english.exitCode, 0) << english.err;
     EXPECT_EQ(english.err.find("--edition en"), std::string::npos) << english.err;
 }
@@ -311,13 +299,14 @@ TEST_F(HistoryCliDownloadTest, DownloadTakesThePortsOfTheSettingsFile) {
         std::ofstream out(settings);
         out << "[Com_Devices]\nCOM200=" << emulator_.linkPath() << "\n[System]\nSystem_Download_Timeout=10\n";
     }
-    const CliRun run = RunCli(dir_, {"download", "--port", "200", "--out", dir_ + "/set.jc", "--settings", settings});
+    const CliRun run =
+        RunCli(dir_, {"download", "--port", "200", "--out", dir_ + "/set.jc", "--settings", settings});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // Without the file, port 200 has no device.
     EXPECT_NE(RunCli(dir_, {"download", "--port", "200", "--out", dir_ + "/none.jc"}).exitCode, 0);
 
-    const CliRun missing = RunCli(dir_, {"download", "--port", "200", "--out", dir_ + "/x.jc", "--settings",
-                                         dir_ + "/no-such.ini"});
+    const CliRun missing = RunCli(
+        dir_, {"download", "--port", "200", "--out", dir_ + "/x.jc", "--settings", dir_ + "/no-such.ini"});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("no-such.ini: No such file or directory"), std::string::npos) << missing.err;
 }
@@ -341,6 +330,9 @@ TEST_F(HistoryCliTest, ExportToStandardOutputInUtf8IsTheCodePageFileConverted) {
     EXPECT_EQ(actual, expected);
     EXPECT_NE(piped.out.find("设备号：,ZV001234"), std::string::npos);
     // No temporary file is left behind beside the output or in the working folder.
-    EXPECT_EQ(std::system(("test -z \"$(ls '" + dir_ + "' | grep -v -e history.jc -e disk.csv -e stdout -e stderr)\"").c_str()), 0);
+    EXPECT_EQ(std::system(
+                  ("test -z \"$(ls '" + dir_ + "' | grep -v -e history.jc -e disk.csv -e stdout -e stderr)\"")
+                      .c_str()),
+              0);
 }
 }  // namespace

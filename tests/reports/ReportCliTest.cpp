@@ -17,14 +17,11 @@
 #include "model/Edition.h"
 #include "support/EditionScope.h"
 #include "support/FileText.h"
+#include "support/ShellRun.h"
 
 namespace {
 
-struct CliResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using CliResult = ShellRun;
 
 // A word of a PDF page with its box in points, y downwards from the top of the page.
 struct Word {
@@ -43,16 +40,10 @@ protected:
     }
     void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0); }
 
-    CliResult Shell(const std::string& command) {
-        const int status = std::system((command + " >'" + dir_ + "/stdout' 2>'" + dir_ + "/stderr'").c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileText(dir_ + "/stdout"),
-                ReadFileText(dir_ + "/stderr")};
-    }
+    CliResult Shell(const std::string& command) { return RunShell(command, dir_); }
 
     CliResult Cli(const std::vector<std::string>& args) {
-        std::string command = ZORVA_CLI;
-        for (const std::string& arg : args) command += " '" + arg + "'";
-        return Shell(command);
+        return RunShell(ShellWords(ZORVA_CLI, args), dir_);
     }
 
     // 120 records a minute apart from 2024-05-06 07:00:00 (a 10-minute gap before record 40, a break
