@@ -7,24 +7,12 @@
 # executable in build/bench (for example a download benchmark that prints its own figures) is run
 # as it is and its output goes into the document verbatim.
 #
-# The plotting tool is needed here only, so it is installed here and not by setup.sh.
+# The plotting tool is needed here only: setup.sh installs it for this script alone.
 # Extra arguments are passed to every Google Benchmark run (e.g. --benchmark_filter=records:1000000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bench_packages=(gnuplot-nox python3)
-missing=()
-for p in "${bench_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing for the benchmarks: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
+bash scripts/setup.sh gnuplot-nox python3
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2
 

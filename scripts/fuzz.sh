@@ -6,15 +6,8 @@
 # A target that finds a fault stops with its report and leaves the input as build-fuzz/crash-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# clang and its libFuzzer runtime are needed here only, so they are installed here and not by setup.sh.
-for p in clang libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && continue
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
-  break
-done
+# clang and its libFuzzer runtime are needed here only, so setup.sh installs them for this script alone.
+bash scripts/setup.sh clang libclang-rt-14-dev
 seconds="${1:-60}"
 shift || true
 dir=build-fuzz

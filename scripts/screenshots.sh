@@ -5,9 +5,8 @@
 # Needs a built tree (scripts/build.sh); runs the programs under xvfb and clicks with xdotool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh xdotool
 source scripts/lib.sh
-command -v xdotool >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq xdotool
 out="$PWD/docs"
 work="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT

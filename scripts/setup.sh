@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the screenshots need, when missing.
+# Scripts with needs of their own (benchmark plots, fuzzing) name extra packages as arguments.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+packages=("$@"
+          cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
           xvfb xauth fonts-wqy-zenhei imagemagick poppler-utils
           desktop-file-utils shared-mime-info man-db groff-base iproute2 qt6-translations-l10n)
