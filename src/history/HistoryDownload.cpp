@@ -47,5 +47,7 @@ DownloadOutcome HistoryDownload::Run(HistoryDataSet& set, const DeviceParameters
     }
     if (!workerRunning.load()) return fail();
     decoder.Finish();
+    if (decoder.BeyondCapacity() > 0 && callbacks.beyondCapacity)
+        callbacks.beyondCapacity(capacity, decoder.BeyondCapacity());
     return DownloadOutcome::Complete;
 }

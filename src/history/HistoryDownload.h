@@ -27,11 +27,14 @@ public:
         // The download did not complete after it was asked for; cancelled is true when workerRunning
         // was cleared (the window then shows no message).
         std::function<void(bool cancelled)> failed;
+        // A complete download whose pages held more records than the storage capacity: capacity
+        // records were kept, beyond more were left out. Called once, before Run returns Complete.
+        std::function<void(int64_t capacity, int64_t beyond)> beyondCapacity;
     };
 
     // Reads the page count, then every page at 115200 baud on the context's port (the context itself
     // is not changed), decoding each into the set. Records beyond the history parameters'
-    // storage capacity are ignored.
+    // storage capacity are left out (beyondCapacity says how many).
     static DownloadOutcome Run(HistoryDataSet& set, const DeviceParameters& history, DeviceContext& context,
                                const std::atomic<int>& workerRunning, const Callbacks& callbacks);
 

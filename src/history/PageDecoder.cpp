@@ -54,12 +54,13 @@ void PageDecoder::Begin(int64_t capacity, int pageCount, int loggerMask) {
     set_.mouseMode = kMouseNormal;
     sums_.assign(static_cast<size_t>(channels), 0.0);
     started_.assign(static_cast<size_t>(channels), 0);
+    beyondCapacity_ = 0;
 }
 
 void PageDecoder::DecodePage(const uint8_t* reply, int length, int64_t capacity) {
     std::lock_guard<std::mutex> lock(set_.Mutex());
     HistoryDataSet& s = set_;
-    if (reply == nullptr || s.recordCount >= capacity) return;
+    if (reply == nullptr) return;
     const int channels = s.channelCount;
     if (static_cast<int>(sums_.size()) != channels) {
         sums_.resize(static_cast<size_t>(channels), 0.0);
@@ -76,6 +77,10 @@ void PageDecoder::DecodePage(const uint8_t* reply, int length, int64_t capacity)
     for (int pos = kRecordsStart; pos + recordSize <= end; pos += recordSize) {
         const uint8_t* r = reply + pos;
         if (!IsPossibleDate(r)) continue;
+        if (s.recordCount >= capacity) {
+            ++beyondCapacity_;
+            continue;
+        }
         const int64_t t = LocalToEpoch(2000 + r[0], r[1], r[2], r[3], r[4], r[5]);
         if (s.recordCount > 0 && IsBreakStep(s.timestamps.back(), t, s.recordInterval))
             s.breakPoints.push_back(s.recordCount);
@@ -104,7 +109,6 @@ void PageDecoder::DecodePage(const uint8_t* reply, int length, int64_t capacity)
         }
         s.rangeLast = s.recordCount;
         ++s.recordCount;
-        if (s.recordCount >= capacity) break;
     }
 }
 

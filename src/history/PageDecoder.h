@@ -28,7 +28,8 @@ public:
 
     static constexpr int kNoMask = -1;
 
-    // Appends the records of one page reply of length bytes. Records beyond capacity are ignored,
+    // Appends the records of one page reply of length bytes. Records beyond capacity are counted and
+    // left out,
     // a record with an impossible date is skipped whole, a record cut off by the end of the records
     // region is dropped.
     void DecodePage(const uint8_t* reply, int length, int64_t capacity);
@@ -36,10 +37,14 @@ public:
     // Averages of the whole download (0 for a channel without a valid sample).
     void Finish();
 
+    // Records with a possible date left out since Begin because the capacity was reached.
+    int64_t BeyondCapacity() const { return beyondCapacity_; }
+
 private:
     HistoryDataSet& set_;
     std::vector<double> sums_;
     std::vector<int> started_;
     int recordSize_ = 6;
+    int64_t beyondCapacity_ = 0;
     std::vector<int> valueIndex_;  // per loaded channel: its value's position in a record
 };

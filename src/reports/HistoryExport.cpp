@@ -1,8 +1,5 @@
 #include "reports/HistoryExport.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -23,17 +20,15 @@ constexpr size_t kChunkBytes = 1 << 20;
 // Writes the file through one buffer; remembers the first failure and ignores later output.
 class ExportSink {
 public:
-    explicit ExportSink(const std::string& path) : file_(path) {
-        fd_ = file_.Fd();
-        if (fd_ < 0) error_ = file_.Error();
+    ExportSink(const std::string& path, ExportEncoding encoding) : file_(path), encoding_(encoding) {
         buffer_.reserve(kChunkBytes + 4096);
     }
     ExportSink(const ExportSink&) = delete;
     ExportSink& operator=(const ExportSink&) = delete;
 
-    bool Opened() const { return fd_ >= 0; }
+    bool Opened() const { return file_.Fd() >= 0; }
     bool ExistingKept() const { return file_.TargetExisted(); }
-    int Error() const { return error_; }
+    int Error() const { return file_.Error() != 0 ? file_.Error() : EIO; }
     std::string& Buffer() { return buffer_; }
 
     // Ends a line with CR LF and sends the buffer once it is large enough.
@@ -41,41 +36,31 @@ public:
         buffer_.append("\r\n");
         if (buffer_.size() >= kChunkBytes) Flush();
     }
-    // A line of UTF-8 text in the export's code page.
+    // A line of UTF-8 text in the export's encoding. The UTF-8 export is the code-page text read back,
+    // so both hold the same characters (one the code page lacks is replaced alike).
     void TextLine(const std::string& utf8) {
-        buffer_.append(EncodeCp936(utf8));
+        buffer_.append(Encoded(utf8));
         EndLine();
+    }
+    std::string Encoded(const std::string& utf8) const {
+        const std::string codePage = EncodeCp936(utf8);
+        return encoding_ == ExportEncoding::Utf8 ? DecodeCp936(codePage) : codePage;
     }
 
     // Writes what is left and puts the file in place of any file of that name; on failure that file stays.
     bool Finish() {
         Flush();
-        if (error_ != 0) file_.Fail(error_);
-        if (!file_.Commit() && error_ == 0) error_ = file_.Error() != 0 ? file_.Error() : EIO;
-        fd_ = -1;
-        return error_ == 0;
+        return file_.Commit();
     }
 
 private:
     void Flush() {
-        const char* data = buffer_.data();
-        size_t left = buffer_.size();
-        while (left > 0 && error_ == 0) {
-            const ssize_t n = ::write(fd_, data, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                error_ = errno;
-            } else {
-                data += n;
-                left -= static_cast<size_t>(n);
-            }
-        }
+        if (file_.Error() == 0) file_.Write(buffer_.data(), buffer_.size());
         buffer_.clear();
     }
 
     AtomicFile file_;
-    int fd_ = -1;  // held by file_
-    int error_ = 0;
+    ExportEncoding encoding_;
     std::string buffer_;
 };
 
@@ -124,11 +109,11 @@ void AppendValue(std::string& out, double value, const std::string& invalidText)
 
 ExportResult WriteExport(Format format, const std::string& path, const HistoryDataSet& set,
                          const std::vector<ChannelListRow>& rows, const std::string& deviceNumber,
-                         int64_t exportTime) {
+                         int64_t exportTime, ExportEncoding encoding) {
     const int records = std::min<int>(set.recordCount, static_cast<int>(set.timestamps.size()));
     if (set.channelCount < 1 || records < 1) return {ExportResult::NoData, 0};
 
-    ExportSink sink(path);
+    ExportSink sink(path, encoding);
     if (!sink.Opened()) return {ExportResult::CreateFailed, sink.Error()};
 
     const Labels& labels = format == Format::Text ? kTextLabels : kCsvLabels;
@@ -143,28 +128,43 @@ ExportResult WriteExport(Format format, const std::string& path, const HistoryDa
                              now.hour, now.minute, now.second));
     const LocalDateTime start = LocalDateTimeOf(set.timestamps[static_cast<size_t>(first)]);
     const LocalDateTime end = LocalDateTimeOf(set.timestamps[static_cast<size_t>(last)]);
-    sink.TextLine(DeviceLabel(Tx(labels.device), deviceNumber) +
-                  FormatText(Tx(labels.rangeInfo), count, static_cast<long long>(start.year), start.month,
-                             start.day, start.hour, start.minute, start.second,
-                             static_cast<long long>(end.year), end.month, end.day, end.hour, end.minute,
-                             end.second));
+    const char separator = format == Format::Text ? '\t' : ',';
+    auto field = [separator](const std::string& text) { return ExportField(text, separator); };
+    // The device number is a field of its own in the CSV and ends the label's field in the text file.
+    const std::string deviceField = format == Format::Text
+                                        ? field(DeviceLabel(Tx(labels.device), deviceNumber))
+                                        : DeviceLabel(Tx(labels.device), field(deviceNumber));
+    sink.TextLine(deviceField + FormatText(Tx(labels.rangeInfo), count, static_cast<long long>(start.year),
+                                           start.month, start.day, start.hour, start.minute, start.second,
+                                           static_cast<long long>(end.year), end.month, end.day, end.hour,
+                                           end.minute, end.second));
 
     for (const ChannelListRow& row : rows) {
-        sink.TextLine(row[kColumnChannel] + Tx(labels.type) + row[kColumnType] + Tx(labels.unit) +
-                      row[kColumnUnit] + Tx(labels.maximum) + row[kColumnMaximum] + Tx(labels.minimum) +
-                      row[kColumnMinimum] + Tx(labels.average) + row[kColumnAverage] + Tx(labels.alarmUp) +
-                      row[kColumnAlarmUpper] + Tx(labels.alarmDown) + row[kColumnAlarmLower]);
+        if (format == Format::Text) {
+            // The labels join the cells with full-width commas: the whole line is one field.
+            sink.TextLine(field(row[kColumnChannel] + Tx(labels.type) + row[kColumnType] + Tx(labels.unit) +
+                                row[kColumnUnit] + Tx(labels.maximum) + row[kColumnMaximum] +
+                                Tx(labels.minimum) + row[kColumnMinimum] + Tx(labels.average) +
+                                row[kColumnAverage] + Tx(labels.alarmUp) + row[kColumnAlarmUpper] +
+                                Tx(labels.alarmDown) + row[kColumnAlarmLower]));
+            continue;
+        }
+        sink.TextLine(field(row[kColumnChannel]) + Tx(labels.type) + field(row[kColumnType]) +
+                      Tx(labels.unit) + field(row[kColumnUnit]) + Tx(labels.maximum) +
+                      field(row[kColumnMaximum]) + Tx(labels.minimum) + field(row[kColumnMinimum]) +
+                      Tx(labels.average) + field(row[kColumnAverage]) + Tx(labels.alarmUp) +
+                      field(row[kColumnAlarmUpper]) + Tx(labels.alarmDown) + field(row[kColumnAlarmLower]));
     }
 
     std::string header = Tx(labels.header);
     for (const ChannelListRow& row : rows) {
-        header += format == Format::Text ? "\t" : ",";
-        header += row[kColumnChannel] + "(" + row[kColumnUnit] + ")";
+        header += separator;
+        header += field(row[kColumnChannel] + "(" + row[kColumnUnit] + ")");
     }
     sink.TextLine(header);
 
     // Data lines are ASCII only: they go straight into the buffer, no code-page conversion.
-    const std::string invalidText = EncodeCp936(Tx(TextId::HistInvalidValue));
+    const std::string invalidText = sink.Encoded(Tx(TextId::HistInvalidValue));
     const char* fieldSeparator = format == Format::Text ? "\t" : ",";
     const char* laterValueSeparator = format == Format::Text ? "\t\t" : ",";
     const int channels = std::min<int>(set.channelCount, static_cast<int>(set.channels.size()));
@@ -205,6 +205,20 @@ std::string ExportResult::Message() const {
     return "";
 }
 
+std::string ExportField(const std::string& text, char separator) {
+    std::string field = text;
+    // A spreadsheet would run the cell as a formula.
+    if (!field.empty() && (field[0] == '=' || field[0] == '+' || field[0] == '@')) field.insert(0, 1, '\'');
+    if (field.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos) return field;
+    std::string quoted = "\"";
+    for (char c : field) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
 std::string ApplyExportExtension(const std::string& path, int filterIndex) {
     const char* extension = filterIndex == kExportFilterCsv          ? "csv"
                             : filterIndex == kExportFilterRecordFile ? "jc"
@@ -234,12 +248,12 @@ std::string DeviceNumberText(const std::string& serialBytes) {
 
 ExportResult WriteTextExport(const std::string& path, const HistoryDataSet& set,
                              const std::vector<ChannelListRow>& rows, const std::string& deviceNumber,
-                             int64_t exportTime) {
-    return WriteExport(Format::Text, path, set, rows, deviceNumber, exportTime);
+                             int64_t exportTime, ExportEncoding encoding) {
+    return WriteExport(Format::Text, path, set, rows, deviceNumber, exportTime, encoding);
 }
 
 ExportResult WriteCsvExport(const std::string& path, const HistoryDataSet& set,
                             const std::vector<ChannelListRow>& rows, const std::string& deviceNumber,
-                            int64_t exportTime) {
-    return WriteExport(Format::Csv, path, set, rows, deviceNumber, exportTime);
+                            int64_t exportTime, ExportEncoding encoding) {
+    return WriteExport(Format::Csv, path, set, rows, deviceNumber, exportTime, encoding);
 }

@@ -45,7 +45,7 @@ TEST(CliParsing, FollowsTheConventionsOfGnuTools) {
         {"download --device /dev/null", 2, "", "download needs --out"},
         {"export a.jc", 2, "", "export needs FILE.jc and --out"},
         {"export a.jc --out a.pdf", 2, "", "--out must end in .txt or .csv"},
-        {"export a.jc --out -", 2, "", "--format must be txt or csv"},
+        {"export a.jc --out - --format pdf", 2, "", "--format must be txt or csv"},
         {"export a.jc --out a.txt --encoding latin1", 2, "", "--encoding must be cp936 or utf-8"},
         {"export a.jc --out a.txt --from '2026-02-30 00:00:00'", 2, "",
          "--from: '2026-02-30 00:00:00' is not a time"},

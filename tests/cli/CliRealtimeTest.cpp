@@ -115,7 +115,7 @@ TEST(CliRealtime, ThreePollsPrintTimeValuesAndTheGrowingRecordCountInBothEdition
     }
 }
 
-TEST(CliRealtime, FailedPollsPrintErrAndKeepTheConnectCount) {
+TEST(CliRealtime, FailedPollsPrintErrSayTheLoggerIsSilentAndFailWhenNoneWasAnswered) {
     EmulatorProcess logger;
     ASSERT_TRUE(logger.start({"--no-reply-to", "05"}));
     const struct {
@@ -124,13 +124,27 @@ TEST(CliRealtime, FailedPollsPrintErrAndKeepTheConnectCount) {
     } cases[] = {{"zh", "ERR"}, {"en", "ERROR"}};
     for (const auto& c : cases) {
         CliProcess cli({"realtime", "--device", logger.linkPath(), "--count", "1", "--edition", c.edition});
-        ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+        EXPECT_EQ(cli.Wait(), 1) << cli.Err();
+        EXPECT_EQ(cli.Err(), "zorva-cli: the logger does not answer\nzorva-cli: no poll was answered\n");
         ASSERT_EQ(cli.Lines().size(), 1u);
         std::smatch m;
         const std::string line = cli.Lines()[0];
         ASSERT_TRUE(MatchLine(line, c.error, m)) << line;
         EXPECT_EQ(m[2].str(), "1500");
     }
+}
+
+TEST(CliRealtime, ALoggerThatAnswersAgainIsSaidOnceAndTheRunSucceeds) {
+    EmulatorProcess logger;
+    // The first poll goes unanswered through all its tries; the later ones are answered.
+    ASSERT_TRUE(logger.start({"--no-reply-to", "05:3"}));
+    CliProcess cli({"realtime", "--device", logger.linkPath(), "--count", "3", "--interval", "1"});
+    EXPECT_EQ(cli.Wait(), 0) << cli.Err();
+    EXPECT_EQ(cli.Err(), "zorva-cli: the logger does not answer\nzorva-cli: the logger answers again\n");
+    ASSERT_EQ(cli.Lines().size(), 3u);
+    std::smatch m;
+    EXPECT_TRUE(MatchLine(cli.Lines()[0], "ERR", m)) << cli.Lines()[0];
+    EXPECT_TRUE(MatchLine(cli.Lines()[2], "-?\\d+\\.\\d", m)) << cli.Lines()[2];
 }
 
 TEST(CliRealtime, CtrlCEndsWith130AfterTheLineOfThePoll) {

@@ -291,13 +291,39 @@ TEST_F(HistoryDownloadTest, OutcomesBeforeThePages) {
     }
 }
 
-TEST_F(HistoryDownloadTest, RecordsBeyondTheStorageCapacityAreIgnored) {
-    logger.Serve(History(200), PageDecoder::RecordsPerPage(3));
-    SetCapacity(25);
-    EXPECT_EQ(Run(), DownloadOutcome::Complete);
-    EXPECT_EQ(set.recordCount, 25);
-    EXPECT_EQ(set.timestamps.size(), 25u);
-    EXPECT_EQ(set.rangeLast, 24);
+TEST_F(HistoryDownloadTest, RecordsBeyondTheStorageCapacityAreLeftOutAndCounted) {
+    struct Case {
+        uint32_t capacity;
+        int kept;
+        int64_t beyond;  // -1: no call
+    } cases[] = {
+        // 200 served, one of them (record 30) with an impossible date, which is not a record.
+        {25, 25, 174},
+        {198, 198, 1},
+        {199, 199, -1},
+        {60000, 199, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        logger.Reset();
+        logger.Serve(History(200), PageDecoder::RecordsPerPage(3));
+        set.ClearData();
+        set.LoadChannels(history);
+        SetCapacity(c.capacity);
+        int64_t reportedCapacity = -1, beyond = -1;
+        HistoryDownload::Callbacks callbacks;
+        callbacks.beyondCapacity = [&](int64_t capacity, int64_t count) {
+            reportedCapacity = capacity;
+            beyond = count;
+        };
+        EXPECT_EQ(HistoryDownload::Run(set, history, GetDeviceContext(), workerRunning, callbacks),
+                  DownloadOutcome::Complete);
+        EXPECT_EQ(set.recordCount, c.kept);
+        EXPECT_EQ(set.timestamps.size(), static_cast<size_t>(c.kept));
+        EXPECT_EQ(set.rangeLast, c.kept - 1);
+        EXPECT_EQ(beyond, c.beyond);
+        EXPECT_EQ(reportedCapacity, c.beyond < 0 ? -1 : int64_t{c.capacity});
+    }
 }
 
 TEST_F(HistoryDownloadTest, LoggerWithMoreChannelsThanTheEditionDecodesAtItsOwnRecordWidth) {

@@ -276,8 +276,8 @@ TEST_F(HistoryExportTest, CodePage936BytesCrLfAndNoByteOrderMark) {
     }
 }
 
-// Nothing is quoted: a comma inside a unit text shifts the fields that follow it.
-TEST_F(HistoryExportTest, CsvCommaInCellShiftsFollowingFields) {
+// A comma inside a unit text is quoted: the fields after it keep their columns.
+TEST_F(HistoryExportTest, CsvCommaInCellIsQuoted) {
     FillSmallSet();
     std::vector<ChannelListRow> rows = Rows();
     rows[0][kColumnUnit] = "m,s";
@@ -285,12 +285,70 @@ TEST_F(HistoryExportTest, CsvCommaInCellShiftsFollowingFields) {
     ASSERT_TRUE(WriteCsvExport(path, set_, rows, "A1234567", t0_).Succeeded());
     const std::vector<std::string> lines = CrLfLines(DecodeCp936(ReadFileText(path)));
     ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[2].substr(0, lines[2].find(",最大值")), "通道1,类型：,温度,单位：,m,s");
-    EXPECT_EQ(lines[4], "序号,时间,通道1(m,s),通道3(%RH)");
-    std::stringstream fields(lines[2]);
-    int count = 0;
-    for (std::string field; std::getline(fields, field, ',');) ++count;
-    EXPECT_EQ(count, 16);  // 15 fields plus the one the comma split off
+    EXPECT_EQ(lines[2].substr(0, lines[2].find(",最大值")), "通道1,类型：,温度,单位：,\"m,s\"");
+    EXPECT_EQ(lines[4], "序号,时间,\"通道1(m,s)\",通道3(%RH)");
+}
+
+// Text from the logger cannot shift the columns or run as a spreadsheet formula, in either format;
+// the ordinary exports above show that nothing else changes.
+TEST_F(HistoryExportTest, LoggerTextIsQuotedAndNeutralised) {
+    FillSmallSet();
+    std::vector<ChannelListRow> rows = Rows();
+    rows[1][kColumnUnit] = "@x";
+    const std::string path = dir_ + "/hostile";
+    ASSERT_TRUE(WriteCsvExport(path + ".csv", set_, rows, "=1+2,\"X", t0_).Succeeded());
+    std::vector<std::string> lines = CrLfLines(DecodeCp936(ReadFileText(path + ".csv")));
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[1].rfind("设备号：,\"'=1+2,\"\"X\",数据条数：,3,", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[3].substr(0, lines[3].find(",最大值")), "通道3,类型：,湿度,单位：,'@x");
+
+    ASSERT_TRUE(WriteTextExport(path + ".txt", set_, rows, "A\tB\r\nC", t0_).Succeeded());
+    lines = CrLfLines(DecodeCp936(ReadFileText(path + ".txt")));
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[1].rfind("\"设备号：A\tB", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2],
+              "C\"\t数据条数：3\t数据开始时间：2015-03-01 12:00:00\t数据结束时间：2015-03-01 12:00:20");
+}
+
+TEST(ExportField, QuotesOnlyWhatNeedsItAndNeutralisesFormulas) {
+    struct Case {
+        const char* text;
+        char separator;
+        const char* field;
+    } cases[] = {
+        {"ZV001234", ',', "ZV001234"},
+        {"", ',', ""},
+        {"-12.5", ',', "-12.5"},  // a negative figure stays a figure
+        {"a\tb", ',', "a\tb"},
+        {"a,b", '\t', "a,b"},
+        {"a,b", ',', "\"a,b\""},
+        {"a\tb", '\t', "\"a\tb\""},
+        {"say \"hi\"", ',', "\"say \"\"hi\"\"\""},
+        {"two\nlines", ',', "\"two\nlines\""},
+        {"cr\r", '\t', "\"cr\r\""},
+        {"=1+2", ',', "'=1+2"},
+        {"+1", ',', "'+1"},
+        {"@SUM(A1)", '\t', "'@SUM(A1)"},
+        {"a=b", ',', "a=b"},
+        {"=1+2,\"X", ',', "\"'=1+2,\"\"X\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExportField(c.text, c.separator), c.field) << c.text;
+}
+
+// The UTF-8 export is the code-page export's text, written at once through the same atomic save.
+TEST_F(HistoryExportTest, Utf8ExportIsTheCodePageTextInUtf8) {
+    FillSmallSet();
+    for (bool csv : {false, true}) {
+        const std::string codePage = Export(csv, "cp936");
+        const std::string path = dir_ + "/utf8";
+        const int64_t exportTime = LocalToEpoch(2015, 3, 2, 8, 9, 5);
+        ASSERT_TRUE((csv ? WriteCsvExport(path, set_, Rows(), "A1234567", exportTime, ExportEncoding::Utf8)
+                         : WriteTextExport(path, set_, Rows(), "A1234567", exportTime, ExportEncoding::Utf8))
+                        .Succeeded());
+        const std::string utf8 = ReadFileText(path);
+        EXPECT_EQ(utf8, DecodeCp936(codePage));
+        EXPECT_NE(utf8.find("\xE2\x84\x83"), std::string::npos);  // ℃ in UTF-8
+    }
 }
 
 TEST_F(HistoryExportTest, ExistingFileIsReplaced) {

@@ -145,6 +145,10 @@ bool ApplySettingsOption(const CliOptions& options) {
 bool ApplyPortOption(const CliOptions& options) {
     DeviceContext& context = GetDeviceContext();
     if (auto device = options.Value("--device")) {
+        if (device->empty()) {
+            CliError("--device needs the path of the serial device, such as /dev/ttyUSB0");
+            return false;
+        }
         context.comDevices[kDevicePathPort] = *device;
         context.portNumber = kDevicePathPort;
         return true;

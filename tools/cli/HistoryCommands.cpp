@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "history/HistoryDataSet.h"
 #include "history/HistoryDownload.h"
 #include "history/RecordFile.h"
+#include "model/AtomicFile.h"
 #include "model/DateTimeField.h"
 #include "model/DeviceContext.h"
 #include "model/LoggerChannels.h"
@@ -32,8 +34,11 @@ const char kDownloadHelp[] =
     "usage: zorva-cli download (--port N | --device PATH) --out FILE.jc|- [--edition zh|en] [--settings F]\n"
     "\n"
     "Connects, downloads the logger's history page by page and writes it as a record file (the\n"
-    "window's \".jc\"; \"-\" writes it to standard output). Progress goes to standard error; Ctrl-C\n"
-    "cancels and writes no file. On success prints the file written, a tab and the record count.\n"
+    "window's \".jc\", appended unless the name ends in it in any case; \"-\" writes it to standard\n"
+    "output). Progress goes to standard error; Ctrl-C cancels and writes no file. A logger that holds\n"
+    "no records is refused and nothing is written. Records beyond the logger's storage capacity are\n"
+    "left out, and standard error says so. On success prints the file written, a tab and the record\n"
+    "count.\n"
     "--settings F names the settings file (download wait, COM devices); default the one beside zorva-cli.\n"
     "Exit status: 0 written, 1 the download or the file failed, 2 bad arguments, 130 cancelled.\n";
 
@@ -42,10 +47,13 @@ const char kExportHelp[] =
     "                        [--encoding cp936|utf-8] [--edition zh|en]\n"
     "\n"
     "Writes the tab-separated text or CSV export of a record file, as the history window's save does.\n"
-    "The format follows the extension of OUT (or --format, needed with \"-\" for standard output).\n"
+    "The format follows the extension of OUT, or --format; \"-\" (standard output) is text by default.\n"
+    "OUT may not be FILE.jc itself. Fields from the logger holding a separator, a double quote or a\n"
+    "line break are put in double quotes; one starting with =, + or @ gets a ' before it.\n"
     "--from and --to (\"YYYY-MM-DD hh:mm:ss\", local time) select a range as the query dialog does.\n"
     "The export is code page 936 with CR LF line ends and no byte-order mark; --encoding utf-8 writes\n"
-    "UTF-8 instead. Exit status: 0 written, 1 unreadable file or failed write, 2 bad arguments.\n";
+    "UTF-8 instead. Exit status: 0 written, 1 unreadable file or failed write, 2 bad arguments (OUT\n"
+    "being FILE.jc included).\n";
 
 bool ReadCommonOptions(const CliOptions& options) {
     return ApplyEditionOption(options) && ApplySettingsOption(options);
@@ -72,17 +80,20 @@ int RunDownloadCommand(int argc, char** argv) {
         CliError("download needs --out FILE.jc and no other argument");
         return kExitUsage;
     }
-    CliOutputFile output(*out);
+    // Opening accepts "jc" in any case, so a name ending in ".JC" is kept as it is.
+    CliOutputFile output(
+        *out, [](const std::string& path) { return RecordFile::HasExtension(path) ? path : path + ".jc"; });
     if (!output.Ready()) return kExitFailure;
+    if (!output.CheckFolder()) return kExitFailure;
 
     // Signals are taken by this thread with sigwait, never by a handler: cancelling touches the
     // serial port's run flag, which is no work for a signal handler. The worker inherits the mask.
-    sigset_t signals;
+    sigset_t signals, previousMask;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGUSR1);  // the worker's "finished"
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    pthread_sigmask(SIG_BLOCK, &signals, &previousMask);
 
     DeviceContext& context = GetDeviceContext();
     if (!ConnectForCommand()) return kExitFailure;
@@ -95,6 +106,7 @@ int RunDownloadCommand(int argc, char** argv) {
     const bool terminal = isatty(STDERR_FILENO);
     std::atomic<int> workerRunning{1};
     std::atomic<int> pageCount{0};
+    int64_t capacity = 0, beyondCapacity = 0;
     HistoryDownload::Callbacks callbacks;
     callbacks.started = [&](int pages) {
         pageCount = pages;
@@ -103,6 +115,10 @@ int RunDownloadCommand(int argc, char** argv) {
     callbacks.pageDone = [&](int page) {
         const std::string line = FormatText(Tx(TextId::HistProgressPage), 100.0 * page / pageCount.load());
         std::fprintf(stderr, terminal ? "\r%s" : "%s\n", line.c_str());
+    };
+    callbacks.beyondCapacity = [&](int64_t kept, int64_t left) {
+        capacity = kept;
+        beyondCapacity = left;
     };
     DownloadOutcome outcome = DownloadOutcome::Failed;
     const pthread_t waiter = pthread_self();
@@ -120,6 +136,8 @@ int RunDownloadCommand(int argc, char** argv) {
         }
     }
     worker.join();
+    // From here on a signal ends the command through the handlers, which remove a half-written file.
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     if (terminal && pageCount.load() > 0) std::fputc('\n', stderr);
 
     if (cancelled || outcome == DownloadOutcome::Cancelled) {
@@ -130,17 +148,27 @@ int RunDownloadCommand(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", Tx(TextId::HistDownloadFailed));
         return kExitFailure;
     }
-    set.SetRangeAll();
-    std::string written;
-    RecordFile::SaveFailure failure;
-    const RecordFileStatus status =
-        RecordFile::Save(output.Path(), set, context.historyParameters, &written, &failure);
-    if (status != RecordFileStatus::Ok) {
-        std::fprintf(stderr, "%s\n", RecordFile::SaveMessage(status, failure).c_str());
+    // An empty file would pass for a download in a script, and could replace a good file.
+    if (outcome == DownloadOutcome::NoPages || set.recordCount < 1) {
+        CliError("the logger holds no records; no file written");
         return kExitFailure;
     }
-    if (!output.Finish(written)) return kExitFailure;
-    if (!output.ToStdout()) std::printf("%s\t%d\n", written.c_str(), set.recordCount);
+    if (beyondCapacity > 0)
+        std::fprintf(stderr,
+                     "zorva-cli: the logger sent %lld records beyond its storage capacity of %lld; "
+                     "only the first %lld are kept\n",
+                     static_cast<long long>(beyondCapacity), static_cast<long long>(capacity),
+                     static_cast<long long>(capacity));
+    set.SetRangeAll();
+    const bool saved = output.Write(
+        [&](AtomicFile& file) {
+            const std::vector<uint8_t> bytes = RecordFile::Bytes(set, context.historyParameters);
+            file.Write(bytes.data(), bytes.size());
+            return std::string();
+        },
+        Tx(TextId::RecordFileCreateFailed));
+    if (!saved || !output.Finish()) return kExitFailure;
+    if (!output.ToStdout()) std::printf("%s\t%d\n", output.Path().c_str(), set.recordCount);
     return kExitOk;
 }
 
@@ -159,11 +187,12 @@ int RunExportCommand(int argc, char** argv) {
         CliError("export needs FILE.jc and --out OUT.txt|OUT.csv|-");
         return kExitUsage;
     }
-    const std::string outExtension = options.Value("--format").value_or(Extension(*out));
+    // Standard output has no extension to go by: text, as the window's save offers first.
+    const std::string outExtension =
+        options.Value("--format").value_or(*out == "-" ? "txt" : Extension(*out));
     if (outExtension != "txt" && outExtension != "csv") {
-        CliError(options.Has("--format") || *out == "-"
-                     ? "--format must be txt or csv"
-                     : "--out must end in .txt or .csv (or give --format)");
+        CliError(options.Has("--format") ? "--format must be txt or csv"
+                                         : "--out must end in .txt or .csv (or give --format)");
         return kExitUsage;
     }
     const std::string encoding = options.Value("--encoding").value_or("cp936");
@@ -183,6 +212,9 @@ int RunExportCommand(int argc, char** argv) {
     }
 
     const std::string& input = options.Positionals().front();
+    CliOutputFile output(*out);
+    if (!output.Ready()) return kExitFailure;
+    if (output.IsInput(input)) return kExitUsage;
     if (!RecordFile::HasExtension(input)) {
         std::fprintf(stderr, "%s\n", Tx(TextId::RecordFileWrongExtension));
         return kExitFailure;
@@ -216,15 +248,16 @@ int RunExportCommand(int argc, char** argv) {
     const std::vector<ChannelListRow> rows = MakeChannelListRows(set, context.units, noValid);
     const std::string deviceNumber = DeviceNumberText(context.historyParameters.SerialNumber());
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    CliOutputFile output(*out);
-    if (!output.Ready()) return kExitFailure;
-    const ExportResult result = outExtension == "csv"
-                                    ? WriteCsvExport(output.Path(), set, rows, deviceNumber, now)
-                                    : WriteTextExport(output.Path(), set, rows, deviceNumber, now);
+    const ExportEncoding textEncoding = encoding == "utf-8" ? ExportEncoding::Utf8 : ExportEncoding::Cp936;
+    const ExportResult result =
+        outExtension == "csv" ? WriteCsvExport(output.Path(), set, rows, deviceNumber, now, textEncoding)
+                              : WriteTextExport(output.Path(), set, rows, deviceNumber, now, textEncoding);
     if (!result.Succeeded()) {
-        CliError(*out, result.Message());
+        std::string message = result.Message();
+        if (result.code == ExportResult::CreateFailed && result.systemError != 0)
+            message += std::string(": ") + std::strerror(result.systemError);
+        CliError(*out, message);
         return kExitFailure;
     }
-    if (encoding == "utf-8" && !output.ConvertCp936ToUtf8(output.Path())) return kExitFailure;
-    return output.Finish(output.Path()) ? kExitOk : kExitFailure;
+    return output.Finish() ? kExitOk : kExitFailure;
 }

@@ -34,7 +34,9 @@ const char kRealtimeHelp[] =
     "  --count K      stop after K polls (default: until Ctrl-C)\n"
     "  --interval S   seconds between polls (default: the settings file's Real_time, else 60)\n"
     "  --settings F   the settings file to read (default: the one beside zorva-cli, else the defaults)\n"
-    "Exit status: 0 done, 1 the connect failed, 2 bad arguments, 130 ended by Ctrl-C.\n";
+    "A poll the logger does not answer is said on standard error.\n"
+    "Exit status: 0 done, 1 the connect failed or no poll was answered, 2 bad arguments, 130 ended by\n"
+    "Ctrl-C.\n";
 
 // A whole number from 1 up, or 0 when the text is not one.
 long PositiveNumber(const std::string& text) {
@@ -132,11 +134,22 @@ int RunRealtimeCommand(int argc, char** argv) {
     data.pollInterval = static_cast<int>(interval);
     const RealtimeLayout layout =
         MakeRealtimeLayout(context.deviceParameters.ChannelMask(), data.ChannelNumbers());
+    bool answered = false;  // some poll succeeded
+    bool silent = false;    // the last poll failed: said once until the logger answers again
     for (long polled = 0; count == 0 || polled < count; ++polled) {
         const auto started = std::chrono::steady_clock::now();
-        const RealtimeReading reading = data.ChannelCount() > 0
-                                            ? PollRealtimeValues(layout, std::time(nullptr))
-                                            : RealtimeReading{false, {}, {}, std::time(nullptr)};
+        const bool hasChannels = data.ChannelCount() > 0;
+        const RealtimeReading reading = hasChannels ? PollRealtimeValues(layout, std::time(nullptr))
+                                                    : RealtimeReading{false, {}, {}, std::time(nullptr)};
+        // A logger without enabled channels has nothing to poll; that is no silence.
+        if (reading.ok || !hasChannels) {
+            answered = true;
+            if (silent) std::fprintf(stderr, "zorva-cli: the logger answers again\n");
+            silent = false;
+        } else if (!silent) {
+            std::fprintf(stderr, "zorva-cli: the logger does not answer\n");
+            silent = true;
+        }
         data.TakeReading(reading);
         StoreRecordCount(context.deviceParameters, reading);
         data.StoreSample();
@@ -146,5 +159,9 @@ int RunRealtimeCommand(int argc, char** argv) {
             last ? std::chrono::steady_clock::now() : started + std::chrono::seconds(interval);
         if (WaitInterrupted(signals, deadline)) return kExitCancelled;
     }
-    return 0;
+    if (!answered) {
+        CliError("no poll was answered");
+        return kExitFailure;
+    }
+    return kExitOk;
 }

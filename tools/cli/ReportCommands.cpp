@@ -1,11 +1,17 @@
 #include "ReportCommands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QPageSize>
 #include <QPrinter>
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -17,6 +23,7 @@
 #include "history/ChannelListRows.h"
 #include "history/HistoryDataSet.h"
 #include "history/RecordFile.h"
+#include "model/AtomicFile.h"
 #include "model/DateTimeField.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
@@ -121,6 +128,33 @@ bool ParseChannelList(const std::string& text, std::vector<int>& numbers) {
     return !numbers.empty();
 }
 
+// The reason a further write to the file meets, or 0: what cut a PDF writer short (a full disk, a
+// file-size limit), which the writers do not pass on.
+int WriteProbeError(AtomicFile& file) {
+    struct stat st {};
+    if (fstat(file.Fd(), &st) != 0) return errno;
+    const char probe = '\n';
+    return pwrite(file.Fd(), &probe, 1, st.st_size) == 1 ? 0 : errno;
+}
+
+// A failed PDF writer's message with the system's reason where there is one.
+std::string PdfFailure(const std::string& message, AtomicFile& file) {
+    const int reason = WriteProbeError(file);
+    return reason == 0 ? message : message + " (" + std::strerror(reason) + ")";
+}
+
+// The printer reports no failed write at all: a file that does not end the way a PDF ends ("%%EOF")
+// was cut off. "" for a whole file, else the message.
+std::string CompletePdf(AtomicFile& file) {
+    struct stat st {};
+    char tail[8] = {};
+    const off_t size = fstat(file.Fd(), &st) == 0 ? st.st_size : 0;
+    const off_t at = std::max<off_t>(0, size - static_cast<off_t>(sizeof tail));
+    const ssize_t n = size > 0 ? pread(file.Fd(), tail, sizeof tail, at) : 0;
+    if (n > 0 && std::string(tail, static_cast<size_t>(n)).find("%%EOF") != std::string::npos) return "";
+    return PdfFailure("the PDF file was cut off", file);
+}
+
 // "A-B" with 1 <= A <= B.
 bool ParsePages(const std::string& text, int& from, int& to) {
     char tail;
@@ -147,8 +181,12 @@ int RunReportCommand(int argc, char** argv) {
         return kExitUsage;
     }
 
+    const std::string& input = options.Positionals().front();
+    const CliOutputFile output(*options.Value("--out"), PdfReportPath);
+    if (!output.Ready()) return kExitFailure;
+    if (output.IsInput(input)) return kExitUsage;
     HistoryDataSet set;
-    if (const int code = LoadFile(options.Positionals().front(), set, TextId::ExportNoData)) return code;
+    if (const int code = LoadFile(input, set, TextId::ExportNoData)) return code;
     NoValidStatistics noValid = NoValidStatistics::ShowZero;
     if (options.Value("--from") || options.Value("--to")) {
         if (!options.Value("--from")) start = set.timestamps[static_cast<size_t>(set.rangeFirst)];
@@ -178,16 +216,14 @@ int RunReportCommand(int argc, char** argv) {
     const ReportSource source = MakeReportSource(set, context.historyParameters, context.units,
                                                  MakeChannelListRows(set, context.units, noValid),
                                                  static_cast<int64_t>(std::time(nullptr)));
-    const CliOutputFile output(*options.Value("--out"));
-    if (!output.Ready()) return kExitFailure;
-    const std::string path = PdfReportPath(output.Path());
-    const PdfReportResult result = WritePdfReportFile(path, source);
-    if (!result.Succeeded()) {
-        std::fprintf(stderr, "%s\n", result.Message().c_str());
-        return kExitFailure;
-    }
-    if (!output.Finish(path)) return kExitFailure;
-    if (!output.ToStdout()) std::printf("%s\n", path.c_str());
+    const bool written = output.Write(
+        [&](AtomicFile& file) {
+            const PdfReportResult result = WritePdfReportFile(file.TemporaryPath(), source);
+            return result.Succeeded() ? CompletePdf(file) : PdfFailure(result.Message(), file);
+        },
+        Tx(TextId::PdfOpenFailed));
+    if (!written || !output.Finish()) return kExitFailure;
+    if (!output.ToStdout()) std::printf("%s\n", output.Path().c_str());
     return kExitOk;
 }
 
@@ -223,17 +259,26 @@ int RunPrintCommand(int argc, char** argv) {
         return kExitUsage;
     }
 
+    const std::string& input = options.Positionals().front();
+    const CliOutputFile output(*options.Value("--out"));
+    if (!output.Ready()) return kExitFailure;
+    if (output.IsInput(input)) return kExitUsage;
     HistoryDataSet set;
-    if (const int code = LoadFile(options.Positionals().front(), set, TextId::PrintNoValidData)) return code;
+    if (const int code = LoadFile(input, set, TextId::PrintNoValidData)) return code;
     // The print dialog's presets are the first and the last record of the whole file.
     choice.printStartTime = set.timestamps.front();
     choice.printEndTime = set.timestamps.back();
     if (!ReadTimes(options, choice.printStartTime, choice.printEndTime)) return kExitUsage;
-    if (choice.printStartTime > choice.printEndTime) {
-        std::fprintf(stderr, "%s\n", Tx(TextId::PrintDlgStartAfterEnd));
-        return kExitUsage;
+    PrintRange range{0, set.recordCount - 1};
+    // Without a range the whole history is printed, even when its clock stepped back and its last
+    // record is older than its first.
+    if (options.Value("--from") || options.Value("--to")) {
+        if (choice.printStartTime > choice.printEndTime) {
+            std::fprintf(stderr, "%s\n", Tx(TextId::PrintDlgStartAfterEnd));
+            return kExitUsage;
+        }
+        range = ComputePrintRange(set, choice.printStartTime, choice.printEndTime);
     }
-    const PrintRange range = ComputePrintRange(set, choice.printStartTime, choice.printEndTime);
     const int pageCount = DataPageCount(range.Count());
     if (pages && pageCount > 0 && toPage > pageCount) {
         std::fprintf(stderr, "zorva-cli: the range has %d data pages\n", pageCount);
@@ -247,31 +292,31 @@ int RunPrintCommand(int argc, char** argv) {
         MakeReportSource(set, context.historyParameters, context.units,
                          MakeChannelListRows(set, context.units, NoValidStatistics::ShowZero),
                          static_cast<int64_t>(std::time(nullptr)));
-    const CliOutputFile output(*options.Value("--out"));
-    if (!output.Ready()) return kExitFailure;
-    const std::string out = output.Path();
-    const PrintJob::Chooser toFile = [&](QPrinter& printer, bool offerPages, int, int, int* from, int* to) {
-        printer.setOutputFileName(QString::fromStdString(out));
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        if (offerPages && pages) {
-            *from = fromPage;
-            *to = toPage;
-        }
-        return true;
-    };
     const PrintJob::Kind kind = PrintJob::KindOf(choice);
-    const PrintJob::Outcome outcome = PrintJob::Run(source, range, choice, kScreenDpi, kScreenDpi, toFile);
+    PrintJob::Outcome outcome = PrintJob::Outcome::StartFailed;
+    const bool written = output.Write(
+        [&](AtomicFile& file) {
+            const PrintJob::Chooser toFile = [&](QPrinter& printer, bool offerPages, int, int, int* from,
+                                                 int* to) {
+                printer.setOutputFileName(QString::fromStdString(file.TemporaryPath()));
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setPageSize(QPageSize(QPageSize::A4));
+                if (offerPages && pages) {
+                    *from = fromPage;
+                    *to = toPage;
+                }
+                return true;
+            };
+            outcome = PrintJob::Run(source, range, choice, kScreenDpi, kScreenDpi, toFile);
+            if (outcome == PrintJob::Outcome::Printed) return CompletePdf(file);
+            TextId message;
+            if (PrintJob::Message(kind, outcome, &message)) return std::string(Tx(message));
+            return std::string("cannot write the PDF file");
+        },
+        "cannot write the PDF file");
+    if (!written || !output.Finish()) return kExitFailure;
     TextId message;
-    const bool hasMessage = PrintJob::Message(kind, outcome, &message);
-    if (outcome == PrintJob::Outcome::Printed) {
-        if (!output.Finish(out)) return kExitFailure;
+    if (PrintJob::Message(kind, outcome, &message))
         std::fprintf(output.ToStdout() ? stderr : stdout, "%s\n", Tx(message));
-        return kExitOk;
-    }
-    if (hasMessage)
-        std::fprintf(stderr, "%s\n", Tx(message));
-    else
-        std::fprintf(stderr, "zorva-cli: cannot write %s\n", out.c_str());
-    return kExitFailure;
+    return kExitOk;
 }

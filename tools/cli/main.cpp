@@ -1,4 +1,5 @@
 // zorva-cli: the device link and the history from the command line, with the same code as the window.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "DeviceCommands.h"
 #include "HistoryCommands.h"
 #include "RealtimeCommands.h"
+#include "model/AtomicFile.h"
 #ifdef ZORVA_CLI_REPORTS
 #include "ReportCommands.h"
 #endif
@@ -71,6 +73,10 @@ void PrintUsage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An interrupted command (Ctrl-C, kill, a closed pipe) leaves no temporary file behind.
+    AtomicFile::RemoveTemporariesOnSignals();
+    // Past a file-size limit a write fails with its reason (EFBIG) instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
         PrintUsage(stderr);
         return kExitUsage;
