@@ -197,7 +197,8 @@ void CInstanceChannel::Finish(Connection* connection, bool deliver) {
 }
 
 bool CInstanceChannel::SendFile(const std::string& name, const QString& path, int timeoutMs) {
-    QByteArray message = path.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    QByteArray message =
+        path.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(path).absoluteFilePath());
     if (message.contains('\0') || message.size() >= kMaxMessage) return false;
     message.append('\0');
     const std::string socketPath = CSingleInstanceLock::SocketPath(name);

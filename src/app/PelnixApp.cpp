@@ -63,8 +63,7 @@ bool CPelnixApp::AcquireInstanceLock() {
     if (lock_.Held() || lock_.Acquire(kLockName)) return true;
     if (lock_.HeldElsewhere()) return false;
     // One program per user is a convenience: without a place for the lock, run unguarded.
-    std::fprintf(stderr, "%s\n",
-                 FormatText(Tx(TextId::AppInstanceNoLock), lock_.Problem().c_str()).c_str());
+    std::fprintf(stderr, "%s\n", FormatText(Tx(TextId::AppInstanceNoLock), lock_.Problem().c_str()).c_str());
     return true;
 }
 

@@ -117,7 +117,8 @@ bool CSingleInstanceLock::Acquire(const std::string& name) {
     lockFile_ = OpenLockFile(folder, name, O_CREAT);
     struct stat info {};
     if (lockFile_ < 0 || ::fstat(lockFile_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        problem_ = Describe(folder + "/" + name + ".lock", lockFile_ < 0 ? std::strerror(errno) : "not a file");
+        problem_ =
+            Describe(folder + "/" + name + ".lock", lockFile_ < 0 ? std::strerror(errno) : "not a file");
         Release();
         return false;
     }

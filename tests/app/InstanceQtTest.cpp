@@ -1,10 +1,10 @@
 // One program per user: the lock, the hand-over channel between a later start and the running
 // program, and what the running window does with a hand-over. Later starts and other users are
 // real processes: this binary started again with "--child", as another uid through setpriv.
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <QDialog>
@@ -43,7 +43,8 @@ int RawConnect(const std::string& path) {
     if (path.size() >= sizeof(address.sun_path)) return -1;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+        return fd;
     const int error = errno;
     if (fd >= 0) ::close(fd);
     errno = error;
@@ -206,14 +207,13 @@ class InstanceQtTest : public QObject {
     QStringList loaded_;
     int names_ = 0;
 
-    std::string FreshName() {
-        return "instance-test-" + std::to_string(++names_);
-    }
+    std::string FreshName() { return "instance-test-" + std::to_string(++names_); }
 
     // Another uid needs root to switch to, and has to be able to run this binary.
     bool OtherUserAvailable(QString* why) {
         if (::geteuid() != 0) {
-            *why = QStringLiteral("running as another uid needs root (setpriv --reuid); this test runs as uid %1")
+            *why = QStringLiteral(
+                       "running as another uid needs root (setpriv --reuid); this test runs as uid %1")
                        .arg(::geteuid());
             return false;
         }
@@ -288,7 +288,8 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QString value = folder.path();
-        if (runtime == QLatin1String("open")) QVERIFY(::chmod(QFile::encodeName(value).constData(), 0777) == 0);
+        if (runtime == QLatin1String("open"))
+            QVERIFY(::chmod(QFile::encodeName(value).constData(), 0777) == 0);
         if (runtime == QLatin1String("relative")) value = QStringLiteral("run/user");
         if (runtime == QLatin1String("file")) {
             value = folder.filePath(QStringLiteral("plain"));
@@ -316,8 +317,8 @@ private slots:
     // killed holder releases it, and the socket file it leaves behind does not block the next.
     void lockIsReleasedWhenItsHolderDies() {
         const std::string name = FreshName();
-        Child holder({QStringLiteral("hold"), QString::fromStdString(name)}, RuntimeEnvironment(runtime_.path()),
-                     false);
+        Child holder({QStringLiteral("hold"), QString::fromStdString(name)},
+                     RuntimeEnvironment(runtime_.path()), false);
         QVERIFY(holder.Line().startsWith(QLatin1String("held ")));
         QVERIFY(CSingleInstanceLock::IsHeld(name));
         CSingleInstanceLock second;
@@ -357,12 +358,24 @@ private slots:
         QTest::addColumn<QString>("runtime");   // the other user's XDG_RUNTIME_DIR: "own", "unset", "first's"
         QTest::addColumn<QString>("fallback");  // what /tmp/zorva-record-65534 is beforehand
         QTest::addColumn<QString>("expected");  // "held" in "runtime" or "fallback", or "unavailable: <why>"
-        QTest::newRow("own runtime folder") << "own" << "" << "held runtime";
-        QTest::newRow("no runtime folder") << "unset" << "" << "held fallback";
-        QTest::newRow("the first user's runtime folder") << "first's" << "" << "held fallback";
-        QTest::newRow("fallback is a link") << "unset" << "link" << "unavailable: not a folder";
-        QTest::newRow("fallback of another user") << "unset" << "root's" << "unavailable: belongs to another user";
-        QTest::newRow("fallback others can enter") << "unset" << "open" << "unavailable: other users can enter it";
+        QTest::newRow("own runtime folder") << "own"
+                                            << ""
+                                            << "held runtime";
+        QTest::newRow("no runtime folder") << "unset"
+                                           << ""
+                                           << "held fallback";
+        QTest::newRow("the first user's runtime folder") << "first's"
+                                                         << ""
+                                                         << "held fallback";
+        QTest::newRow("fallback is a link") << "unset"
+                                            << "link"
+                                            << "unavailable: not a folder";
+        QTest::newRow("fallback of another user") << "unset"
+                                                  << "root's"
+                                                  << "unavailable: belongs to another user";
+        QTest::newRow("fallback others can enter") << "unset"
+                                                   << "open"
+                                                   << "unavailable: other users can enter it";
     }
     void otherUserStartsWhileOneRuns() {
         QString why;
@@ -378,7 +391,8 @@ private slots:
         RemoveOtherFallback();
         const QByteArray fallbackPath = QFile::encodeName(kOtherFallback);
         if (fallback == QLatin1String("link"))
-            QVERIFY(::symlink(QFile::encodeName(otherRuntime.path()).constData(), fallbackPath.constData()) == 0);
+            QVERIFY(::symlink(QFile::encodeName(otherRuntime.path()).constData(), fallbackPath.constData()) ==
+                    0);
         if (fallback == QLatin1String("root's")) QVERIFY(::mkdir(fallbackPath.constData(), 0700) == 0);
         if (fallback == QLatin1String("open")) {
             QVERIFY(::mkdir(fallbackPath.constData(), 0755) == 0);
@@ -404,7 +418,8 @@ private slots:
         }
         // The first user's program still holds its own lock and socket.
         QVERIFY(CSingleInstanceLock::IsHeld(CPelnixApp::kLockName));
-        QVERIFY(QFileInfo::exists(QString::fromStdString(CSingleInstanceLock::SocketPath(CPelnixApp::kLockName))));
+        QVERIFY(QFileInfo::exists(
+            QString::fromStdString(CSingleInstanceLock::SocketPath(CPelnixApp::kLockName))));
     }
 
     // Nobody else can make a user's program open a file: another user cannot reach the socket,
@@ -417,9 +432,11 @@ private slots:
         QVERIFY(otherRuntime.isValid());
         QVERIFY(MakeOtherUsersFolder(otherRuntime));
         const QProcessEnvironment otherEnvironment = RuntimeEnvironment(otherRuntime.path());
-        Child program({QStringLiteral("hold"), QString::fromLatin1(CPelnixApp::kLockName)}, otherEnvironment, true);
+        Child program({QStringLiteral("hold"), QString::fromLatin1(CPelnixApp::kLockName)}, otherEnvironment,
+                      true);
         QVERIFY(program.Line().startsWith(QLatin1String("held ")));
-        const std::string socket = otherRuntime.filePath(QStringLiteral("zorva-record/Pelnix.socket")).toStdString();
+        const std::string socket =
+            otherRuntime.filePath(QStringLiteral("zorva-record/Pelnix.socket")).toStdString();
         const int fd = RawConnect(socket);
         QVERIFY(fd >= 0);
         SendRaw(fd, QByteArrayLiteral("/tmp/from-root.jc") + '\0');
@@ -436,9 +453,10 @@ private slots:
         QVERIFY(first.held);
         QSignalSpy files(&first.channel, &CInstanceChannel::fileRequested);
         QSignalSpy fronts(&first.channel, &CInstanceChannel::frontRequested);
-        Child intruder({QStringLiteral("connect"), QString::fromStdString(CSingleInstanceLock::SocketPath(first.name)),
-                        QStringLiteral("/tmp/from-intruder.jc")},
-                       otherEnvironment, true);
+        Child intruder(
+            {QStringLiteral("connect"), QString::fromStdString(CSingleInstanceLock::SocketPath(first.name)),
+             QStringLiteral("/tmp/from-intruder.jc")},
+            otherEnvironment, true);
         QVERIFY2(intruder.Line().startsWith(QLatin1String("refused")), "the other user reached the socket");
         QTest::qWait(300);
         QCOMPARE(files.count(), 0);
@@ -467,8 +485,8 @@ private slots:
             floodConnected = true;
             const QByteArray megabyte(1 << 20, 'a');
             while (fd >= 0 && floodSent < std::size_t(megabyte.size())) {
-                const ssize_t n = ::send(fd, megabyte.constData() + floodSent, megabyte.size() - floodSent,
-                                         MSG_NOSIGNAL);
+                const ssize_t n =
+                    ::send(fd, megabyte.constData() + floodSent, megabyte.size() - floodSent, MSG_NOSIGNAL);
                 if (n <= 0) {
                     floodError = errno;
                     break;
@@ -575,8 +593,8 @@ private slots:
         // A relative name is the later start's, taken from its own folder.
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        Child withFile({QStringLiteral("start"), QStringLiteral("handed.jc")}, RuntimeEnvironment(runtime_.path()),
-                       false);
+        Child withFile({QStringLiteral("start"), QStringLiteral("handed.jc")},
+                       RuntimeEnvironment(runtime_.path()), false);
         QCOMPARE(withFile.ExitCode(), 0);
         QTRY_COMPARE(loaded_, QStringList{QDir::current().absoluteFilePath(QStringLiteral("handed.jc"))});
         QVERIFY(window.historyFileLoaded);
@@ -617,7 +635,8 @@ private slots:
         QVERIFY(!window.historyFileLoaded);
 
         wizard.accept();
-        QTRY_COMPARE(loaded_, (QStringList{QStringLiteral("/data/first.jc"), QStringLiteral("/data/second.jc")}));
+        QTRY_COMPARE(loaded_,
+                     (QStringList{QStringLiteral("/data/first.jc"), QStringLiteral("/data/second.jc")}));
         QVERIFY(receiver->Waiting().isEmpty());
         QVERIFY(window.historyFileLoaded);
 
@@ -626,7 +645,8 @@ private slots:
         loaded_.clear();
         QDialog print(&window);
         bool loadedWhileOpen = true;
-        QTimer::singleShot(0, [&] { CInstanceChannel::SendFile(running.name, QStringLiteral("/data/third.jc")); });
+        QTimer::singleShot(
+            0, [&] { CInstanceChannel::SendFile(running.name, QStringLiteral("/data/third.jc")); });
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             if (receiver->Waiting().size() != 1) return;
