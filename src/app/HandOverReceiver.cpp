@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/InstanceChannel.h"
+#include "app/PelnixApp.h"
 #include "app/PelnixDlg.h"
 
 CHandOverReceiver::CHandOverReceiver(CInstanceChannel& channel, CPelnixDlg& window)
@@ -18,7 +19,8 @@ CHandOverReceiver::CHandOverReceiver(CInstanceChannel& channel, CPelnixDlg& wind
 }
 
 void CHandOverReceiver::BringToFront() {
-    if (!window_) return;
+    // A closing window dispatches events while it shuts down: it must not come back on screen.
+    if (!window_ || !CPelnixApp::Running()) return;
     window_->BringToFront();
     if (QWidget* modal = QApplication::activeModalWidget()) {
         modal->raise();
@@ -27,6 +29,7 @@ void CHandOverReceiver::BringToFront() {
 }
 
 void CHandOverReceiver::Open(const QString& path) {
+    if (!CPelnixApp::Running()) return;
     waiting_.append(path);
     LoadWaiting();
 }
@@ -35,7 +38,7 @@ void CHandOverReceiver::LoadWaiting() {
     // A load may show a message box and run its event loop; the loop below carries on after it.
     if (loading_) return;
     loading_ = true;
-    while (window_ && !waiting_.isEmpty()) {
+    while (window_ && CPelnixApp::Running() && !waiting_.isEmpty()) {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             Watch(modal);
             break;

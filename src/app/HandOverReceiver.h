@@ -11,7 +11,8 @@ class QWidget;
 // Carries out on the main window what later starts hand over. The window comes to the front at
 // once; a file never loads under a modal dialog (wizard, message box, print or file dialog): it
 // waits until the last modal dialog has closed. Files handed over meanwhile all load, in the order
-// they came, so each gets its own load and its own message when it fails. Window thread only.
+// they came, so each gets its own load and its own message when it fails. Once the window has
+// started closing, requests are ignored. Window thread only.
 class CHandOverReceiver : public QObject {
     Q_OBJECT
 public:

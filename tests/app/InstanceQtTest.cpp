@@ -253,6 +253,7 @@ private slots:
         // This user's runtime folder for the whole test: the programs and starts of the test find
         // each other there, and never meet a real program of this user.
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        CPelnixApp::SetRunning(true);  // as while the program runs: its window takes hand-overs
         QCOMPARE(QString::fromStdString(CSingleInstanceLock::UserFolder()),
                  runtime_.filePath(QStringLiteral("zorva-record")));
     }
@@ -603,6 +604,26 @@ private slots:
         // The program went away: the start that would have handed over says so.
         running.lock.Release();
         QCOMPARE(CPelnixApp::HandOver(QStringList{QStringLiteral("zorva-record")}), CPelnixApp::kNoAnswer);
+    }
+
+    // The window shuts down dispatching events: a hand-over then neither shows it again nor loads.
+    void handOverWhileClosingIsIgnored() {
+        Holder running(CPelnixApp::kLockName);
+        QVERIFY(running.held);
+        CPelnixDlg window;
+        new CHandOverReceiver(running.channel, window);
+        window.show();
+        window.hide();
+        CPelnixApp::SetRunning(false);
+        QSignalSpy fronts(&running.channel, &CInstanceChannel::frontRequested);
+        QSignalSpy files(&running.channel, &CInstanceChannel::fileRequested);
+        QVERIFY(CInstanceChannel::SendFile(running.name, QString()));
+        QVERIFY(CInstanceChannel::SendFile(running.name, QStringLiteral("/data/late.jc")));
+        QTRY_COMPARE(fronts.count() + files.count(), 2);
+        QTest::qWait(50);
+        CPelnixApp::SetRunning(true);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(loaded_, QStringList());
     }
 
     // A file handed over while a modal dialog is open loads only when the last modal dialog has
