@@ -301,17 +301,19 @@ private slots:
             qunsetenv("XDG_RUNTIME_DIR");
         else
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(value));
+        const QString fallback = QStringLiteral("/tmp/zorva-record-%1").arg(::geteuid());
+        const bool hadFallback = QFileInfo::exists(fallback);
         std::string problem;
         const QString chosen = QString::fromStdString(CSingleInstanceLock::UserFolder(&problem));
         qputenv("XDG_RUNTIME_DIR", previous);
 
-        const QString fallback = QStringLiteral("/tmp/zorva-record-%1").arg(::geteuid());
         QCOMPARE(chosen, inRuntime ? folder.filePath(QStringLiteral("zorva-record")) : fallback);
         struct stat info {};
         QVERIFY(::lstat(QFile::encodeName(chosen).constData(), &info) == 0);
         QVERIFY(S_ISDIR(info.st_mode));
         QCOMPARE(info.st_uid, ::geteuid());
         QCOMPARE(int(info.st_mode & 0777), 0700);
+        if (!hadFallback) QDir().rmdir(fallback);  // left as found: empty folders only
     }
 
     // The lock is a mutex of the user: a second holder is refused while the first lives, a
