@@ -4,10 +4,12 @@
 #include <QFont>
 #include <QTimer>
 #include <clocale>
+#include <cstdio>
 #include <memory>
 
 #include "app/AppHooks.h"
 #include "app/DesktopSupport.h"
+#include "app/HandOverReceiver.h"
 #include "app/InstanceChannel.h"
 #include "app/PelnixDlg.h"
 #include "device/SerialPort.h"
@@ -16,6 +18,7 @@
 #include "model/Edition.h"
 #include "model/ProgramPaths.h"
 #include "model/Settings.h"
+#include "model/Texts.h"
 #include "skin/PopupFrameSkin.h"
 
 std::atomic<bool> CPelnixApp::running_{false};
@@ -23,6 +26,9 @@ std::atomic<bool> CPelnixApp::running_{false};
 namespace {
 constexpr char kCjkFamily[] = "WenQuanYi Zen Hei";
 constexpr char kPopupSkinFile[] = "public_config.ini";
+// A running program may end between a later start's failed lock and its hand-over: that start then
+// takes the lock itself. Bounded, should the lock and the socket disagree for good.
+constexpr int kStartAttempts = 3;
 }  // namespace
 
 void InstallFontSubstitutions() {
@@ -40,15 +46,30 @@ CPelnixApp::~CPelnixApp() {
     DestroySerialPort();
 }
 
+int CPelnixApp::Main(int argc, char** argv) {
+    CPelnixApp app;
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        if (app.AcquireInstanceLock()) {
+            QApplication application(argc, argv);
+            return app.Run(application);
+        }
+        if (HandOver(argc, argv) == 0) return 0;
+    }
+    std::fprintf(stderr, "%s\n", Tx(TextId::AppInstanceNoAnswer));
+    return kNoAnswer;
+}
+
 bool CPelnixApp::AcquireInstanceLock() {
-    return lock_.Held() || lock_.Acquire(kLockName);
+    if (lock_.Held() || lock_.Acquire(kLockName)) return true;
+    if (lock_.HeldElsewhere()) return false;
+    // One program per user is a convenience: without a place for the lock, run unguarded.
+    std::fprintf(stderr, "%s\n", FormatText(Tx(TextId::AppInstanceNoLock), lock_.Problem().c_str()).c_str());
+    return true;
 }
 
 int CPelnixApp::HandOver(const QStringList& arguments) {
-    // Started again with a file: the running program opens it; without one, nothing happens.
-    const QString recordFile = RecordFileArgument(arguments);
-    if (!recordFile.isEmpty()) CInstanceChannel::SendFile(kLockName, recordFile);
-    return 0;
+    // With a file the running program opens it; without one it comes to the front.
+    return CInstanceChannel::SendFile(kLockName, RecordFileArgument(arguments)) ? 0 : kNoAnswer;
 }
 
 int CPelnixApp::HandOver(int argc, char** argv) {
@@ -58,7 +79,6 @@ int CPelnixApp::HandOver(int argc, char** argv) {
 }
 
 int CPelnixApp::Run(QApplication& application) {
-    if (!AcquireInstanceLock()) return HandOver(QCoreApplication::arguments());
     const QString recordFile = RecordFileArgument(QCoreApplication::arguments());
     // Qt hands the desktop's locale to the C library; values on screen and in exported files are
     // written with a decimal point whatever the desktop's language.
@@ -83,14 +103,10 @@ int CPelnixApp::Run(QApplication& application) {
     window->show();
     window->StartAutoConnect();
     CInstanceChannel channel;
-    channel.Listen(lock_);
-    CPelnixDlg* main = window.get();
-    QObject::connect(&channel, &CInstanceChannel::fileRequested, main, [main](const QString& path) {
-        main->BringToFront();
-        main->OpenRecordFile(path);
-    });
+    if (lock_.Held()) channel.Listen(lock_);
+    auto* receiver = new CHandOverReceiver(channel, *window);
     if (!recordFile.isEmpty())
-        QTimer::singleShot(0, main, [main, recordFile] { main->OpenRecordFile(recordFile); });
+        QTimer::singleShot(0, receiver, [receiver, recordFile] { receiver->Open(recordFile); });
     const int code = application.exec();
     window.reset();
     return code;

@@ -14,17 +14,23 @@ public:
     CPelnixApp();
     ~CPelnixApp();
 
-    // Takes the single-instance lock; false when another instance holds it. main() calls it before
-    // the display is opened, so a second start ends without touching the display at all.
+    // What main() of either edition runs once it has fixed the edition: the program when this is
+    // the user's first start, else the hand-over to the running one. Returns the exit code.
+    static int Main(int argc, char** argv);
+
+    // Takes this user's single-instance lock; false when another start of this user holds it.
+    // Called before the display is opened, so a second start ends without touching the display.
+    // Without a private folder for the lock the program runs without it (and says so).
     bool AcquireInstanceLock();
 
-    // For a start that did not get the lock: hands a record file named in the arguments to the
-    // running instance; returns the exit code. Needs no display.
+    // For a start that did not get the lock: hands the record file named in the arguments to the
+    // running program, or without a file asks it to come to the front. Returns 0 when the running
+    // program took the request, kNoAnswer when none did. Needs no display.
     static int HandOver(int argc, char** argv);
     static int HandOver(const QStringList& arguments);
+    static constexpr int kNoAnswer = 1;
 
-    // Runs the program to its end; returns the process exit code. A second instance returns 0 at
-    // once without showing anything.
+    // Runs the program to its end; returns the process exit code.
     int Run(QApplication& application);
 
     // False once the main window starts closing: a failing download then reports nothing.

@@ -1,12 +1,7 @@
-#include <QApplication>
-
 #include "app/PelnixApp.h"
 #include "model/Edition.h"
 
 int main(int argc, char** argv) {
     SetEdition(Edition::English);
-    CPelnixApp app;
-    if (!app.AcquireInstanceLock()) return CPelnixApp::HandOver(argc, argv);
-    QApplication application(argc, argv);
-    return app.Run(application);
+    return CPelnixApp::Main(argc, argv);
 }

@@ -171,6 +171,12 @@ private slots:
     }
 
     void lockIsExclusiveUntilReleased() {
+        // A runtime folder of its own: the user's real one gets no test locks.
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         const std::string name = "zorva-test-lock-" + std::to_string(QCoreApplication::applicationPid());
         CSingleInstanceLock first, second;
         QVERIFY(first.Acquire(name));
@@ -181,6 +187,10 @@ private slots:
         CSingleInstanceLock other;
         QVERIFY(other.Acquire(name + "-other"));         // another name is independent
         QVERIFY(!other.Acquire(std::string(200, 'x')));  // too long for an address: refused, not cut
+        if (hadRuntime)
+            qputenv("XDG_RUNTIME_DIR", previous);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
     }
 
     void clockTextHasTheFixedLayout_data() {

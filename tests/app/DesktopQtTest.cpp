@@ -77,6 +77,8 @@ private slots:
     void initTestCase() {
         QVERIFY(fixture_.Valid());
         QVERIFY(files_.isValid());
+        // The single-instance lock of the hand-over test lives in this user's runtime folder.
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(files_.path()));
         SetShowMessageHook([this](const QString& text) { messages_ << text; });
     }
     void init() {

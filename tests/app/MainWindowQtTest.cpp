@@ -53,14 +53,6 @@ QTreeWidgetItem* WorkLine(CPropertyBarDlg& panel, int row) {
     return panel.Tree()->topLevelItem(0)->child(row);
 }
 
-// Whether a process holds the abstract socket name (read-only look, never binds it).
-bool AbstractNameHeld(const QString& name) {
-    QFile file(QStringLiteral("/proc/net/unix"));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray needle = " @" + name.toUtf8() + "\n";
-    return (file.readAll() + "\n").contains(needle);
-}
-
 // A logger in memory that answers the connect sequence, and notes when a second exchange opens the
 // port while another one still has it open.
 class HeldLoggerPort : public FakeSerialPort {
@@ -521,15 +513,19 @@ private slots:
         const QString program =
             QCoreApplication::applicationDirPath() + QStringLiteral("/../zh/Zorva_Record");
         if (!QFileInfo::exists(program)) QSKIP("Zorva_Record_zh is not built");
-        if (AbstractNameHeld(QStringLiteral("Pelnix"))) QSKIP("another Zorva_Record runs on this machine");
+        // A runtime folder of their own: a real program of this user does not meet them.
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         QProcess first, second;
         first.setProcessEnvironment(environment);
         second.setProcessEnvironment(environment);
         first.start(program, {});
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(AbstractNameHeld(QStringLiteral("Pelnix")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(runtime.filePath(QStringLiteral("zorva-record/Pelnix.socket"))),
+                                 20000);
         // The lock is taken before the display is opened: a second start ends quietly even where no
         // display can be opened at all.
         QProcessEnvironment noDisplay = environment;

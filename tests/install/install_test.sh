@@ -7,17 +7,6 @@ set -euo pipefail
 build=$1
 source=$2
 
-# The single-instance name lives in the network namespace: when another copy of the program holds
-# it on this machine, the check runs in a namespace of its own.
-if [ -z "${ZORVA_OWN_NETNS:-}" ] && ss -xl 2>/dev/null | grep -q '@Pelnix'; then
-  for isolate in "unshare -n" "unshare -rn"; do
-    if $isolate true 2>/dev/null; then
-      exec $isolate env ZORVA_OWN_NETNS=1 bash "$0" "$@"
-    fi
-  done
-  echo "SKIP: another Zorva_Record holds the single-instance name"
-  exit 77
-fi
 work=$(mktemp -d)
 sim_pid=""
 app_pid=""
@@ -106,8 +95,10 @@ for _ in $(seq 1 100); do [ -e "$link" ] && break; sleep 0.1; done
 printf '[Com_Devices]\nCOM200=%s\n' "$link" >>"$prefix/share/zorva-record/Pelnix_Conifg.default.ini"
 chmod a-w "$prefix/bin"
 
-export HOME=$work/home XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
+# A runtime folder of its own: the single-instance lock of this user's real program is elsewhere.
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 settings=$XDG_CONFIG_HOME/zorva-record/en/Pelnix_Conifg.ini
 "$prefix/bin/zorva-record-en" >"$work/app.log" 2>&1 &
 app_pid=$!
@@ -117,8 +108,6 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 if ! kill -0 "$app_pid" 2>/dev/null && [ ! -f "$settings" ]; then
-  # Another copy of the program took the single-instance name in the meantime.
-  if ss -xl 2>/dev/null | grep -q '@Pelnix'; then echo "SKIP: another Zorva_Record runs"; exit 77; fi
   cat "$work/app.log" >&2
   fail "the installed program ended without writing its settings"
 fi
@@ -127,4 +116,11 @@ grep -q '^Main_Bk_Color=233,237,242' "$settings" || fail "the first write lost t
 grep -q '^System_Auto_Search=1' "$settings" || fail "the first write lost System_Auto_Search"
 [ ! -e "$prefix/bin/Pelnix_Conifg.ini" ] || fail "settings were written into the program folder"
 [ ! -e "$XDG_CONFIG_HOME/zorva-record/zh" ] || fail "the English edition wrote into the Chinese edition's folder"
+
+# A second start of either edition (one program per user) hands over to the running one and exits 0.
+for program in zorva-record-en zorva-record; do
+  timeout 20 "$prefix/bin/$program" >"$work/second.log" 2>&1 ||
+    fail "a second start of $program ended with $? ($(cat "$work/second.log"))"
+done
+kill -0 "$app_pid" 2>/dev/null || fail "the running program ended on a second start"
 echo "install layout and settings location: ok"
