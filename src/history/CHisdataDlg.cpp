@@ -605,6 +605,8 @@ int CHisdataDlg::LoadRecordFile(const QString& path) {
         ShowMessage(this, RecordFile::Message(status));
         return 0;
     }
+    // The file keeps the figures of the range shown when it was saved; the window shows all records.
+    set_.FitToAllRecords();
     chart_->DataChanged();
     InitDataListColumns();
     FillInfoList(false);
