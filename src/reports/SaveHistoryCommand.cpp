@@ -1,7 +1,6 @@
 #include "reports/SaveHistoryCommand.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QWidget>
 #include <ctime>
 #include <utility>
@@ -25,17 +24,16 @@ SaveHistoryCommand::DialogHook& Hook() {
 
 SaveHistoryCommand::Choice RunSaveDialog(QWidget* parent, const QStringList& filters) {
     if (Hook()) return Hook()(parent, filters);
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // An existing file is replaced without asking.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setNameFilters(filters);
-    dialog.setDirectory(LastFileFolder());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    RememberFileFolder(dialog.selectedFiles().first());
-    return {dialog.selectedFiles().first(),
-            static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+    const SaveFileChoice choice = RunSaveFileDialog(parent, filters, [](const QString& chosen, int filterIndex) {
+        const std::string path = QFile::encodeName(chosen).toStdString();
+        return QFile::decodeName(filterIndex == kExportFilterRecordFile
+                                     ? RecordFile::SavePath(path).c_str()
+                                     : ApplyExportExtension(path, filterIndex == kExportFilterCsv
+                                                                      ? kExportFilterCsv
+                                                                      : kExportFilterText)
+                                           .c_str());
+    });
+    return {choice.path, choice.filterIndex};
 }
 
 bool HasRecords(const HistoryDataSet& set) {
