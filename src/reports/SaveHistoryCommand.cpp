@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QWidget>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -34,6 +36,12 @@ SaveHistoryCommand::Choice RunSaveDialog(QWidget* parent, const QStringList& fil
                                            .c_str());
     });
     return {choice.path, choice.filterIndex};
+}
+
+// A file that could not be created: the fixed text first, then the file and the system's reason.
+QString CreateFailedMessage(const std::string& path, int error) {
+    return QString::fromUtf8(Tx(TextId::ExportCreateFailed)) + QLatin1Char('\n') + QFile::decodeName(path.c_str()) +
+           QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
 }
 
 bool HasRecords(const HistoryDataSet& set) {
@@ -96,8 +104,11 @@ bool SaveHistoryCommand::RunTextExport(QWidget* parent, const HistoryDataSet& se
 
     if (choice.filterIndex == kExportFilterRecordFile) {
         RecordFile::SaveFailure failure;
-        const RecordFileStatus status = RecordFile::Save(chosen, set, history, nullptr, &failure);
-        if (status != RecordFileStatus::Ok)
+        std::string written;
+        const RecordFileStatus status = RecordFile::Save(chosen, set, history, &written, &failure);
+        if (status == RecordFileStatus::CannotCreate)
+            ShowMessage(parent, CreateFailedMessage(written, failure.systemError));
+        else if (status != RecordFileStatus::Ok)
             ShowMessage(parent, QString::fromStdString(RecordFile::SaveMessage(status, failure)));
         return status == RecordFileStatus::Ok;
     }
@@ -107,6 +118,9 @@ bool SaveHistoryCommand::RunTextExport(QWidget* parent, const HistoryDataSet& se
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     const ExportResult result = csv ? WriteCsvExport(path, set, rows, deviceNumber, now)
                                     : WriteTextExport(path, set, rows, deviceNumber, now);
-    if (!result.Succeeded()) ShowMessage(parent, QString::fromStdString(result.Message()));
+    if (result.code == ExportResult::CreateFailed)
+        ShowMessage(parent, CreateFailedMessage(path, result.systemError));
+    else if (!result.Succeeded())
+        ShowMessage(parent, QString::fromStdString(result.Message()));
     return result.Succeeded();
 }

@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "history/ChannelListRows.h"
@@ -272,15 +274,30 @@ void SaveHistoryQtTest::cancelWritesNothing() {
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), before);
 }
 
+// A file that cannot be created: the fixed text, then the file really aimed at and the system's
+// reason. A missing folder, and a regular file standing where the folder should be (this holds for
+// root too, unlike a read-only folder).
 void SaveHistoryQtTest::createFailureShowsMessage() {
     FillSet(3);
     const std::vector<ChannelListRow> rows =
         MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
-    for (int filter : {1, 2, 3}) {
-        messages_.clear();
-        dialogAnswer_ = {dir_.filePath(QStringLiteral("missing/out")), filter};
-        QVERIFY(!SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows));
-        QCOMPARE(messages_, QStringList{QStringLiteral("创建文件失败")});
+    QFile blocker(dir_.filePath(QStringLiteral("plain")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const struct {
+        const char* folder;
+        int error;
+    } folders[] = {{"missing", ENOENT}, {"plain", ENOTDIR}};
+    const char* extensions[] = {"", ".txt", ".csv", ".jc"};
+    for (const auto& folder : folders) {
+        for (int filter : {1, 2, 3}) {
+            messages_.clear();
+            const QString chosen = dir_.filePath(QStringLiteral("%1/out").arg(folder.folder));
+            dialogAnswer_ = {chosen, filter};
+            QVERIFY(!SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows));
+            QCOMPARE(messages_, QStringList{QStringLiteral("创建文件失败\n%1%2: %3")
+                                                .arg(chosen, extensions[filter], strerror(folder.error))});
+        }
     }
 }
 
