@@ -319,7 +319,11 @@ void CHisdataDlg::OnDownloadResult(int wParam) {
         return;
     }
     if (worker_.cancelled || (appRunning && !appRunning())) return;
-    ShowMessage(this, TextId::HistDownloadFailed);
+    // The fixed text first; the cause the link reported on the line below.
+    std::string message = Tx(TextId::HistDownloadFailed);
+    const std::string cause = worker_.FailureCause();
+    if (!cause.empty()) message += "\n" + cause;
+    ShowMessage(this, QString::fromStdString(message));
 }
 
 void CHisdataDlg::OnDownloaded() {

@@ -228,16 +228,30 @@ void HisdataDlgQtTest::CancelDuringAPageLeavesAnEmptySetAndNoMessage() {
 void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet_data() {
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<bool>("closing");
-    QTest::addColumn<int>("messages");
-    QTest::newRow("page 4 unanswered") << QStringList{"--stop-after", "4"} << false << 1;
-    QTest::newRow("page count refused") << QStringList{"--bit7-to", "19"} << false << 1;
-    QTest::newRow("page fails while closing") << QStringList{"--stop-after", "4"} << true << 0;
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("message");  // "" for none; LINK stands for the port's device path
+    const QString noReply = QStringLiteral("数据下载失败\nLINK: 设备无应答或应答无效");
+    QTest::newRow("page 4 unanswered") << QStringList{"--stop-after", "4"} << false << 60000 << false << noReply;
+    QTest::newRow("page count refused") << QStringList{"--bit7-to", "19"} << false << 60000 << false << noReply;
+    QTest::newRow("English: page 4 unanswered")
+        << QStringList{"--stop-after", "4"} << false << 60000 << true
+        << QStringLiteral("Data fail to download\nLINK: no valid reply from the logger");
+    QTest::newRow("storage capacity 0") << QStringList() << false << 0 << false
+                                        << QStringLiteral("数据下载失败\n设备报告的存储容量无效：0");
+    QTest::newRow("page fails while closing") << QStringList{"--stop-after", "4"} << true << 60000 << false
+                                              << QString();
 }
 
+// The failure message keeps its fixed text first and names the cause the link reported below it.
 void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet() {
     QFETCH(QStringList, faults);
     QFETCH(bool, closing);
-    QFETCH(int, messages);
+    QFETCH(int, capacity);
+    QFETCH(bool, english);
+    QFETCH(QString, message);
+    SetEdition(english ? Edition::English : Edition::Chinese);
+    DestroyDeviceContext();
     // The connect sequence takes its own requests first: count them in by connecting beforehand.
     Emulator emulator(QStringList{"--records", "490", "--plain-history"} + faults);
     QVERIFY(emulator.Ready());
@@ -252,7 +266,7 @@ void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet() {
     p.SetByte(DeviceParameters::kChannelMask, 0x0B);
     p.RebuildEnabledChannels();
     p.SetBigEndian32(DeviceParameters::kRecordInterval, 60);
-    p.SetBigEndian32(p.Offsets().deviceInfo + DeviceParameters::kInfoCapacity, 60000);
+    p.SetBigEndian32(p.Offsets().deviceInfo + DeviceParameters::kInfoCapacity, static_cast<uint32_t>(capacity));
 
     CHisdataDlg dlg;
     dlg.onDownloadIdle = [this] { ++idle_; };
@@ -262,8 +276,8 @@ void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet() {
     QTRY_VERIFY_WITH_TIMEOUT(idle_ >= 1 && dlg.DataSet().dataValid, 60000);
     dlg.StopWorker();
     QCoreApplication::processEvents();
-    QCOMPARE(messages_.size(), messages);
-    if (messages) QCOMPARE(messages_.first(), QString("数据下载失败"));
+    QCOMPARE(messages_, message.isEmpty() ? QStringList()
+                                          : QStringList{QString(message).replace("LINK", emulator.Link())});
     QCOMPARE(dlg.DataSet().recordCount, 0);
     QCOMPARE(dlg.DataModel()->rowCount(), 0);
     QCOMPARE(dlg.ChannelModel()->rowCount(), 0);
