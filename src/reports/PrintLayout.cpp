@@ -380,7 +380,7 @@ ReportPage BuildDataPage(const ReportSource& source, const PrintRange& range, in
 
     // Headings: a channel's stands over its values; each ends a gap before the next begins, since a
     // channel's name and unit fill their column and would otherwise read as one run with the next.
-    const int headingGap = W / 60;
+    const int headingGap = W / 120;
     std::vector<std::pair<int, std::string>> headings{{indexLeft, indexHeader}, {timeLeft, timeHeader}};
     for (int k = 0; k < channels; ++k) {
         const ChannelListRow& row = source.rows[static_cast<size_t>(k)];

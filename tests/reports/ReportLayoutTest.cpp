@@ -431,7 +431,7 @@ TEST(PrintLayoutTest, DataPageHeadingsKeepApart) {
                 if (item.kind == ReportItem::ClippedText && item.y1 == 0) headings.push_back(&item);
             ASSERT_EQ(headings.size(), static_cast<size_t>(2 + channels));
             for (size_t i = 0; i + 1 < headings.size(); ++i)
-                EXPECT_GE(headings[i + 1]->x1 - headings[i]->x2, metrics.width / 60)
+                EXPECT_GE(headings[i + 1]->x1 - headings[i]->x2, metrics.width / 120)
                     << channels << ": " << headings[i]->text << " / " << headings[i + 1]->text;
             // A channel's heading stands over its values.
             const int firstValue = 2 + channels + 2;  // header cells, then the row's index and time
