@@ -59,6 +59,7 @@ std::string AtomicSaveDevice::CreateFailure() const {
 }
 
 std::string AtomicSaveDevice::WriteFailure() const {
-    return FormatText(Tx(file_.TargetExisted() ? TextId::SaveFailedExistingKept : TextId::SaveFailedNothingSaved),
-                      std::strerror(Error() != 0 ? Error() : EIO));
+    return FormatText(
+        Tx(file_.TargetExisted() ? TextId::SaveFailedExistingKept : TextId::SaveFailedNothingSaved),
+        std::strerror(Error() != 0 ? Error() : EIO));
 }

@@ -30,11 +30,11 @@ PdfSaveDialogHook& DialogHook() {
 
 QString AskFileName(QWidget* parent) {
     if (DialogHook()) return DialogHook()(parent);
-    return RunSaveFileDialog(parent, SaveHistoryCommand::DialogFilters(QString::fromUtf8(Tx(TextId::PdfFilter))),
-                             [](const QString& chosen, int) {
-                                 return QFile::decodeName(
-                                     PdfReportPath(QFile::encodeName(chosen).toStdString()).c_str());
-                             })
+    return RunSaveFileDialog(
+               parent, SaveHistoryCommand::DialogFilters(QString::fromUtf8(Tx(TextId::PdfFilter))),
+               [](const QString& chosen, int) {
+                   return QFile::decodeName(PdfReportPath(QFile::encodeName(chosen).toStdString()).c_str());
+               })
         .path;
 }
 
@@ -58,7 +58,8 @@ PdfReportResult WriteDocument(AtomicSaveDevice& device, const ReportSource& sour
     }
     const bool ended = painter.end();
     if (device.Error() != 0) return {PdfReportResult::WriterError, device.WriteFailure()};
-    if (!paged || !ended) return {PdfReportResult::WriterError, "the PDF writer could not finish the document"};
+    if (!paged || !ended)
+        return {PdfReportResult::WriterError, "the PDF writer could not finish the document"};
     return {};
 }
 

@@ -293,7 +293,8 @@ private:
         // Name slots: the first channel at the row's left end, the second at its right end, further
         // channels from the left of the second row.
         auto nameAt = [&](int k) {
-            if (k < 2) return ReportPoint{static_cast<double>(slotX(k == 0 ? 0 : 5)), static_cast<double>(rowY)};
+            if (k < 2)
+                return ReportPoint{static_cast<double>(slotX(k == 0 ? 0 : 5)), static_cast<double>(rowY)};
             return ReportPoint{static_cast<double>(slotX(k - 2)), static_cast<double>(secondRowY)};
         };
         for (int k = 0; k < count; ++k) Text(nameAt(k).x, nameAt(k).y, CurveLabel(k));

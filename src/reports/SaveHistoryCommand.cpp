@@ -26,22 +26,20 @@ SaveHistoryCommand::DialogHook& Hook() {
 
 SaveHistoryCommand::Choice RunSaveDialog(QWidget* parent, const QStringList& filters) {
     if (Hook()) return Hook()(parent, filters);
-    const SaveFileChoice choice = RunSaveFileDialog(parent, filters, [](const QString& chosen, int filterIndex) {
-        const std::string path = QFile::encodeName(chosen).toStdString();
-        return QFile::decodeName(filterIndex == kExportFilterRecordFile
-                                     ? RecordFile::SavePath(path).c_str()
-                                     : ApplyExportExtension(path, filterIndex == kExportFilterCsv
-                                                                      ? kExportFilterCsv
-                                                                      : kExportFilterText)
-                                           .c_str());
-    });
+    // The record file's rule is the same as the exports': ".jc" unless the name ends in exactly it.
+    const SaveFileChoice choice =
+        RunSaveFileDialog(parent, filters, [](const QString& chosen, int filterIndex) {
+            return QFile::decodeName(
+                ApplyExportExtension(QFile::encodeName(chosen).toStdString(), filterIndex).c_str());
+        });
     return {choice.path, choice.filterIndex};
 }
 
 // A file that could not be created: the fixed text first, then the file and the system's reason.
 QString CreateFailedMessage(const std::string& path, int error) {
-    return QString::fromUtf8(Tx(TextId::ExportCreateFailed)) + QLatin1Char('\n') + QFile::decodeName(path.c_str()) +
-           QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
+    return QString::fromUtf8(Tx(TextId::ExportCreateFailed)) + QLatin1Char('\n') +
+           QFile::decodeName(path.c_str()) + QStringLiteral(": ") +
+           QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
 }
 
 bool HasRecords(const HistoryDataSet& set) {

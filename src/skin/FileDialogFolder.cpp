@@ -78,7 +78,8 @@ void RememberFileFolder(const QString& filePath) {
                        folder.toStdString());
 }
 
-SaveFileChoice RunSaveFileDialog(QWidget* parent, const QStringList& filters, const SaveTargetPath& targetPath) {
+SaveFileChoice RunSaveFileDialog(QWidget* parent, const QStringList& filters,
+                                 const SaveTargetPath& targetPath) {
     SaveFileDialog dialog(parent, filters, targetPath);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     const QString chosen = dialog.selectedFiles().first();

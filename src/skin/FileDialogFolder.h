@@ -26,4 +26,5 @@ using SaveTargetPath = std::function<QString(const QString& chosen, int filterIn
 // The save dialog of the history's files, in the last folder used. Before it closes on a file that
 // exists, it asks whether to replace it, about the file targetPath names (report.TXT under the text
 // entry asks about report.TXT.txt), default No; No leaves the dialog open. Window thread only.
-SaveFileChoice RunSaveFileDialog(QWidget* parent, const QStringList& filters, const SaveTargetPath& targetPath);
+SaveFileChoice RunSaveFileDialog(QWidget* parent, const QStringList& filters,
+                                 const SaveTargetPath& targetPath);

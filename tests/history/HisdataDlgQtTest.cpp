@@ -232,15 +232,17 @@ void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet_data() {
     QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("message");  // "" for none; LINK stands for the port's device path
     const QString noReply = QStringLiteral("数据下载失败\nLINK: 设备无应答或应答无效");
-    QTest::newRow("page 4 unanswered") << QStringList{"--stop-after", "4"} << false << 60000 << false << noReply;
-    QTest::newRow("page count refused") << QStringList{"--bit7-to", "19"} << false << 60000 << false << noReply;
+    QTest::newRow("page 4 unanswered")
+        << QStringList{"--stop-after", "4"} << false << 60000 << false << noReply;
+    QTest::newRow("page count refused")
+        << QStringList{"--bit7-to", "19"} << false << 60000 << false << noReply;
     QTest::newRow("English: page 4 unanswered")
         << QStringList{"--stop-after", "4"} << false << 60000 << true
         << QStringLiteral("Data fail to download\nLINK: no valid reply from the logger");
-    QTest::newRow("storage capacity 0") << QStringList() << false << 0 << false
-                                        << QStringLiteral("数据下载失败\n设备报告的存储容量无效：0");
-    QTest::newRow("page fails while closing") << QStringList{"--stop-after", "4"} << true << 60000 << false
-                                              << QString();
+    QTest::newRow("storage capacity 0")
+        << QStringList() << false << 0 << false << QStringLiteral("数据下载失败\n设备报告的存储容量无效：0");
+    QTest::newRow("page fails while closing")
+        << QStringList{"--stop-after", "4"} << true << 60000 << false << QString();
 }
 
 // The failure message keeps its fixed text first and names the cause the link reported below it.
@@ -266,7 +268,8 @@ void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet() {
     p.SetByte(DeviceParameters::kChannelMask, 0x0B);
     p.RebuildEnabledChannels();
     p.SetBigEndian32(DeviceParameters::kRecordInterval, 60);
-    p.SetBigEndian32(p.Offsets().deviceInfo + DeviceParameters::kInfoCapacity, static_cast<uint32_t>(capacity));
+    p.SetBigEndian32(p.Offsets().deviceInfo + DeviceParameters::kInfoCapacity,
+                     static_cast<uint32_t>(capacity));
 
     CHisdataDlg dlg;
     dlg.onDownloadIdle = [this] { ++idle_; };
@@ -547,8 +550,8 @@ void HisdataDlgQtTest::ReopenedFileDescribesAllItsRecordsNotTheSavedQuery() {
                  qPrintable(channel + ": " + exported));
         bool inPdf = false;
         for (const ReportItem& item : pdf.pages.front())
-            inPdf = inPdf || QString::fromStdString(item.text)
-                                 .contains(QStringLiteral(",最大值:%1,最小值:%2,平均值:%3").arg(max, min, avg));
+            inPdf = inPdf || QString::fromStdString(item.text).contains(
+                                 QStringLiteral(",最大值:%1,最小值:%2,平均值:%3").arg(max, min, avg));
         QVERIFY2(inPdf, qPrintable(channel));
     }
     SaveHistoryCommand::SetDialogHook({});

@@ -335,13 +335,17 @@ void PrintQtTest::pdfSaveDialogAsksBeforeReplacing() {
     FillSet(*set_, 30);
     QTemporaryDir folder;
     const QString existing = folder.filePath(QStringLiteral("report.PDF.pdf"));
+    // The dialog remembers its folder in the settings file: keep that file out of the program's folder.
+    QTemporaryDir settings;
+    GetDeviceContext().settingsDirectory = (settings.path() + QLatin1Char('/')).toStdString();
     {
         QFile old(existing);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old report");
     }
     SaveDialogDriver driver;
-    driver.Arm(1, folder.filePath(QStringLiteral("report.PDF")), replace ? QMessageBox::Yes : QMessageBox::No);
+    driver.Arm(1, folder.filePath(QStringLiteral("report.PDF")),
+               replace ? QMessageBox::Yes : QMessageBox::No);
     WritePdfReport(nullptr, *set_, *history_, {});
     QCoreApplication::processEvents();
     QVERIFY(driver.sawDialog);
@@ -452,7 +456,8 @@ void PrintQtTest::printToAFileThatCannotBeCreatedSaysWhy() {
     options.printEndTime = t0_ + 60 * 29;
     options_ = options;
     PrintCommand::Run(nullptr, *set_, *history_, {});
-    QCOMPARE(messages_, QStringList{QStringLiteral("创建文件失败\n%1: %2").arg(printFile_, strerror(ENOTDIR))});
+    QCOMPARE(messages_,
+             QStringList{QStringLiteral("创建文件失败\n%1: %2").arg(printFile_, strerror(ENOTDIR))});
     QVERIFY(!QFile::exists(printFile_));
 }
 

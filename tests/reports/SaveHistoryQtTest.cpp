@@ -305,17 +305,20 @@ void SaveHistoryQtTest::realDialogAsksBeforeReplacingTheFileWritten_data() {
     QTest::addColumn<QString>("existing");  // a file there before the save
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("filter");
-    QTest::addColumn<bool>("replace");    // the answer to the question, if one comes
+    QTest::addColumn<bool>("replace");     // the answer to the question, if one comes
     QTest::addColumn<QString>("written");  // the file the command writes
     QTest::addColumn<bool>("asked");
-    QTest::newRow("typed name exists, replaced") << "old.csv" << "old.csv" << 2 << true << "old.csv" << true;
-    QTest::newRow("extension added: asks about old.csv, kept") << "old.csv" << "old" << 2 << false << ""
-                                                                << true;
-    QTest::newRow("report.TXT asks about report.TXT.txt, kept") << "report.TXT.txt" << "report.TXT" << 1
-                                                                 << false << "" << true;
-    QTest::newRow("record file: s asks about s.jc, replaced") << "s.jc" << "s" << 3 << true << "s.jc" << true;
+    QTest::newRow("typed name exists, replaced") << "old.csv"
+                                                 << "old.csv" << 2 << true << "old.csv" << true;
+    QTest::newRow("extension added: asks about old.csv, kept") << "old.csv"
+                                                               << "old" << 2 << false << "" << true;
+    QTest::newRow("report.TXT asks about report.TXT.txt, kept") << "report.TXT.txt"
+                                                                << "report.TXT" << 1 << false << "" << true;
+    QTest::newRow("record file: s asks about s.jc, replaced") << "s.jc"
+                                                              << "s" << 3 << true << "s.jc" << true;
     QTest::newRow("typed name exists, another is written: no question")
-        << "n.TXT" << "n.TXT" << 1 << false << "n.TXT.txt" << false;
+        << "n.TXT"
+        << "n.TXT" << 1 << false << "n.TXT.txt" << false;
 }
 
 // The real dialog asks before it replaces a file, about the file the command will really write
@@ -333,6 +336,9 @@ void SaveHistoryQtTest::realDialogAsksBeforeReplacingTheFileWritten() {
         MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
     QTemporaryDir folder;
     const QByteArray old(5000, 'x');
+    // The dialog remembers its folder in the settings file: keep that file out of the program's folder.
+    QTemporaryDir settings;
+    GetDeviceContext().settingsDirectory = (settings.path() + QLatin1Char('/')).toStdString();
     {
         QFile file(folder.filePath(existing));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -356,10 +362,14 @@ void SaveHistoryQtTest::realDialogAsksBeforeReplacingTheFileWritten() {
         QVERIFY(out.open(QIODevice::ReadOnly));
         const QByteArray bytes = out.readAll();
         QVERIFY(!bytes.contains('x'));
-        if (filter == 3) QCOMPARE(bytes.size(), RecordFile::FileLength(static_cast<int>(history_->Size()), 3, 1, 0));
-        else QVERIFY(bytes.contains(filter == 2 ? "\r\n0,2015-03-01 12:00:00,20.0\r\n" : "\r\n0\t2015-03-01 12:00:00\t20.0\r\n"));
+        if (filter == 3)
+            QCOMPARE(bytes.size(), RecordFile::FileLength(static_cast<int>(history_->Size()), 3, 1, 0));
+        else
+            QVERIFY(bytes.contains(filter == 2 ? "\r\n0,2015-03-01 12:00:00,20.0\r\n"
+                                               : "\r\n0\t2015-03-01 12:00:00\t20.0\r\n"));
     }
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), written.isEmpty() || written == existing ? 1 : 2);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(),
+             written.isEmpty() || written == existing ? 1 : 2);
 }
 
 QTEST_MAIN(SaveHistoryQtTest)
