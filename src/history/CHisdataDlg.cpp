@@ -319,7 +319,11 @@ void CHisdataDlg::OnDownloadResult(int wParam) {
         return;
     }
     if (worker_.cancelled || (appRunning && !appRunning())) return;
-    ShowMessage(this, TextId::HistDownloadFailed);
+    // The fixed text first; the cause the link reported on the line below.
+    std::string message = Tx(TextId::HistDownloadFailed);
+    const std::string cause = worker_.FailureCause();
+    if (!cause.empty()) message += "\n" + cause;
+    ShowMessage(this, QString::fromStdString(message));
 }
 
 void CHisdataDlg::OnDownloaded() {
@@ -605,6 +609,8 @@ int CHisdataDlg::LoadRecordFile(const QString& path) {
         ShowMessage(this, RecordFile::Message(status));
         return 0;
     }
+    // The file keeps the figures of the range shown when it was saved; the window shows all records.
+    set_.FitToAllRecords();
     chart_->DataChanged();
     InitDataListColumns();
     FillInfoList(false);

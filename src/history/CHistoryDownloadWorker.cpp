@@ -2,11 +2,29 @@
 
 #include <utility>
 
+#include "device/LinkFailure.h"
 #include "device/Transaction.h"
 #include "history/DownloadMessage.h"
 #include "history/HistoryDataSet.h"
 #include "history/HistoryDownload.h"
 #include "model/DeviceContext.h"
+#include "model/DeviceParameters.h"
+#include "model/Texts.h"
+
+namespace {
+
+// Runs on the worker thread right after the failure, where the link's record of it is kept.
+std::string CauseOfFailure(const DeviceParameters& history) {
+    const LinkFailure link = LastLinkFailure();
+    if (link.kind != LinkFailureKind::None) return LinkFailureLine(link);
+    // The one failure that is no exchange's: a capacity the download refuses.
+    const int64_t capacity = history.StorageCapacity();
+    if (capacity == 0 || capacity >= HistoryDownload::kCapacityLimit)
+        return FormatText(Tx(TextId::HistDownloadBadCapacity), static_cast<long long>(capacity));
+    return "";
+}
+
+}  // namespace
 
 CHistoryDownloadWorker::CHistoryDownloadWorker(HistoryDataSet& set, Hooks hooks)
     : set_(set), hooks_(std::move(hooks)) {}
@@ -29,6 +47,11 @@ void CHistoryDownloadWorker::Stop() {
         CancelTransaction();
     }
     if (thread_.joinable()) thread_.join();
+}
+
+std::string CHistoryDownloadWorker::FailureCause() const {
+    std::lock_guard<std::mutex> lock(causeMutex_);
+    return failureCause_;
 }
 
 void CHistoryDownloadWorker::Post(int generation, const std::function<void()>& step, bool always) {
@@ -57,8 +80,14 @@ void CHistoryDownloadWorker::DownloadHistory(int generation) {
         HistoryDownload::Callbacks callbacks;
         callbacks.started = [&](int pageCount) { message(WM_DOWNLOAD_PROGRESS, 0, pageCount); };
         callbacks.pageDone = [&](int page) { message(WM_DOWNLOAD_PROGRESS, 1, page); };
-        callbacks.failed = [&](bool) { message(WM_DOWNLOAD_RESULT, 1, 0); };
         DeviceContext& context = GetDeviceContext();
+        callbacks.failed = [&](bool) {
+            {
+                std::lock_guard<std::mutex> lock(causeMutex_);
+                failureCause_ = CauseOfFailure(context.historyParameters);
+            }
+            message(WM_DOWNLOAD_RESULT, 1, 0);
+        };
         // The history parameters are only rewritten by the window thread while no worker runs.
         downloading_ = 1;
         const DownloadOutcome outcome =

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 
 class HistoryDataSet;
@@ -42,6 +44,9 @@ public:
     // the window thread, so joining cannot deadlock.
     void Stop();
     bool Exists() const { return thread_.joinable(); }
+    // Why the last download failed, as the user reads it ("PATH: reason" from the link, or the
+    // unusable storage capacity); "" when no cause is known. Set before the failure message is posted.
+    std::string FailureCause() const;
 
     std::atomic<int> workerRunning{0};
     std::atomic<int> downloadComplete{0};
@@ -58,6 +63,8 @@ private:
     Hooks hooks_;
     std::thread thread_;
     std::atomic<int> downloading_{0};  // the worker is inside the device exchanges
+    mutable std::mutex causeMutex_;
+    std::string failureCause_;  // guarded by causeMutex_
     // Bumped by each Start; steps carry the number of the worker that posted them.
     std::atomic<int> generation_{0};
 };

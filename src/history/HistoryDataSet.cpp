@@ -119,6 +119,13 @@ int HistoryDataSet::LastAtOrBefore(int64_t end) const {
     return 0;
 }
 
+void HistoryDataSet::FitBoundsLocked() {
+    for (ChannelSeries& c : channels) {
+        c.displayTop = std::min(c.maximum + 5.0, c.rangeUpper);
+        c.displayBottom = std::max(c.minimum - 0.5, c.rangeLower);
+    }
+}
+
 bool HistoryDataSet::ApplyQuery(int64_t start, int64_t end) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (recordCount <= 0) return false;
@@ -127,10 +134,7 @@ bool HistoryDataSet::ApplyQuery(int64_t start, int64_t end) {
     rangeLast = std::min(l, recordCount - 1);
     rangeFirst = std::max(f, 0);
     RecomputeLocked();
-    for (ChannelSeries& c : channels) {
-        c.displayTop = std::min(c.maximum + 5.0, c.rangeUpper);
-        c.displayBottom = std::max(c.minimum - 0.5, c.rangeLower);
-    }
+    FitBoundsLocked();
     return true;
 }
 
@@ -138,6 +142,22 @@ void HistoryDataSet::SetRangeAll() {
     std::lock_guard<std::mutex> lock(mutex_);
     rangeFirst = 0;
     rangeLast = std::max(recordCount - 1, 0);
+}
+
+void HistoryDataSet::FitToAllRecords() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rangeFirst = 0;
+    rangeLast = std::max(recordCount - 1, 0);
+    summaries_.clear();
+    RecomputeLocked();
+    FitBoundsLocked();
+    for (ChannelSeries& c : channels) {
+        if (c.validCount > 0) continue;
+        // The stored figures describe another range; with nothing to show, show what a download shows.
+        c.maximum = c.minimum = c.average = 0;
+        c.displayTop = c.rangeUpper;
+        c.displayBottom = c.rangeLower;
+    }
 }
 
 void HistoryDataSet::ZoomToRect(int width, int height, int x1, int y1, int x2, int y2) {

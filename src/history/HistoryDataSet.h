@@ -65,6 +65,11 @@ public:
 
     // The range 0..recordCount - 1 (0..0 when empty); statistics are not recomputed.
     void SetRangeAll();
+    // After a record file replaced the set: its stored statistics and display bounds belong to the
+    // range shown when it was saved, not to the records now shown. The range becomes all records, the
+    // statistics are taken over them and the bounds fitted to them as a query fits them; a channel
+    // without a valid sample gets the figures of a download (0) and its measuring range.
+    void FitToAllRecords();
     // Zoom to a rectangle in chart pixels (x1 <= x2, y1 <= y2) of a width x height chart, then recompute.
     void ZoomToRect(int width, int height, int x1, int y1, int x2, int y2);
     // Display bounds back to the measuring range, range to all records, then recompute.
@@ -99,6 +104,8 @@ public:
 
 private:
     void RecomputeLocked();
+    // Display bounds maximum + 5.0 / minimum - 0.5, within the measuring range.
+    void FitBoundsLocked();
     BlockSummary::Stats RangeStatsLocked(int k, int a, int b) const;
 
     mutable std::mutex mutex_;

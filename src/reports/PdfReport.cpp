@@ -1,8 +1,6 @@
 #include "reports/PdfReport.h"
 
 #include <QFile>
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -11,11 +9,14 @@
 
 #include "model/DeviceContext.h"
 #include "model/Texts.h"
+#include "reports/AtomicSaveDevice.h"
 #include "reports/PdfReportLayout.h"
 #include "reports/ReportData.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportSource.h"
 #include "reports/SaveHistoryCommand.h"
+#include "skin/FileDialogFolder.h"
+#include "skin/ShowMessage.h"
 
 namespace {
 
@@ -27,34 +28,21 @@ PdfSaveDialogHook& DialogHook() {
     return hook;
 }
 
-PdfMessageHook& MessageHook() {
-    static PdfMessageHook hook;
-    return hook;
-}
-
 QString AskFileName(QWidget* parent) {
     if (DialogHook()) return DialogHook()(parent);
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setNameFilters(SaveHistoryCommand::DialogFilters(QString::fromUtf8(Tx(TextId::PdfFilter))));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().first();
+    return RunSaveFileDialog(
+               parent, SaveHistoryCommand::DialogFilters(QString::fromUtf8(Tx(TextId::PdfFilter))),
+               [](const QString& chosen, int) {
+                   return QFile::decodeName(PdfReportPath(QFile::encodeName(chosen).toStdString()).c_str());
+               })
+        .path;
 }
 
-void ShowPlainMessage(QWidget* parent, const QString& text) {
-    if (MessageHook()) {
-        MessageHook()(text);
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, parent);
-    box.exec();
-}
-
-PdfReportResult WriteDocument(QFile& file, const ReportSource& source) {
+// The report painted into device; a failure of the writer or of a write is reported, the file is not
+// put in place here.
+PdfReportResult WriteDocument(AtomicSaveDevice& device, const ReportSource& source) {
     const ReportDocument document = BuildPdfReport(source);
-    QPdfWriter writer(&file);
+    QPdfWriter writer(&device);
     writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_4);
     writer.setResolution(kPointsPerInch);
     writer.setPageSize(QPageSize(QPageSize::A4));
@@ -63,16 +51,15 @@ PdfReportResult WriteDocument(QFile& file, const ReportSource& source) {
     QPainter painter;
     if (!painter.begin(&writer)) return {PdfReportResult::WriterError, "the PDF writer could not start"};
     painter.setFont(ReportPainter::ReportFont(kPdfFontSize));
-    for (size_t page = 0; page < document.pages.size(); ++page) {
-        if (page > 0 && !writer.newPage()) {
-            painter.end();
-            return {PdfReportResult::WriterError, file.errorString().toStdString()};
-        }
-        ReportPainter::Paint(painter, document.pages[page], ReportPainter::Units::PdfPoints);
+    bool paged = true;
+    for (size_t page = 0; page < document.pages.size() && paged; ++page) {
+        paged = page == 0 || writer.newPage();
+        if (paged) ReportPainter::Paint(painter, document.pages[page], ReportPainter::Units::PdfPoints);
     }
     const bool ended = painter.end();
-    if (!ended || file.error() != QFileDevice::NoError)
-        return {PdfReportResult::WriterError, file.errorString().toStdString()};
+    if (device.Error() != 0) return {PdfReportResult::WriterError, device.WriteFailure()};
+    if (!paged || !ended)
+        return {PdfReportResult::WriterError, "the PDF writer could not finish the document"};
     return {};
 }
 
@@ -83,7 +70,8 @@ std::string PdfReportResult::Message() const {
         case Ok:
             return "";
         case OpenFailed:
-            return Tx(TextId::PdfOpenFailed);
+            // The fixed text first, the cause on the line below.
+            return detail.empty() ? Tx(TextId::PdfOpenFailed) : Tx(TextId::PdfOpenFailed) + ("\n" + detail);
         case WriterError:
             return FormatText(Tx(TextId::PdfWriterError), detail.c_str());
         case Unknown:
@@ -94,13 +82,13 @@ std::string PdfReportResult::Message() const {
 
 PdfReportResult WritePdfReportFile(const std::string& path, const ReportSource& source) {
     try {
-        QFile file(QFile::decodeName(path.c_str()));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {PdfReportResult::OpenFailed, ""};
-        PdfReportResult result = WriteDocument(file, source);
-        file.close();
-        if (result.Succeeded() && file.error() != QFileDevice::NoError)
-            result = {PdfReportResult::WriterError, file.errorString().toStdString()};
-        return result;
+        // A full disk or a failing writer must not leave a cut-off report under the chosen name.
+        AtomicSaveDevice device(path);
+        if (!device.Created()) return {PdfReportResult::OpenFailed, device.CreateFailure()};
+        const PdfReportResult result = WriteDocument(device, source);
+        if (!result.Succeeded()) return result;
+        if (!device.Commit()) return {PdfReportResult::WriterError, device.WriteFailure()};
+        return {};
     } catch (const std::exception& error) {
         return {PdfReportResult::WriterError, error.what()};
     } catch (...) {
@@ -116,17 +104,11 @@ void WritePdfReport(QWidget* parent, const HistoryDataSet& set, const DevicePara
     const ReportSource source = MakeReportSource(set, history, GetDeviceContext().units, rows,
                                                  static_cast<int64_t>(std::time(nullptr)));
     const PdfReportResult result = WritePdfReportFile(path, source);
-    if (!result.Succeeded()) ShowPlainMessage(parent, QString::fromStdString(result.Message()));
+    if (!result.Succeeded()) ShowMessage(parent, QString::fromStdString(result.Message()));
 }
 
 PdfSaveDialogHook SetPdfSaveDialogHook(PdfSaveDialogHook hook) {
     PdfSaveDialogHook previous = DialogHook();
     DialogHook() = std::move(hook);
-    return previous;
-}
-
-PdfMessageHook SetPdfMessageHook(PdfMessageHook hook) {
-    PdfMessageHook previous = MessageHook();
-    MessageHook() = std::move(hook);
     return previous;
 }

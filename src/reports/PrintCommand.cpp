@@ -87,8 +87,12 @@ std::optional<PrintJob::Outcome> PrintCommand::Run(QWidget* parent, HistoryDataS
             return RunPrintDialog(parent, printer, offerPages, minPage, maxPage, from, to);
         };
     const PrintJob::Kind kind = PrintJob::KindOf(*options);
-    const PrintJob::Outcome outcome = PrintJob::Run(source, range, *options, dpiX, dpiY, choose);
+    std::string failure;
+    const PrintJob::Outcome outcome = PrintJob::Run(source, range, *options, dpiX, dpiY, choose, &failure);
     TextId message;
-    if (PrintJob::Message(kind, outcome, &message)) ShowMessage(parent, message);
+    if (outcome == PrintJob::Outcome::FileFailed)
+        ShowMessage(parent, QString::fromStdString(failure));
+    else if (PrintJob::Message(kind, outcome, &message))
+        ShowMessage(parent, message);
     return outcome;
 }

@@ -1,10 +1,13 @@
 #include "reports/PrintJob.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <memory>
 
+#include "reports/AtomicSaveDevice.h"
 #include "reports/PrintLayout.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportSource.h"
@@ -16,21 +19,23 @@ constexpr double kPrintFontPoints = 11;
 // was measured for; narrowed to them, a time fits its column instead of losing its seconds.
 constexpr int kPrintFontStretch = 92;
 
+// One document on a printer, or on a PDF writer standing in for a printer that prints to a file.
 class PrintSession {
 public:
-    PrintSession(QPrinter& printer, int screenDpiX, int screenDpiY) : printer_(printer) {
+    PrintSession(QPagedPaintDevice& device, QPrinter* printer, int screenDpiX, int screenDpiY)
+        : device_(device), printer_(printer) {
         metrics_.screenDpiX = screenDpiX;
         metrics_.screenDpiY = screenDpiY;
     }
 
     bool Begin() {
-        if (!painter_.begin(&printer_)) return false;
+        if (!painter_.begin(&device_)) return false;
         QFont font = ReportPainter::ReportFont(kPrintFontPoints);
         font.setStretch(kPrintFontStretch);
         painter_.setFont(font);
-        auto fm = std::make_shared<QFontMetrics>(painter_.font(), &printer_);
-        metrics_.width = printer_.width();
-        metrics_.height = printer_.height();
+        auto fm = std::make_shared<QFontMetrics>(painter_.font(), &device_);
+        metrics_.width = device_.width();
+        metrics_.height = device_.height();
         metrics_.textHeight = fm->height();
         metrics_.textWidth = [fm](const std::string& text) {
             return fm->horizontalAdvance(QString::fromUtf8(text));
@@ -41,7 +46,7 @@ public:
     // Every page after the document's first starts with a page break.
     bool StartPage() {
         if (pages_++ == 0) return true;
-        return printer_.newPage();
+        return device_.newPage();
     }
 
     void Paint(const ReportPage& page) {
@@ -67,12 +72,13 @@ public:
 
     bool End() { return painter_.end(); }
     void Abort() {
-        printer_.abort();
+        if (printer_) printer_->abort();
         painter_.end();
     }
 
 private:
-    QPrinter& printer_;
+    QPagedPaintDevice& device_;
+    QPrinter* printer_;  // none when a PDF writer stands in
     QPainter painter_;
     PrintMetrics metrics_;
     int pages_ = 0;
@@ -117,9 +123,36 @@ bool PrintJob::Message(Kind kind, Outcome outcome, TextId* text) {
     }
 }
 
+namespace {
+
+// The chosen pages on a session that has begun; Printed or Aborted.
+PrintJob::Outcome PrintOn(PrintSession& session, PrintJob::Kind kind, const ReportSource& source,
+                          const PrintRange& range, bool separate, int from, int to, int pageCount) {
+    switch (kind) {
+        case PrintJob::Kind::Curves:
+            if (!session.PrintCurves(source, range, separate)) {
+                session.Abort();
+                return PrintJob::Outcome::Aborted;
+            }
+            break;
+        case PrintJob::Kind::Data:
+            session.PrintData(source, range, std::max(from, 1), std::min(to, pageCount));
+            break;
+        default:
+            // The curve page's result does not stop the data pages.
+            session.PrintCurves(source, range, separate);
+            session.PrintData(source, range, 1, pageCount);
+            break;
+    }
+    // A document that could not be completed is not reported as printed.
+    return session.End() ? PrintJob::Outcome::Printed : PrintJob::Outcome::Aborted;
+}
+
+}  // namespace
+
 PrintJob::Outcome PrintJob::Run(const ReportSource& source, const PrintRange& range,
                                 const PrintOptions& options, int screenDpiX, int screenDpiY,
-                                const Chooser& choose) {
+                                const Chooser& choose, std::string* failure) {
     const Kind kind = KindOf(options);
     if (kind == Kind::None) return Outcome::NothingChosen;
     const int pageCount = DataPageCount(range.Count());
@@ -132,26 +165,34 @@ PrintJob::Outcome PrintJob::Run(const ReportSource& source, const PrintRange& ra
     if (!choose || !choose(printer, kind == Kind::Data, 1, pageCount, &from, &to)) return Outcome::Cancelled;
     if (!printer.isValid()) return Outcome::NoPrinter;
     if (kind == Kind::CurvesAndData && pageCount == 0) return Outcome::NoData;
-
-    PrintSession session(printer, screenDpiX, screenDpiY);
-    if (!session.Begin()) return Outcome::StartFailed;
     const bool separate = options.separateCharts != 0;
-    switch (kind) {
-        case Kind::Curves:
-            if (!session.PrintCurves(source, range, separate)) {
-                session.Abort();
-                return Outcome::Aborted;
-            }
-            break;
-        case Kind::Data:
-            session.PrintData(source, range, std::max(from, 1), std::min(to, pageCount));
-            break;
-        default:
-            // The curve page's result does not stop the data pages.
-            session.PrintCurves(source, range, separate);
-            session.PrintData(source, range, 1, pageCount);
-            break;
+
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
+        PrintSession session(printer, &printer, screenDpiX, screenDpiY);
+        if (!session.Begin()) return Outcome::StartFailed;
+        return PrintOn(session, kind, source, range, separate, from, to, pageCount);
     }
-    // A document that could not be completed is not reported as printed.
-    return session.End() ? Outcome::Printed : Outcome::Aborted;
+
+    // Printing to a PDF file: the printer's own writer would leave a cut-off file on a full disk and
+    // report nothing. Write it through the atomic save with the printer's page and resolution.
+    AtomicSaveDevice file(QFile::encodeName(printer.outputFileName()).toStdString());
+    if (!file.Created()) {
+        if (failure) *failure = Tx(TextId::RecordFileCreateFailed) + ("\n" + file.CreateFailure());
+        return Outcome::FileFailed;
+    }
+    QPdfWriter writer(&file);
+    writer.setPdfVersion(printer.pdfVersion());
+    writer.setResolution(printer.resolution());
+    writer.setPageLayout(printer.pageLayout());
+    writer.setTitle(printer.docName());
+    writer.setCreator(printer.creator());
+    PrintSession session(writer, nullptr, screenDpiX, screenDpiY);
+    if (!session.Begin()) return Outcome::StartFailed;
+    const Outcome outcome = PrintOn(session, kind, source, range, separate, from, to, pageCount);
+    if (outcome != Outcome::Printed) return outcome;  // the file is not put in place
+    if (file.Error() != 0 || !file.Commit()) {
+        if (failure) *failure = file.WriteFailure();
+        return Outcome::FileFailed;
+    }
+    return Outcome::Printed;
 }

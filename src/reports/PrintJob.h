@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "model/Texts.h"
 #include "reports/ReportData.h"
@@ -30,6 +31,8 @@ public:
         NoPrinter,      // the dialog gave no printer: "请检查是否安装打印机"
         StartFailed,    // the document could not start: nothing printed, no message
         Aborted,        // ending the curve page failed: the job was aborted
+        FileFailed,     // printing to a PDF file: it could not be created or written; nothing was put
+                        // in its place (the failure text says why)
         Printed,
     };
 
@@ -45,7 +48,9 @@ public:
     // The message shown after a job; false when the outcome shows none.
     static bool Message(Kind kind, Outcome outcome, TextId* text);
 
-    // Runs the job; screenDpiX/Y are the pixels per inch of the screen the history is shown on.
+    // Runs the job; screenDpiX/Y are the pixels per inch of the screen the history is shown on. A
+    // printer that prints to a PDF file writes it through the atomic save; for FileFailed, failure
+    // receives the user message with the cause.
     static Outcome Run(const ReportSource& source, const PrintRange& range, const PrintOptions& options,
-                       int screenDpiX, int screenDpiY, const Chooser& choose);
+                       int screenDpiX, int screenDpiY, const Chooser& choose, std::string* failure = nullptr);
 };

@@ -1,6 +1,9 @@
 #include "reports/PrintLayout.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "history/HistoryDataSet.h"
 #include "model/DateTimeField.h"
@@ -270,27 +273,39 @@ private:
             const int y = static_cast<int>(firstY + static_cast<double>(k) * (lastY - firstY) / (m - 1));
             ReportPoint end;
             if (AddCurve(f, k, &end)) Page().push_back(LineItem(end.x, end.y, x, y));
-            FittedText(x, y, FormatText(Tx(TextId::PrintCurveLabel), k + 1), m_.width - x);
+            FittedText(x, y, CurveLabel(k), m_.width - x);
         }
     }
 
-    // English combined chart: a row below the time labels with the two channels' names and limits;
-    // curves lead to their name, alarm lines to their value.
+    // A curve is named by its device channel, whichever channels are enabled before it.
+    std::string CurveLabel(int k) const {
+        return FormatText(Tx(TextId::PrintCurveLabel), Channel(k).channelNumber + 1);
+    }
+
+    // English combined chart: a row below the time labels with the first two channels' names and
+    // limits, and the names of any further channels in a second row; curves lead to their name, alarm
+    // lines to their value.
     void AddLabelRow(const Frame& f, int count) {
         const int rowY = f.bottom + kTimeLabelGap + m_.textHeight + m_.textHeight / 2;
+        const int secondRowY = rowY + m_.textHeight + m_.textHeight / 2;
         auto slotX = [&](int slot) { return f.left + slot * f.Width() / 5; };
         const int shownChannels = std::min(count, 2);
-        if (shownChannels >= 1) Text(slotX(0), rowY, Tx(TextId::PrintFirstLabel));
-        if (shownChannels >= 2) Text(slotX(5), rowY, Tx(TextId::PrintSecondLabel));
+        // Name slots: the first channel at the row's left end, the second at its right end, further
+        // channels from the left of the second row.
+        auto nameAt = [&](int k) {
+            if (k < 2)
+                return ReportPoint{static_cast<double>(slotX(k == 0 ? 0 : 5)), static_cast<double>(rowY)};
+            return ReportPoint{static_cast<double>(slotX(k - 2)), static_cast<double>(secondRowY)};
+        };
+        for (int k = 0; k < count; ++k) Text(nameAt(k).x, nameAt(k).y, CurveLabel(k));
         for (int k = 0; k < shownChannels; ++k) {
             Text(slotX(1 + 2 * k), rowY, ValueWithUnit(Channel(k).alarmUpper, Unit(k)));
             Text(slotX(2 + 2 * k), rowY, ValueWithUnit(Channel(k).alarmLower, Unit(k)));
         }
         for (int k = 0; k < count; ++k) {
             const ChannelSeries& c = Channel(k);
-            const int nameSlot = k == 0 || shownChannels < 2 ? 0 : 5;
             ReportPoint end;
-            if (AddCurve(f, k, &end)) Page().push_back(LineItem(end.x, end.y, slotX(nameSlot), rowY));
+            if (AddCurve(f, k, &end)) Page().push_back(LineItem(end.x, end.y, nameAt(k).x, nameAt(k).y));
             if (Count() < 1 || !set_.showAlarmLines) continue;
             // Only the first two channels have their limits in the row to lead to.
             int slot = 1 + 2 * k;
@@ -364,14 +379,22 @@ ReportPage BuildDataPage(const ReportSource& source, const PrintRange& range, in
     const int timeLeft = indexLeft + indexWidth;
     const int valuesLeft = timeLeft + timeWidth;
 
-    ReportPage items;
-    items.push_back(Cell(indexLeft, 0, indexWidth, r, indexHeader));
-    items.push_back(Cell(timeLeft, 0, timeWidth, r, timeHeader));
+    // Headings: a channel's stands over its values; each ends a gap before the next begins, since a
+    // channel's name and unit fill their column and would otherwise read as one run with the next.
+    const int headingGap = W / 120;
+    std::vector<std::pair<int, std::string>> headings{{indexLeft, indexHeader}, {timeLeft, timeHeader}};
     for (int k = 0; k < channels; ++k) {
         const ChannelListRow& row = source.rows[static_cast<size_t>(k)];
         const std::string header = IsChineseEdition() ? row[kColumnChannel] + row[kColumnUnit]
                                                       : row[kColumnChannel] + "(" + row[kColumnUnit] + ")";
-        items.push_back(Cell(valuesLeft + k * valueWidth, 0, valueWidth, r, header));
+        headings.emplace_back(valuesLeft + k * valueWidth + valueIndent, header);
+    }
+    ReportPage items;
+    const int lastRight = valuesLeft + channels * valueWidth;
+    for (size_t h = 0; h < headings.size(); ++h) {
+        const int left = headings[h].first;
+        const int right = h + 1 < headings.size() ? headings[h + 1].first - headingGap : lastRight;
+        items.push_back(Cell(left, 0, right - left, r, headings[h].second));
     }
     const int first = DataPageFirstRecord(range.first, page);
     for (int k = 1; k <= kRowsPerDataPage; ++k) {

@@ -1,8 +1,9 @@
 #include "reports/SaveHistoryCommand.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QWidget>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -25,17 +26,20 @@ SaveHistoryCommand::DialogHook& Hook() {
 
 SaveHistoryCommand::Choice RunSaveDialog(QWidget* parent, const QStringList& filters) {
     if (Hook()) return Hook()(parent, filters);
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // An existing file is replaced without asking.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setNameFilters(filters);
-    dialog.setDirectory(LastFileFolder());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    RememberFileFolder(dialog.selectedFiles().first());
-    return {dialog.selectedFiles().first(),
-            static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+    // The record file's rule is the same as the exports': ".jc" unless the name ends in exactly it.
+    const SaveFileChoice choice =
+        RunSaveFileDialog(parent, filters, [](const QString& chosen, int filterIndex) {
+            return QFile::decodeName(
+                ApplyExportExtension(QFile::encodeName(chosen).toStdString(), filterIndex).c_str());
+        });
+    return {choice.path, choice.filterIndex};
+}
+
+// A file that could not be created: the fixed text first, then the file and the system's reason.
+QString CreateFailedMessage(const std::string& path, int error) {
+    return QString::fromUtf8(Tx(TextId::ExportCreateFailed)) + QLatin1Char('\n') +
+           QFile::decodeName(path.c_str()) + QStringLiteral(": ") +
+           QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
 }
 
 bool HasRecords(const HistoryDataSet& set) {
@@ -98,8 +102,11 @@ bool SaveHistoryCommand::RunTextExport(QWidget* parent, const HistoryDataSet& se
 
     if (choice.filterIndex == kExportFilterRecordFile) {
         RecordFile::SaveFailure failure;
-        const RecordFileStatus status = RecordFile::Save(chosen, set, history, nullptr, &failure);
-        if (status != RecordFileStatus::Ok)
+        std::string written;
+        const RecordFileStatus status = RecordFile::Save(chosen, set, history, &written, &failure);
+        if (status == RecordFileStatus::CannotCreate)
+            ShowMessage(parent, CreateFailedMessage(written, failure.systemError));
+        else if (status != RecordFileStatus::Ok)
             ShowMessage(parent, QString::fromStdString(RecordFile::SaveMessage(status, failure)));
         return status == RecordFileStatus::Ok;
     }
@@ -109,6 +116,9 @@ bool SaveHistoryCommand::RunTextExport(QWidget* parent, const HistoryDataSet& se
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     const ExportResult result = csv ? WriteCsvExport(path, set, rows, deviceNumber, now)
                                     : WriteTextExport(path, set, rows, deviceNumber, now);
-    if (!result.Succeeded()) ShowMessage(parent, QString::fromStdString(result.Message()));
+    if (result.code == ExportResult::CreateFailed)
+        ShowMessage(parent, CreateFailedMessage(path, result.systemError));
+    else if (!result.Succeeded())
+        ShowMessage(parent, QString::fromStdString(result.Message()));
     return result.Succeeded();
 }

@@ -26,7 +26,7 @@ public:
     static int OnSaveButton(QWidget* button, const HistoryDataSet& set, const DeviceParameters& history,
                             const std::vector<ChannelListRow>& rows);
 
-    // Command 1012: asks for a file (no overwrite question); the filter entry chosen decides the
+    // Command 1012: asks for a file (asking before replacing one); the filter entry chosen decides the
     // format (text, CSV, record file) whatever extension was typed, then its extension is appended
     // unless the name already ends in exactly it. Failures go to ShowMessage. Returns true when a
     // file was written.

@@ -1,5 +1,6 @@
 # The widget side of the reports.
 target_sources(zorva_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AtomicSaveDevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CPrintDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PdfReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrintCommand.cpp

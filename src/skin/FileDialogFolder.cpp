@@ -1,6 +1,7 @@
 #include "skin/FileDialogFolder.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -17,6 +18,38 @@ QString& Folder() {
     static QString folder;
     return folder;
 }
+
+// A save dialog whose overwrite question is about the file that will really be written.
+class SaveFileDialog : public QFileDialog {
+public:
+    SaveFileDialog(QWidget* parent, const QStringList& filters, SaveTargetPath targetPath)
+        : QFileDialog(parent), filters_(filters), targetPath_(std::move(targetPath)) {
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        // The question must name the file with the program's extension; only this dialog's own accept
+        // step sees the name before it asks, a platform dialog would ask about the name as typed.
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        setNameFilters(filters_);
+        setDirectory(LastFileFolder());
+    }
+
+    int FilterIndex() const { return static_cast<int>(filters_.indexOf(selectedNameFilter())) + 1; }
+
+protected:
+    void accept() override {
+        const QStringList files = selectedFiles();
+        // A folder is entered rather than saved to: leave its name alone.
+        if (!files.isEmpty() && targetPath_ && !QFileInfo(files.first()).isDir()) {
+            const QString target = targetPath_(files.first(), FilterIndex());
+            if (!target.isEmpty() && target != files.first()) selectFile(target);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QStringList filters_;
+    SaveTargetPath targetPath_;
+};
 
 // The settings file as it stands; nothing is created by reading.
 std::string SettingsFile() {
@@ -43,4 +76,14 @@ void RememberFileFolder(const QString& filePath) {
     // Kept for the next run too; a failed write only loses that convenience.
     WriteProfileString(PrepareSettingsFile(GetDeviceContext()), kSectionFileDialog, kKeyLastFolder,
                        folder.toStdString());
+}
+
+SaveFileChoice RunSaveFileDialog(QWidget* parent, const QStringList& filters,
+                                 const SaveTargetPath& targetPath) {
+    SaveFileDialog dialog(parent, filters, targetPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    const QString chosen = dialog.selectedFiles().first();
+    RememberFileFolder(chosen);
+    const int filterIndex = dialog.FilterIndex();
+    return {targetPath ? targetPath(chosen, filterIndex) : chosen, filterIndex};
 }

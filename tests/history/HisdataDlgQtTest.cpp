@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QtTest>
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include "device/Commands.h"
@@ -17,8 +19,11 @@
 #include "history/DownloadMessage.h"
 #include "history/HistoryDataModel.h"
 #include "history/RecordFile.h"
+#include "model/CodePage.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
+#include "reports/PdfReportLayout.h"
+#include "reports/ReportSource.h"
 #include "reports/SaveHistoryCommand.h"
 #include "skin/ListCtrlCl.h"
 #include "skin/ShowMessage.h"
@@ -103,6 +108,7 @@ private slots:
     void ProgressCloseBoxCancelsLikeTheButton();
     void QueryNarrowsTheListsAndEmptiesStatisticsWithoutValidSamples();
     void RecordFileLoadShowsFileSourceAndAllRecords();
+    void ReopenedFileDescribesAllItsRecordsNotTheSavedQuery();
     void SaveButtonExportsTheRangeWithTheRowsAsShown();
     void FileLoadDuringADownloadStopsItQuietly_data();
     void FileLoadDuringADownloadStopsItQuietly();
@@ -222,16 +228,32 @@ void HisdataDlgQtTest::CancelDuringAPageLeavesAnEmptySetAndNoMessage() {
 void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet_data() {
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<bool>("closing");
-    QTest::addColumn<int>("messages");
-    QTest::newRow("page 4 unanswered") << QStringList{"--stop-after", "4"} << false << 1;
-    QTest::newRow("page count refused") << QStringList{"--bit7-to", "19"} << false << 1;
-    QTest::newRow("page fails while closing") << QStringList{"--stop-after", "4"} << true << 0;
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("message");  // "" for none; LINK stands for the port's device path
+    const QString noReply = QStringLiteral("数据下载失败\nLINK: 设备无应答或应答无效");
+    QTest::newRow("page 4 unanswered")
+        << QStringList{"--stop-after", "4"} << false << 60000 << false << noReply;
+    QTest::newRow("page count refused")
+        << QStringList{"--bit7-to", "19"} << false << 60000 << false << noReply;
+    QTest::newRow("English: page 4 unanswered")
+        << QStringList{"--stop-after", "4"} << false << 60000 << true
+        << QStringLiteral("Data fail to download\nLINK: no valid reply from the logger");
+    QTest::newRow("storage capacity 0")
+        << QStringList() << false << 0 << false << QStringLiteral("数据下载失败\n设备报告的存储容量无效：0");
+    QTest::newRow("page fails while closing")
+        << QStringList{"--stop-after", "4"} << true << 60000 << false << QString();
 }
 
+// The failure message keeps its fixed text first and names the cause the link reported below it.
 void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet() {
     QFETCH(QStringList, faults);
     QFETCH(bool, closing);
-    QFETCH(int, messages);
+    QFETCH(int, capacity);
+    QFETCH(bool, english);
+    QFETCH(QString, message);
+    SetEdition(english ? Edition::English : Edition::Chinese);
+    DestroyDeviceContext();
     // The connect sequence takes its own requests first: count them in by connecting beforehand.
     Emulator emulator(QStringList{"--records", "490", "--plain-history"} + faults);
     QVERIFY(emulator.Ready());
@@ -246,7 +268,8 @@ void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet() {
     p.SetByte(DeviceParameters::kChannelMask, 0x0B);
     p.RebuildEnabledChannels();
     p.SetBigEndian32(DeviceParameters::kRecordInterval, 60);
-    p.SetBigEndian32(p.Offsets().deviceInfo + DeviceParameters::kInfoCapacity, 60000);
+    p.SetBigEndian32(p.Offsets().deviceInfo + DeviceParameters::kInfoCapacity,
+                     static_cast<uint32_t>(capacity));
 
     CHisdataDlg dlg;
     dlg.onDownloadIdle = [this] { ++idle_; };
@@ -256,8 +279,8 @@ void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet() {
     QTRY_VERIFY_WITH_TIMEOUT(idle_ >= 1 && dlg.DataSet().dataValid, 60000);
     dlg.StopWorker();
     QCoreApplication::processEvents();
-    QCOMPARE(messages_.size(), messages);
-    if (messages) QCOMPARE(messages_.first(), QString("数据下载失败"));
+    QCOMPARE(messages_, message.isEmpty() ? QStringList()
+                                          : QStringList{QString(message).replace("LINK", emulator.Link())});
     QCOMPARE(dlg.DataSet().recordCount, 0);
     QCOMPARE(dlg.DataModel()->rowCount(), 0);
     QCOMPARE(dlg.ChannelModel()->rowCount(), 0);
@@ -446,6 +469,92 @@ void HisdataDlgQtTest::RecordFileLoadShowsFileSourceAndAllRecords() {
     QCOMPARE(messages_.size(), 1);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(dlg.DataSet().recordCount, 20);
+}
+
+// Saved after a query, a record file holds the query's statistics and display bounds, and keeps
+// them as written; reopened, the window shows all records, so its channel list, axes, text export
+// and PDF report must describe all of them.
+void HisdataDlgQtTest::ReopenedFileDescribesAllItsRecordsNotTheSavedQuery() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("queried.jc");
+    DeviceParameters& history = GetDeviceContext().historyParameters;
+    SaveHistoryCommand::Choice answer;
+    SaveHistoryCommand::SetDialogHook([&](QWidget*, const QStringList&) { return answer; });
+    double queryMaximum = 0;
+    {
+        CHisdataDlg source;
+        FillGenerated(source);
+        QTRY_COMPARE(source.DataModel()->rowCount(), 20);
+        source.askQueryRange = [](int64_t* start, int64_t* end) {
+            *start = 1425182400 + 60 * 10;
+            *end = 1425182400 + 60 * 12;
+            return true;
+        };
+        source.QueryRange();
+        source.StopWorker();
+        queryMaximum = source.DataSet().channels[0].maximum;
+        QCOMPARE(Cell(source.ChannelModel(), 0, 5), QString("19.2"));
+        answer = {path, 3};
+        QVERIFY(SaveHistoryCommand::RunTextExport(&source, source.DataSet(), history, source.ChannelRows()));
+    }
+    // As written: the query's figures stay in the file.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    double storedMaximum = 0;
+    std::memcpy(&storedMaximum, bytes.constData() + history.Size() + 4 + 8 * 20, sizeof storedMaximum);
+    QCOMPARE(storedMaximum, queryMaximum);
+
+    CHisdataDlg dlg;
+    dlg.resize(900, 600);
+    dlg.show();
+    QCOMPARE(dlg.LoadRecordFile(path), 1);
+    QTRY_COMPARE(dlg.DataModel()->rowCount(), 20);
+    const HistoryDataSet& set = dlg.DataSet();
+    QCOMPARE(set.channelCount, 2);
+
+    answer = {dir.filePath("reopened"), 1};
+    QVERIFY(SaveHistoryCommand::RunTextExport(&dlg, set, history, dlg.ChannelRows()));
+    QFile text(dir.filePath("reopened.txt"));
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromStdString(DecodeCp936(text.readAll().toStdString())).split(QStringLiteral("\r\n"));
+    QVERIFY(lines.size() > 4);
+    const ReportDocument pdf = BuildPdfReport(
+        MakeReportSource(set, history, GetDeviceContext().units, dlg.ChannelRows(), 1425182400));
+
+    for (int k = 0; k < set.channelCount; ++k) {
+        const ChannelSeries& c = set.channels[k];
+        double maximum = 0, minimum = 0, sum = 0;
+        int count = 0;
+        for (double v : c.values) {
+            if (IsInvalidSample(v)) continue;
+            maximum = count ? std::max(maximum, v) : v;
+            minimum = count ? std::min(minimum, v) : v;
+            sum += v;
+            ++count;
+        }
+        QVERIFY(count > 0);
+        const QString max = QString::asprintf("%.1f", maximum), min = QString::asprintf("%.1f", minimum),
+                      avg = QString::asprintf("%.1f", sum / count);
+        const QString channel = QString::number(k + 1);
+        QCOMPARE(Cell(dlg.ChannelModel(), k, 5), max);
+        QCOMPARE(Cell(dlg.ChannelModel(), k, 6), min);
+        QCOMPARE(Cell(dlg.ChannelModel(), k, 7), avg);
+        QCOMPARE(c.validCount, count);
+        // The axes hold every record: fitted as a query fits them, within the measuring range.
+        QCOMPARE(c.displayTop, std::min(maximum + 5.0, c.rangeUpper));
+        QCOMPARE(c.displayBottom, std::max(minimum - 0.5, c.rangeLower));
+        const QString exported = lines[2 + k];
+        QVERIFY2(exported.contains(QStringLiteral("，最大值：%1，最小值：%2，平均值：%3").arg(max, min, avg)),
+                 qPrintable(channel + ": " + exported));
+        bool inPdf = false;
+        for (const ReportItem& item : pdf.pages.front())
+            inPdf = inPdf || QString::fromStdString(item.text).contains(
+                                 QStringLiteral(",最大值:%1,最小值:%2,平均值:%3").arg(max, min, avg));
+        QVERIFY2(inPdf, qPrintable(channel));
+    }
+    SaveHistoryCommand::SetDialogHook({});
 }
 
 void HisdataDlgQtTest::FileLoadDuringADownloadStopsItQuietly_data() {

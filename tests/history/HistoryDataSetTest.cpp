@@ -138,6 +138,43 @@ TEST_F(HistoryDataSetTest, QuerySetsStatisticsAndDisplayBounds) {
     }
 }
 
+// A record file's stored figures and bounds are those of the range shown at saving (here a query
+// of records 1..2); after loading, all records are shown and the figures must describe them all.
+TEST_F(HistoryDataSetTest, FitToAllRecordsReplacesTheStoredRangeFigures) {
+    struct Case {
+        std::vector<double> values;
+        int validCount;
+        double maximum, minimum, average, top, bottom;
+    } cases[] = {
+        {{30.0, 20.0, 21.0, 10.0}, 4, 30.0, 10.0, 20.25, 35.0, 9.5},
+        {{99.0, 20.0, 21.0, -39.9}, 4, 99.0, -39.9, 25.025, 80.0, -40.0},  // clamped to the range
+        // No valid sample anywhere: the stale figures go, as after a download that delivered none.
+        {{InvalidSample, InvalidSample, InvalidSample}, 0, 0.0, 0.0, 0.0, 80.0, -40.0},
+    };
+    for (const Case& c : cases) {
+        Fill(c.values);
+        ChannelSeries& s = set.channels[0];
+        // What a file saved after a query holds, with the range a load starts from.
+        s.maximum = 21.0;
+        s.minimum = 20.0;
+        s.average = 20.5;
+        s.displayTop = 26.0;
+        s.displayBottom = 19.5;
+        s.validCount = 2;
+        set.rangeFirst = 1;
+        set.rangeLast = 2;
+        set.FitToAllRecords();
+        EXPECT_EQ(set.rangeFirst, 0);
+        EXPECT_EQ(set.rangeLast, static_cast<int>(c.values.size()) - 1);
+        EXPECT_EQ(s.validCount, c.validCount);
+        EXPECT_DOUBLE_EQ(s.maximum, c.maximum);
+        EXPECT_DOUBLE_EQ(s.minimum, c.minimum);
+        EXPECT_DOUBLE_EQ(s.average, c.average);
+        EXPECT_DOUBLE_EQ(s.displayTop, c.top);
+        EXPECT_DOUBLE_EQ(s.displayBottom, c.bottom);
+    }
+}
+
 TEST_F(HistoryDataSetTest, RangeWithoutValidSamplesKeepsExtremesAndZeroesAverage) {
     Fill({5.0, InvalidSample, InvalidSample, 7.0});
     ASSERT_EQ(set.channels[0].validCount, 2);

@@ -1,15 +1,21 @@
+#include <sys/resource.h>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QtTest>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "app/AppHooks.h"
@@ -25,6 +31,7 @@
 #include "reports/PdfReport.h"
 #include "reports/PrintCommand.h"
 #include "skin/ShowMessage.h"
+#include "support/SaveDialogDriver.h"
 
 // The print button's flow and the PDF report command with their dialogs replaced by hooks, the
 // print options dialog itself, and the wiring of the history window's print button.
@@ -42,6 +49,11 @@ private slots:
     void printButtonRunsTheChosenJob_data();
     void printButtonRunsTheChosenJob();
     void pdfReportAppendsExtensionAndReportsFailures();
+    void pdfSaveDialogAsksBeforeReplacing_data();
+    void pdfSaveDialogAsksBeforeReplacing();
+    void fullDiskKeepsTheOldFileAndSaysWhy_data();
+    void fullDiskKeepsTheOldFileAndSaysWhy();
+    void printToAFileThatCannotBeCreatedSaysWhy();
     void historyWindowPrintButtonReachesThePrintCommand();
 
 private:
@@ -51,7 +63,6 @@ private:
     HistoryDataSet* set_ = nullptr;
     DeviceParameters* history_ = nullptr;
     QStringList messages_;
-    QStringList plainMessages_;
     std::optional<PrintOptions> options_;
     QList<QPair<int64_t, int64_t>> presets_;
     bool acceptPrinter_ = true;
@@ -75,14 +86,12 @@ void PrintQtTest::init() {
     set_ = new HistoryDataSet;
     history_ = new DeviceParameters;
     messages_.clear();
-    plainMessages_.clear();
     presets_.clear();
     options_.reset();
     acceptPrinter_ = true;
     printFile_ = dir_.filePath(QStringLiteral("print.pdf"));
     QFile::remove(printFile_);
     SetShowMessageHook([this](const QString& text) { messages_ << text; });
-    SetPdfMessageHook([this](const QString& text) { plainMessages_ << text; });
     PrintCommand::SetOptionsHook([this](QWidget*, int64_t start, int64_t end) {
         presets_.append({start, end});
         return options_;
@@ -101,7 +110,6 @@ void PrintQtTest::init() {
 
 void PrintQtTest::cleanup() {
     SetShowMessageHook({});
-    SetPdfMessageHook({});
     SetPdfSaveDialogHook({});
     PrintCommand::SetOptionsHook({});
     PrintCommand::SetChooserHook({});
@@ -296,20 +304,161 @@ void PrintQtTest::pdfReportAppendsExtensionAndReportsFailures() {
     WritePdfReport(nullptr, *set_, *history_, {});
     QVERIFY(QFile::exists(answer + ".pdf"));
     QVERIFY(!QFile::exists(answer));
-    QVERIFY(plainMessages_.isEmpty());
+    QVERIFY(messages_.isEmpty());
     QFile file(answer + ".pdf");
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(8).startsWith("%PDF-1.4"));
 
-    answer = dir_.filePath(QStringLiteral("missing/report.pdf"));
+    // A folder that cannot hold the file (here a regular file in the way, which holds for root too):
+    // the fixed text, then the path and the system's reason, in the skinned message box.
+    QFile blocker(dir_.filePath(QStringLiteral("plain")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    answer = dir_.filePath(QStringLiteral("plain/report.pdf"));
     WritePdfReport(nullptr, *set_, *history_, {});
-    QCOMPARE(plainMessages_, QStringList{"打开文件出错!"});
-    // The skinned message box is not used for the report's errors.
-    QVERIFY(messages_.isEmpty());
+    QCOMPARE(messages_, QStringList{QStringLiteral("打开文件出错!\n%1: %2").arg(answer, strerror(ENOTDIR))});
 
     answer.clear();  // cancelled
     WritePdfReport(nullptr, *set_, *history_, {});
-    QCOMPARE(plainMessages_.size(), 1);
+    QCOMPARE(messages_.size(), 1);
+}
+
+void PrintQtTest::pdfSaveDialogAsksBeforeReplacing_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("No keeps the file") << false;
+    QTest::newRow("Yes replaces it") << true;
+}
+
+// report.PDF is saved as report.PDF.pdf: the real dialog asks about that file before replacing it.
+void PrintQtTest::pdfSaveDialogAsksBeforeReplacing() {
+    QFETCH(bool, replace);
+    FillSet(*set_, 30);
+    QTemporaryDir folder;
+    const QString existing = folder.filePath(QStringLiteral("report.PDF.pdf"));
+    // The dialog remembers its folder in the settings file: keep that file out of the program's folder.
+    QTemporaryDir settings;
+    GetDeviceContext().settingsDirectory = (settings.path() + QLatin1Char('/')).toStdString();
+    {
+        QFile old(existing);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old report");
+    }
+    SaveDialogDriver driver;
+    driver.Arm(1, folder.filePath(QStringLiteral("report.PDF")),
+               replace ? QMessageBox::Yes : QMessageBox::No);
+    WritePdfReport(nullptr, *set_, *history_, {});
+    QCoreApplication::processEvents();
+    QVERIFY(driver.sawDialog);
+    QVERIFY2(driver.question.contains(QStringLiteral("report.PDF.pdf")), qPrintable(driver.question));
+    QCOMPARE(driver.stayedOpen, !replace);
+    QVERIFY(messages_.isEmpty());
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(8).startsWith("%PDF-1.4"), replace);
+    QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("report.PDF"))));
+}
+
+namespace {
+// Files may grow only to limit bytes while it lives, and a write beyond fails (EFBIG) instead of
+// killing the process: a full disk, unprivileged.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    sighandler_t previous_ = nullptr;
+};
+}  // namespace
+
+void PrintQtTest::fullDiskKeepsTheOldFileAndSaysWhy_data() {
+    QTest::addColumn<bool>("report");  // the PDF report, else printing curves and data to a PDF file
+    QTest::newRow("PDF report") << true;
+    QTest::newRow("print to PDF") << false;
+}
+
+// The disk fills up while the document is written: the file saved before stays as it was, no partial
+// file is left, and the message says so and why instead of reporting success.
+void PrintQtTest::fullDiskKeepsTheOldFileAndSaysWhy() {
+    QFETCH(bool, report);
+    FillSet(*set_, 2000);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("full.pdf"));
+    SetPdfSaveDialogHook([&path](QWidget*) { return path; });
+    printFile_ = path;
+    PrintOptions options;
+    options.printCurve = 1;
+    options.printData = 1;
+    options.printStartTime = t0_;
+    options.printEndTime = t0_ + 60 * 2000;
+    options_ = options;
+    auto save = [&] {
+        if (report)
+            WritePdfReport(nullptr, *set_, *history_, {});
+        else
+            PrintCommand::Run(nullptr, *set_, *history_, {});
+    };
+
+    save();  // a first save with room enough
+    QCOMPARE(messages_, report ? QStringList() : QStringList{"打印完毕"});
+    QFile first(path);
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    const QByteArray saved = first.readAll();
+    first.close();
+    // The disk fills up half-way through the document.
+    QVERIFY2(saved.size() > 8 * 1024, qPrintable(QString::number(saved.size())));
+    const rlim_t kLimit = static_cast<rlim_t>(saved.size() / 2);
+
+    messages_.clear();
+    {
+        FileSizeLimit full(kLimit);
+        save();
+    }
+    const QString reason = QString::fromUtf8(strerror(EFBIG));
+    const QString kept = QStringLiteral("写入文件失败，原有文件保留未变：") + reason;
+    QCOMPARE(messages_, QStringList{report ? QStringLiteral("错误信息：") + kept : kept});
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QVERIFY(first.readAll() == saved);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.pdf"});
+
+    // With no file there before, nothing at all is left.
+    QVERIFY(QFile::remove(path));
+    messages_.clear();
+    {
+        FileSizeLimit full(kLimit);
+        save();
+    }
+    const QString nothing = QStringLiteral("写入文件失败，没有保存文件：") + reason;
+    QCOMPARE(messages_, QStringList{report ? QStringLiteral("错误信息：") + nothing : nothing});
+    QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A printer printing to a file that cannot be created says so and why; nothing is printed.
+void PrintQtTest::printToAFileThatCannotBeCreatedSaysWhy() {
+    FillSet(*set_, 30);
+    QFile blocker(dir_.filePath(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    printFile_ = dir_.filePath(QStringLiteral("blocker/print.pdf"));
+    PrintOptions options;
+    options.printCurve = 1;
+    options.printStartTime = t0_;
+    options.printEndTime = t0_ + 60 * 29;
+    options_ = options;
+    PrintCommand::Run(nullptr, *set_, *history_, {});
+    QCOMPARE(messages_,
+             QStringList{QStringLiteral("创建文件失败\n%1: %2").arg(printFile_, strerror(ENOTDIR))});
+    QVERIFY(!QFile::exists(printFile_));
 }
 
 void PrintQtTest::historyWindowPrintButtonReachesThePrintCommand() {

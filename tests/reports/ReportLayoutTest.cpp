@@ -71,6 +71,13 @@ const ReportItem* TextStarting(const ReportPage& page, const std::string& prefix
     return nullptr;
 }
 
+// The text item reading exactly text, or nullptr.
+const ReportItem* TextEqual(const ReportPage& page, const std::string& text) {
+    for (const ReportItem& item : page)
+        if (item.kind == ReportItem::Text && item.text == text) return &item;
+    return nullptr;
+}
+
 PrintMetrics Metrics() {
     PrintMetrics m;
     m.width = 9600;
@@ -376,6 +383,64 @@ TEST(PrintLayoutTest, DataPagesHoldFiftyRowsNumberedInTheWholeSet) {
     EXPECT_EQ(second[6].x1, c + c + 3 * c / 5 + 9600 / 60 + 2 * 9600 / 12 + 9600 / 60);
 }
 
+// Channels 1, 2 and 4 enabled: the combined chart names each curve by its channel's number, not by
+// its position among the enabled channels.
+TEST(PrintLayoutTest, CombinedChartLabelsCurvesByChannelNumber) {
+    for (Edition edition : {Edition::Chinese, Edition::English}) {
+        EditionScope scope(edition);
+        History h(3, 10);
+        h.set.channels[2].channelNumber = 3;
+        ComputeReportStatistics(h.set, 0, 9);
+        const auto pages = BuildCurvePages(h.source, {0, 9}, false, Metrics());
+        ASSERT_EQ(pages.size(), 1u);
+        const ReportPage& page = pages[0];
+        const bool chinese = edition == Edition::Chinese;
+        const std::string prefix = chinese ? "通道" : "CH_";
+        std::vector<const ReportItem*> labels;
+        for (int number : {1, 2, 4}) {
+            labels.push_back(TextEqual(page, prefix + std::to_string(number)));
+            EXPECT_NE(labels.back(), nullptr) << prefix << number;
+        }
+        EXPECT_EQ(TextEqual(page, prefix + "3"), nullptr) << prefix;
+        // Every curve ends in a leader line to its own label.
+        const auto curves = ItemsOf(page, ReportItem::Path);
+        ASSERT_EQ(curves.size(), 3u);
+        for (size_t k = 0; k < 3; ++k) {
+            if (!labels[k]) continue;
+            const ReportPoint end = curves[k]->polylines.back().back();
+            bool led = false;
+            for (const ReportItem* line : ItemsOf(page, ReportItem::Line))
+                led = led || (!line->dotted && line->x1 == end.x && line->y1 == end.y &&
+                              line->x2 == labels[k]->x1 && line->y2 == labels[k]->y1);
+            EXPECT_TRUE(led) << labels[k]->text;
+        }
+    }
+}
+
+// A data page's headings must stay apart: a channel's name and unit fill its column, so without a
+// gap they read as one run of text. Each heading's cell ends a clear gap before the next begins.
+TEST(PrintLayoutTest, DataPageHeadingsKeepApart) {
+    for (Edition edition : {Edition::Chinese, Edition::English}) {
+        EditionScope scope(edition);
+        for (int channels : {1, 3, edition == Edition::Chinese ? 6 : 8}) {
+            History h(channels, 3);
+            const PrintMetrics metrics = Metrics();
+            const ReportPage page = BuildDataPage(h.source, {0, 2}, 1, metrics);
+            std::vector<const ReportItem*> headings;
+            for (const ReportItem& item : page)
+                if (item.kind == ReportItem::ClippedText && item.y1 == 0) headings.push_back(&item);
+            ASSERT_EQ(headings.size(), static_cast<size_t>(2 + channels));
+            for (size_t i = 0; i + 1 < headings.size(); ++i)
+                EXPECT_GE(headings[i + 1]->x1 - headings[i]->x2, metrics.width / 120)
+                    << channels << ": " << headings[i]->text << " / " << headings[i + 1]->text;
+            // A channel's heading stands over its values.
+            const int firstValue = 2 + channels + 2;  // header cells, then the row's index and time
+            EXPECT_EQ(headings[2]->x1, page[firstValue].x1) << channels;
+            for (const ReportItem& cell : page) EXPECT_LE(cell.x2, metrics.width) << cell.text;
+        }
+    }
+}
+
 TEST(PrintLayoutTest, EnglishCombinedChartLabelsTheFirstTwoChannelsInARow) {
     EditionScope scope(Edition::English);
     History h(3, 10);
@@ -396,14 +461,21 @@ TEST(PrintLayoutTest, EnglishCombinedChartLabelsTheFirstTwoChannelsInARow) {
     EXPECT_EQ(TextStarting(page, "70.0℃")->x1, rect->x1 + 3 * fifth);
     EXPECT_NE(TextStarting(page, "通道2,Type:"), nullptr);
     EXPECT_NE(TextStarting(page, "通道1,Type:")->text.find(",Alarm down:"), std::string::npos);
-    // Three curves; each ends in a leader line to a name in the row; every alarm line is dotted.
+    // Three curves; the first two end in a leader line to their name in the row, the third to its
+    // own name in a second row below; every alarm line is dotted.
     EXPECT_EQ(ItemsOf(page, ReportItem::Path).size(), 3u);
-    int leaders = 0, alarmLines = 0;
+    const ReportItem* third = TextEqual(page, "CH_3");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->x1, rect->x1);
+    EXPECT_GT(third->y1, first->y1);
+    int leaders = 0, thirdLeaders = 0, alarmLines = 0;
     for (const ReportItem* line : ItemsOf(page, ReportItem::Line)) {
         if (!line->dotted && line->y2 == first->y1) ++leaders;
+        if (!line->dotted && line->y2 == third->y1) ++thirdLeaders;
         if (line->dotted && line->x1 == rect->x1 && line->x2 == rect->x2) ++alarmLines;
     }
-    EXPECT_EQ(leaders, 3);
+    EXPECT_EQ(leaders, 2);
+    EXPECT_EQ(thirdLeaders, 1);
     EXPECT_EQ(alarmLines, 6);
 }
 

@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "history/ChannelListRows.h"
@@ -18,6 +20,7 @@
 #include "model/Edition.h"
 #include "reports/SaveHistoryCommand.h"
 #include "skin/ShowMessage.h"
+#include "support/SaveDialogDriver.h"
 #include "support/TimeZoneScope.h"
 
 // The save button's flow with the menu and the dialog replaced by hooks: what is offered, what
@@ -38,7 +41,8 @@ private slots:
     void filterEntryDecidesFormat();
     void cancelWritesNothing();
     void createFailureShowsMessage();
-    void realDialogReplacesExistingFileWithoutAsking();
+    void realDialogAsksBeforeReplacingTheFileWritten_data();
+    void realDialogAsksBeforeReplacingTheFileWritten();
 
 private:
     void FillSet(int records);
@@ -270,46 +274,102 @@ void SaveHistoryQtTest::cancelWritesNothing() {
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), before);
 }
 
+// A file that cannot be created: the fixed text, then the file really aimed at and the system's
+// reason. A missing folder, and a regular file standing where the folder should be (this holds for
+// root too, unlike a read-only folder).
 void SaveHistoryQtTest::createFailureShowsMessage() {
     FillSet(3);
     const std::vector<ChannelListRow> rows =
         MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
-    for (int filter : {1, 2, 3}) {
-        messages_.clear();
-        dialogAnswer_ = {dir_.filePath(QStringLiteral("missing/out")), filter};
-        QVERIFY(!SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows));
-        QCOMPARE(messages_, QStringList{QStringLiteral("创建文件失败")});
+    QFile blocker(dir_.filePath(QStringLiteral("plain")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const struct {
+        const char* folder;
+        int error;
+    } folders[] = {{"missing", ENOENT}, {"plain", ENOTDIR}};
+    const char* extensions[] = {"", ".txt", ".csv", ".jc"};
+    for (const auto& folder : folders) {
+        for (int filter : {1, 2, 3}) {
+            messages_.clear();
+            const QString chosen = dir_.filePath(QStringLiteral("%1/out").arg(folder.folder));
+            dialogAnswer_ = {chosen, filter};
+            QVERIFY(!SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows));
+            QCOMPARE(messages_, QStringList{QStringLiteral("创建文件失败\n%1%2: %3")
+                                                .arg(chosen, extensions[filter], strerror(folder.error))});
+        }
     }
 }
 
-// The real dialog: the entry chosen in it is reported, and an existing file is replaced without a question.
-void SaveHistoryQtTest::realDialogReplacesExistingFileWithoutAsking() {
+void SaveHistoryQtTest::realDialogAsksBeforeReplacingTheFileWritten_data() {
+    QTest::addColumn<QString>("existing");  // a file there before the save
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<bool>("replace");     // the answer to the question, if one comes
+    QTest::addColumn<QString>("written");  // the file the command writes
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("typed name exists, replaced") << "old.csv"
+                                                 << "old.csv" << 2 << true << "old.csv" << true;
+    QTest::newRow("extension added: asks about old.csv, kept") << "old.csv"
+                                                               << "old" << 2 << false << "" << true;
+    QTest::newRow("report.TXT asks about report.TXT.txt, kept") << "report.TXT.txt"
+                                                                << "report.TXT" << 1 << false << "" << true;
+    QTest::newRow("record file: s asks about s.jc, replaced") << "s.jc"
+                                                              << "s" << 3 << true << "s.jc" << true;
+    QTest::newRow("typed name exists, another is written: no question")
+        << "n.TXT"
+        << "n.TXT" << 1 << false << "n.TXT.txt" << false;
+}
+
+// The real dialog asks before it replaces a file, about the file the command will really write
+// (the program appends the entry's extension by its own rule); No keeps the file and saves nothing.
+void SaveHistoryQtTest::realDialogAsksBeforeReplacingTheFileWritten() {
+    QFETCH(QString, existing);
+    QFETCH(QString, typed);
+    QFETCH(int, filter);
+    QFETCH(bool, replace);
+    QFETCH(QString, written);
+    QFETCH(bool, asked);
     SaveHistoryCommand::SetDialogHook({});
     FillSet(3);
     const std::vector<ChannelListRow> rows =
         MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
-    const QString path = dir_.filePath(QStringLiteral("old.csv"));
+    QTemporaryDir folder;
+    const QByteArray old(5000, 'x');
+    // The dialog remembers its folder in the settings file: keep that file out of the program's folder.
+    QTemporaryDir settings;
+    GetDeviceContext().settingsDirectory = (settings.path() + QLatin1Char('/')).toStdString();
     {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(5000, 'x'));
+        QFile file(folder.filePath(existing));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
     }
-    bool sawDialog = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        sawDialog = true;
-        QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-        dialog->selectNameFilter(dialog->nameFilters().at(1));
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept is protected; it runs virtually
-    });
-    QVERIFY(SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows));
-    QVERIFY(sawDialog);
+    SaveDialogDriver driver;
+    driver.Arm(filter, folder.filePath(typed), replace ? QMessageBox::Yes : QMessageBox::No);
+    const bool saved = SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows);
+    QCoreApplication::processEvents();
+    QVERIFY(driver.sawDialog);
     QVERIFY(messages_.isEmpty());
-    const QByteArray bytes = Read(QStringLiteral("old.csv"));
-    QVERIFY(!bytes.contains('x'));
-    QVERIFY(bytes.contains("\r\n0,2015-03-01 12:00:00,20.0\r\n"));
+    QCOMPARE(!driver.question.isEmpty(), asked);
+    if (asked) QVERIFY2(driver.question.contains(existing), qPrintable(driver.question));
+    QCOMPARE(driver.stayedOpen, asked && !replace);
+    QCOMPARE(saved, !written.isEmpty());
+    QFile kept(folder.filePath(existing));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll() == old, written != existing);
+    if (!written.isEmpty()) {
+        QFile out(folder.filePath(written));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray bytes = out.readAll();
+        QVERIFY(!bytes.contains('x'));
+        if (filter == 3)
+            QCOMPARE(bytes.size(), RecordFile::FileLength(static_cast<int>(history_->Size()), 3, 1, 0));
+        else
+            QVERIFY(bytes.contains(filter == 2 ? "\r\n0,2015-03-01 12:00:00,20.0\r\n"
+                                               : "\r\n0\t2015-03-01 12:00:00\t20.0\r\n"));
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(),
+             written.isEmpty() || written == existing ? 1 : 2);
 }
 
 QTEST_MAIN(SaveHistoryQtTest)
