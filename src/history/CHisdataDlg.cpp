@@ -602,11 +602,12 @@ int CHisdataDlg::LoadRecordFile(const QString& path) {
     StopWorker();
     // A big file takes a moment to read and draw; show that the window is busy, not frozen.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const RecordFileStatus status =
-        RecordFile::Load(path.toLocal8Bit().toStdString(), set_, GetDeviceContext().historyParameters);
+    RecordFile::LoadFailure failure;
+    const RecordFileStatus status = RecordFile::Load(path.toLocal8Bit().toStdString(), set_,
+                                                     GetDeviceContext().historyParameters, 0, &failure);
     if (status != RecordFileStatus::Ok) {
         QGuiApplication::restoreOverrideCursor();
-        ShowMessage(this, RecordFile::Message(status));
+        ShowMessage(this, QString::fromStdString(RecordFile::LoadMessage(status, failure)));
         return 0;
     }
     // The file keeps the figures of the range shown when it was saved; the window shows all records.

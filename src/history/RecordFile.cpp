@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -15,6 +16,7 @@
 
 #include "history/HistoryDataSet.h"
 #include "model/AtomicFile.h"
+#include "model/DateTimeField.h"
 #include "model/DeviceParameters.h"
 #include "model/Edition.h"
 
@@ -104,8 +106,10 @@ struct Counts {
     int32_t breakPoints = 0;
 };
 
-// Reads the block and checks the counts against the file's length for a block of block.Capacity()
-// channel slots.
+// Reads the block and checks every count against the file's length and the record count, for a block
+// of block.Capacity() channel slots. Nothing is allocated here, so a count that a crafted file makes
+// huge is refused before it can cost memory. More enabled channels than slots is TooManyChannels only
+// when the rest of the file is laid out consistently for that many; otherwise the file is Damaged.
 RecordFileStatus ReadLayout(const Source& source, int64_t length, DeviceParameters& block, Counts& counts) {
     const int b = static_cast<int>(block.Size());
     if (length < b + 4) return RecordFileStatus::Damaged;
@@ -113,8 +117,8 @@ RecordFileStatus ReadLayout(const Source& source, int64_t length, DeviceParamete
 
     const auto& layout = block.Offsets();
     const int channels = block.Byte(layout.enabledCount);
-    if (channels > block.Capacity()) return RecordFileStatus::TooManyChannels;
-    for (int j = 0; j < channels; ++j)
+    const bool tooMany = channels > block.Capacity();
+    for (int j = 0; j < channels && !tooMany; ++j)
         if (block.Byte(layout.enabledList + j) >= block.Capacity()) return RecordFileStatus::Damaged;
 
     int32_t n = 0;
@@ -124,9 +128,37 @@ RecordFileStatus ReadLayout(const Source& source, int64_t length, DeviceParamete
     if (breakOffset + 4 > length) return RecordFileStatus::Damaged;
     int32_t k = 0;
     if (!ReadValue(source, breakOffset, k)) return RecordFileStatus::CannotOpen;
-    if (k < 0 || RecordFile::FileLength(b, n, channels, k) != length) return RecordFileStatus::Damaged;
+    // Break points are distinct record indices 1..n-1: there are fewer of them than records.
+    if (k < 0 || k > std::max(n - 1, 0) || RecordFile::FileLength(b, n, channels, k) != length)
+        return RecordFileStatus::Damaged;
+    if (tooMany) return RecordFileStatus::TooManyChannels;
     counts = {channels, n, k};
     return RecordFileStatus::Ok;
+}
+
+// A time stamp the program can show: localtime_r turns it into a date with a year the exports and
+// the time pickers hold.
+bool ShowableTime(int64_t seconds) {
+    const LocalDateTime local = LocalDateTimeOf(seconds);
+    return local.ok && local.year >= RecordFile::kEarliestYear && local.year <= RecordFile::kLatestYear;
+}
+
+// The first record whose time stamp cannot be shown, or -1. The local year never falls as time goes
+// on, so the earliest and the latest stamp decide; only a file that fails is scanned record by record.
+int FirstUnshowableTime(const std::vector<int64_t>& timestamps) {
+    if (timestamps.empty()) return -1;
+    const auto [earliest, latest] = std::minmax_element(timestamps.begin(), timestamps.end());
+    if (ShowableTime(*earliest) && ShowableTime(*latest)) return -1;
+    for (size_t i = 0; i < timestamps.size(); ++i)
+        if (!ShowableTime(timestamps[i])) return static_cast<int>(i);
+    return -1;
+}
+
+// The first record whose value is NaN or infinite, or -1.
+int FirstNonFinite(const std::vector<double>& values) {
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!std::isfinite(values[i])) return static_cast<int>(i);
+    return -1;
 }
 
 // The whole file: block, time stamps, channel sections, break points. Takes the set's lock.
@@ -160,7 +192,7 @@ int64_t PhysicalMemory() {
 
 namespace {
 RecordFileStatus LoadFrom(const Source& source, int64_t length, HistoryDataSet& set,
-                          DeviceParameters& history, int64_t memoryLimit);
+                          DeviceParameters& history, int64_t memoryLimit, RecordFile::LoadFailure* failure);
 }  // namespace
 
 std::string RecordFile::SavePath(const std::string& chosen) {
@@ -214,30 +246,33 @@ RecordFileStatus RecordFile::Save(const std::string& chosenPath, const HistoryDa
 }
 
 RecordFileStatus RecordFile::Load(const std::string& path, HistoryDataSet& set, DeviceParameters& history,
-                                  int64_t memoryLimit) {
+                                  int64_t memoryLimit, LoadFailure* failure) {
+    if (failure) *failure = {};
     // Opening a FIFO or some devices for reading waits for a writer: look at the type first, and open
     // without blocking in case the name changes in between.
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return RecordFileStatus::CannotOpen;
     FdCloser file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
     if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return RecordFileStatus::CannotOpen;
-    return LoadFrom(Source{file.fd, nullptr, 0}, st.st_size, set, history, memoryLimit);
+    return LoadFrom(Source{file.fd, nullptr, 0}, st.st_size, set, history, memoryLimit, failure);
 }
 
 RecordFileStatus RecordFile::LoadBytes(const uint8_t* bytes, size_t size, HistoryDataSet& set,
-                                       DeviceParameters& history) {
+                                       DeviceParameters& history, LoadFailure* failure) {
+    if (failure) *failure = {};
     return LoadFrom(Source{-1, bytes, static_cast<int64_t>(size)}, static_cast<int64_t>(size), set, history,
-                    0);
+                    0, failure);
 }
 
 namespace {
 RecordFileStatus LoadFrom(const Source& source, int64_t length, HistoryDataSet& set,
-                          DeviceParameters& history, int64_t memoryLimit) {
+                          DeviceParameters& history, int64_t memoryLimit, RecordFile::LoadFailure* failure) {
     DeviceParameters block(history.Capacity());
     Counts counts;
     const RecordFileStatus layout = ReadLayout(source, length, block, counts);
     if (layout == RecordFileStatus::Damaged || layout == RecordFileStatus::TooManyChannels) {
-        // A file of the other edition has a longer or shorter block: say so rather than "damaged".
+        // A file of the other edition has a longer or shorter block: say so rather than "damaged" when
+        // the whole layout reads consistently with that edition's block.
         const int own = history.Capacity();
         for (Edition edition : {Edition::Chinese, Edition::English}) {
             const int other = ChannelCapacityOf(edition);
@@ -291,6 +326,22 @@ RecordFileStatus LoadFrom(const Source& source, int64_t length, HistoryDataSet& 
         const BreakPoint p = breakPoints[i];
         if (p < 1 || p >= n || (i > 0 && p <= breakPoints[i - 1])) return RecordFileStatus::Damaged;
     }
+    // A record without a date or a number would be shown and exported as garbage ("0-00-00 -1:-1:-1",
+    // "nan"): the whole file is refused, naming the first such record.
+    auto damagedRecord = [&](int record, int channel) {
+        if (failure) *failure = {record, channel};
+        return RecordFileStatus::Damaged;
+    };
+    if (const int record = FirstUnshowableTime(timestamps); record >= 0) return damagedRecord(record, -1);
+    for (size_t j = 0; j < stored.size(); ++j) {
+        const StoredChannel& c = stored[j];
+        const int channel = block.Byte(block.Offsets().enabledList + static_cast<int>(j));
+        if (const int record = FirstNonFinite(c.values); record >= 0) return damagedRecord(record, channel);
+        const bool finite = std::isfinite(c.maximum) && std::isfinite(c.minimum) &&
+                            std::isfinite(c.average) && std::isfinite(c.displayTop) &&
+                            std::isfinite(c.displayBottom);
+        if (!finite || c.validCount < 0 || c.validCount > n) return RecordFileStatus::Damaged;
+    }
 
     // Everything is read and checked: only now replace the current history.
     set.ClearData();
@@ -339,6 +390,12 @@ TextId RecordFile::Message(RecordFileStatus status) {
             break;
     }
     return TextId::RecordFileCannotOpen;
+}
+
+std::string RecordFile::LoadMessage(RecordFileStatus status, const LoadFailure& failure) {
+    if (status != RecordFileStatus::Damaged || failure.record < 0) return Tx(Message(status));
+    if (failure.channel < 0) return FormatText(Tx(TextId::RecordFileBadTime), failure.record + 1);
+    return FormatText(Tx(TextId::RecordFileBadValue), failure.record + 1, failure.channel + 1);
 }
 
 std::string RecordFile::SaveMessage(RecordFileStatus status, const SaveFailure& failure) {

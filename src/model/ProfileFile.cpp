@@ -8,9 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace {
 
@@ -96,38 +94,65 @@ Parsed Classify(const Line& line, bool first) {
     return p;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    content = buffer.str();
-    return true;
-}
-
-std::vector<Line> LoadLines(const std::string& path) {
-    std::string content;
-    if (!ReadWholeFile(path, content)) return {};
-    return SplitLines(content);
-}
-
-// The entry of section/key, or nullptr-like false when any part is missing.
-bool FindValue(const std::vector<Line>& lines, const std::string& section, const std::string& key,
-               std::string& value) {
-    bool inSection = false, seenSection = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Parsed p = Classify(lines[i], i == 0);
-        if (p.kind == Kind::Section) {
-            // Only the first section of a name counts, as with the platform's reader.
-            if (seenSection) return false;
-            inSection = SameName(p.name, section);
-            seenSection = inSection;
-        } else if (p.kind == Kind::Entry && inSection && SameName(p.name, key)) {
-            value = p.value;
-            return true;
-        }
+// Reads a regular file of at most kProfileFileMax bytes. The type is looked at before opening, and
+// the open does not block, so a FIFO or device (also one swapped in meanwhile) is never waited on.
+ProfileFile::Status ReadRegularFile(const std::string& path, std::string& content) {
+    using Status = ProfileFile::Status;
+    content.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::Unreadable;
+    if (!S_ISREG(st.st_mode)) return Status::NotRegular;
+    if (st.st_size > kProfileFileMax) return Status::TooLarge;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? Status::Missing : Status::Unreadable;
+    Status status = Status::Read;
+    if (::fstat(fd, &st) != 0)
+        status = Status::Unreadable;
+    else if (!S_ISREG(st.st_mode))
+        status = Status::NotRegular;
+    else if (st.st_size > kProfileFileMax)
+        status = Status::TooLarge;
+    // The cap holds for a file that grows after fstat too.
+    if (status == Status::Read) content.reserve(static_cast<size_t>(st.st_size));
+    char chunk[16384];
+    while (status == Status::Read) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) status = Status::Unreadable;
+        if (n <= 0) break;
+        content.append(chunk, static_cast<size_t>(n));
+        if (static_cast<int64_t>(content.size()) > kProfileFileMax) status = Status::TooLarge;
     }
-    return false;
+    ::close(fd);
+    if (status != Status::Read) content.clear();
+    return status;
+}
+
+std::string LowerName(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower) c = Lower(c);
+    return lower;
+}
+
+// The profile-integer reading of a value: blanks, a sign, digits up to a non-digit, clamped to int.
+// False when no digit follows.
+bool LeadingNumber(const std::string& value, int& number) {
+    size_t i = 0;
+    while (i < value.size() && IsBlank(value[i])) ++i;
+    bool negative = false;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
+    const size_t digits = i;
+    long long n = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+        n = n * 10 + (value[i] - '0');
+        if (n > static_cast<long long>(INT_MAX) + 1)
+            n = static_cast<long long>(INT_MAX) + 1;  // clamp, no wrap
+    }
+    if (negative) n = -n;
+    if (n > INT_MAX) n = INT_MAX;
+    number = static_cast<int>(n);
+    return i > digits;
 }
 
 std::string Unquote(const std::string& v) {
@@ -193,55 +218,85 @@ bool ReplaceFile(const std::string& path, const std::string& content) {
 
 }  // namespace
 
+ProfileFile ProfileFile::Load(const std::string& path) {
+    std::string content;
+    ProfileFile file;
+    file.status_ = ReadRegularFile(path, content);
+    file.Parse(content);
+    return file;
+}
+
+ProfileFile ProfileFile::FromText(const std::string& content) {
+    ProfileFile file;
+    file.status_ = Status::Read;
+    file.Parse(content);
+    return file;
+}
+
+void ProfileFile::Parse(const std::string& content) {
+    const std::vector<Line> lines = SplitLines(content);
+    Section* current = nullptr;  // null before the first header and in a repeated section
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Parsed p = Classify(lines[i], i == 0);
+        if (p.kind == Kind::Section) {
+            // Only the first section of a name counts, as with the platform's reader.
+            auto [it, inserted] = sections_.try_emplace(LowerName(p.name));
+            current = inserted ? &it->second : nullptr;
+        } else if (p.kind == Kind::Entry && current) {
+            if (current->values.try_emplace(LowerName(p.name), p.value).second && !p.name.empty())
+                current->keys.push_back(p.name);
+        }
+    }
+}
+
+bool ProfileFile::Find(const std::string& section, const std::string& key, std::string& value) const {
+    const auto s = sections_.find(LowerName(Trim(section)));
+    if (s == sections_.end()) return false;
+    const auto k = s->second.values.find(LowerName(Trim(key)));
+    if (k == s->second.values.end()) return false;
+    value = Unquote(k->second);
+    return true;
+}
+
+std::string ProfileFile::ReadString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue) const {
+    std::string value;
+    if (!Find(section, key, value)) value = defaultValue;
+    return CutToLength(value, kProfileValueMax);
+}
+
+int ProfileFile::ReadInt(const std::string& section, const std::string& key, int defaultValue) const {
+    std::string value;
+    if (!Find(section, key, value) || value.empty()) return defaultValue;
+    int number = 0;
+    LeadingNumber(value, number);
+    return number;
+}
+
+std::optional<int> ProfileFile::ReadNumber(const std::string& section, const std::string& key) const {
+    std::string value;
+    int number = 0;
+    if (!Find(section, key, value) || !LeadingNumber(value, number)) return std::nullopt;
+    return number;
+}
+
+std::vector<std::string> ProfileFile::Keys(const std::string& section) const {
+    const auto s = sections_.find(LowerName(Trim(section)));
+    return s == sections_.end() ? std::vector<std::string>{} : s->second.keys;
+}
+
 std::string ReadProfileString(const std::string& path, const std::string& section, const std::string& key,
                               const std::string& defaultValue) {
-    std::string value;
-    if (!FindValue(LoadLines(path), Trim(section), Trim(key), value))
-        value = defaultValue;
-    else
-        value = Unquote(value);
-    return CutToLength(value, kProfileValueMax);
+    return ProfileFile::Load(path).ReadString(section, key, defaultValue);
 }
 
 int ReadProfileInt(const std::string& path, const std::string& section, const std::string& key,
                    int defaultValue) {
-    std::string value;
-    if (!FindValue(LoadLines(path), Trim(section), Trim(key), value)) return defaultValue;
-    value = Unquote(value);
-    if (value.empty()) return defaultValue;
-    size_t i = 0;
-    while (i < value.size() && IsBlank(value[i])) ++i;
-    bool negative = false;
-    if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
-    long long n = 0;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
-        n = n * 10 + (value[i] - '0');
-        if (n > static_cast<long long>(INT_MAX) + 1)
-            n = static_cast<long long>(INT_MAX) + 1;  // clamp, no wrap
-    }
-    if (negative) n = -n;
-    if (n > INT_MAX) n = INT_MAX;
-    return static_cast<int>(n);
+    return ProfileFile::Load(path).ReadInt(section, key, defaultValue);
 }
 
 std::vector<std::string> ReadProfileKeys(const std::string& path, const std::string& section) {
-    const std::vector<Line> lines = LoadLines(path);
-    const std::string wanted = Trim(section);
-    std::vector<std::string> keys;
-    bool inSection = false, seenSection = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Parsed p = Classify(lines[i], i == 0);
-        if (p.kind == Kind::Section) {
-            if (seenSection) break;
-            inSection = SameName(p.name, wanted);
-            seenSection = inSection;
-        } else if (p.kind == Kind::Entry && inSection && !p.name.empty()) {
-            bool known = false;
-            for (const std::string& k : keys) known = known || SameName(k, p.name);
-            if (!known) keys.push_back(p.name);
-        }
-    }
-    return keys;
+    return ProfileFile::Load(path).Keys(section);
 }
 
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
@@ -253,8 +308,9 @@ bool WriteProfileString(const std::string& path, const std::string& section, con
 
     std::lock_guard<std::mutex> lock(g_writeLock);
     std::string content;
-    const bool existed = ReadWholeFile(path, content);
-    if (!existed && ::access(path.c_str(), F_OK) == 0) return false;  // present but unreadable: keep it
+    // Anything but a readable regular file, or nothing at all, is kept as it is.
+    const ProfileFile::Status status = ReadRegularFile(path, content);
+    if (status != ProfileFile::Status::Read && status != ProfileFile::Status::Missing) return false;
     std::vector<Line> lines = SplitLines(content);
     const std::string eol = DominantEol(lines);
 

@@ -98,6 +98,8 @@ std::string PrepareSettingsFile(const DeviceContext& context) {
     const std::string path = directory + kSettingsFileName;
     if (IsFile(path)) return path;
     MakeDirectories(directory);
-    if (!context.settingsTemplate.empty()) CopyFile(context.settingsTemplate, path);
+    // Only into an empty place: writing into a FIFO found there would wait for a reader for ever.
+    const bool vacant = ::access(path.c_str(), F_OK) != 0 && errno == ENOENT;
+    if (vacant && !context.settingsTemplate.empty()) CopyFile(context.settingsTemplate, path);
     return path;
 }

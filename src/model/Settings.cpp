@@ -2,10 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <optional>
 #include <vector>
 
-#include "model/ProfileFile.h"
 #include "model/ProgramPaths.h"
 
 namespace {
@@ -58,19 +59,33 @@ int ComDeviceKeyPort(const std::string& key) {
     return (port >= 1 && port <= kHighestPort) ? port : 0;
 }
 
-void LoadSettings(const std::string& path, DeviceContext& context) {
-    context.skinFolder = ReadProfileString(path, kSectionSkinInfo, kKeySkinPath, kDefaultSkinFolder);
-    context.mainBkColor = ParseColorText(ReadProfileString(path, kSectionMainInfo, kKeyMainBkColor, ""));
-    context.dialogBkColor = ParseColorText(ReadProfileString(path, kSectionMainInfo, kKeyDialogBkColor, ""));
-    context.portNumber = ReadProfileInt(path, kSectionComParameter, kKeyComPort, 0);
-    context.autoSearch = ReadProfileInt(path, kSectionSystem, kKeySystemAutoSearch, 0);
-    context.onlineInterval = ReadProfileInt(path, kSectionRealInterval, kKeyRealTime, kDefaultOnlineInterval);
-    context.temperatureType = ReadProfileInt(path, kSectionConfig, kKeyTemperatureType, kCelsius);
-    context.downloadWait =
-        ReadProfileInt(path, kSectionSystem, kKeySystemDownloadTimeout, kDefaultDownloadWait);
-    // Anything but 0 reads as the event-driven default, so a mistyped value keeps downloads fast.
-    context.linkPacing =
-        ReadProfileInt(path, kSectionSystem, kKeySystemLinkPacing, kDefaultLinkPacing) == 0 ? 0 : 1;
+int ReadNumericSetting(const ProfileFile& file, const NumericSetting& setting) {
+    const std::optional<int> number = file.ReadNumber(setting.section, setting.key);
+    if (!number) return setting.defaultValue;
+    const int value = *number;
+    switch (setting.kind) {
+        case NumericSetting::Kind::Quantity:
+            return std::clamp(value, setting.lowest, setting.highest);
+        case NumericSetting::Kind::Choice:
+            return value >= setting.lowest && value <= setting.highest ? value : setting.defaultValue;
+        case NumericSetting::Kind::Pair:
+            return value == setting.lowest || value == setting.highest ? value : setting.defaultValue;
+    }
+    return setting.defaultValue;
+}
+
+ProfileFile::Status LoadSettings(const std::string& path, DeviceContext& context) {
+    // One read for every key: a file with many keys must not be read once per key.
+    const ProfileFile file = ProfileFile::Load(path);
+    context.skinFolder = file.ReadString(kSectionSkinInfo, kKeySkinPath, kDefaultSkinFolder);
+    context.mainBkColor = ParseColorText(file.ReadString(kSectionMainInfo, kKeyMainBkColor, ""));
+    context.dialogBkColor = ParseColorText(file.ReadString(kSectionMainInfo, kKeyDialogBkColor, ""));
+    context.portNumber = ReadNumericSetting(file, kComPortSetting);
+    context.autoSearch = ReadNumericSetting(file, kAutoSearchSetting);
+    context.onlineInterval = ReadNumericSetting(file, kOnlineIntervalSetting);
+    context.temperatureType = ReadNumericSetting(file, kTemperatureTypeSetting);
+    context.downloadWait = ReadNumericSetting(file, kDownloadWaitSetting);
+    context.linkPacing = ReadNumericSetting(file, kLinkPacingSetting);
 
     context.baudRate = 115200;
     context.parity = 'n';
@@ -79,12 +94,13 @@ void LoadSettings(const std::string& path, DeviceContext& context) {
     context.retryCount = 3;
 
     context.comDevices.clear();
-    for (const std::string& key : ReadProfileKeys(path, kSectionComDevices)) {
+    for (const std::string& key : file.Keys(kSectionComDevices)) {
         const int port = ComDeviceKeyPort(key);
         if (port == 0) continue;
-        const std::string device = ReadProfileString(path, kSectionComDevices, key, "");
+        const std::string device = file.ReadString(kSectionComDevices, key, "");
         if (!device.empty()) context.comDevices[port] = device;
     }
+    return file.LoadStatus();
 }
 
 bool SaveSetting(int which) {

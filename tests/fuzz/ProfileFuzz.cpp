@@ -56,7 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ReadProfileInt(path, section, key, 7);
     const std::string old = ReadProfileString(path, section, key, "");
     FUZZ_CHECK(old.size() <= kProfileValueMax);
-    for (const std::string& k : ReadProfileKeys(path, section)) (void)ReadProfileString(path, section, k, "");
+    // The file parsed once answers every key as a fresh read of the file does.
+    const ProfileFile parsed = ProfileFile::Load(path);
+    FUZZ_CHECK(parsed.ReadString(section, key, "") == old);
+    for (const std::string& k : ReadProfileKeys(path, section))
+        FUZZ_CHECK(parsed.ReadString(section, k, "") == ReadProfileString(path, section, k, ""));
 
     FUZZ_CHECK(WriteProfileString(path, section, key, value));
     FUZZ_CHECK(ReadProfileString(path, section, key, "") == value);

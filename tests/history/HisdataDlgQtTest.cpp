@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "device/Commands.h"
 #include "history/CHisdataDlg.h"
@@ -468,6 +469,21 @@ void HisdataDlgQtTest::RecordFileLoadShowsFileSourceAndAllRecords() {
     QCOMPARE(dlg.LoadRecordFile(damaged.fileName()), 0);
     QCOMPARE(messages_.size(), 1);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QCOMPARE(dlg.DataSet().recordCount, 20);
+
+    // A record without a date is refused too, and the message names it.
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QByteArray bytes = original.readAll();
+    const qint64 never = std::numeric_limits<qint64>::max();
+    std::memcpy(bytes.data() + 204 + 4 + 8 * 4, &never, sizeof never);  // the fifth record's time stamp
+    QFile badTime(dir.filePath("badtime.jc"));
+    QVERIFY(badTime.open(QIODevice::WriteOnly));
+    badTime.write(bytes);
+    badTime.close();
+    QCOMPARE(dlg.LoadRecordFile(badTime.fileName()), 0);
+    QCOMPARE(messages_.size(), 2);
+    QCOMPARE(messages_.last(), QString("数据记录文件已损坏：第5条记录的时间无效"));
     QCOMPARE(dlg.DataSet().recordCount, 20);
 }
 

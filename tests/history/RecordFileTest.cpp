@@ -11,14 +11,19 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "history/HistoryDataSet.h"
 #include "history/RecordFile.h"
+#include "model/DateTimeField.h"
 #include "model/DeviceContext.h"
 #include "model/DeviceParameters.h"
 #include "model/Edition.h"
+#include "support/ChildRun.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 
@@ -245,8 +250,26 @@ TEST_F(RecordFileTest, RefusedFilesLeaveTheCurrentSetAndParametersUntouched) {
          RecordFileStatus::Damaged},
         {"negative break-point count", [](Bytes& f) { Put<int32_t>(f, f.size() - 8, -1); },
          RecordFileStatus::Damaged},
-        {"more channels than slots", [&](Bytes& f) { f[enabledCount] = 7; },
+        // The length does not fit seven channels: damaged, not a file with too many channels.
+        {"more channels than slots", [&](Bytes& f) { f[enabledCount] = 7; }, RecordFileStatus::Damaged},
+        // Laid out consistently for seven channels, which this edition has no slots for.
+        {"consistent layout for more channels than slots",
+         [&](Bytes& f) {
+             f.resize(RecordFile::FileLength(204, 3, 7, 0));
+             f[enabledCount] = 7;
+             Put<int32_t>(f, f.size() - 4, 0);
+         },
          RecordFileStatus::TooManyChannels},
+        {"break points beyond the record count",
+         [&](Bytes& f) {
+             // As many break points as records, the length grown to match: refused by the count.
+             Put<int32_t>(f, f.size() - 8, 3);
+             f.resize(f.size() + 8);
+             Put<int32_t>(f, f.size() - 12, 1);
+             Put<int32_t>(f, f.size() - 8, 2);
+             Put<int32_t>(f, f.size() - 4, 3);
+         },
+         RecordFileStatus::Damaged},
         {"channel number beyond the slots", [&](Bytes& f) { f[enabledList + 1] = 6; },
          RecordFileStatus::Damaged},
         {"break point at the first record", [](Bytes& f) { Put<int32_t>(f, f.size() - 4, 0); },
@@ -322,6 +345,141 @@ TEST_F(RecordFileTest, RefusedFilesLeaveTheCurrentSetAndParametersUntouched) {
     EXPECT_EQ(RecordFile::Load(dir + "/good.jc", current, history), RecordFileStatus::OtherEdition);
     EXPECT_STREQ(Tx(RecordFile::Message(RecordFileStatus::OtherEdition)),
                  "This data file was saved by the Chinese edition; open it with the Chinese edition");
+    UseEdition(Edition::Chinese);
+}
+
+// Random bytes are a damaged file, not one with too many channels nor one of the other edition.
+TEST_F(RecordFileTest, RandomBytesAreCalledDamaged) {
+    std::mt19937 random(20240611);
+    for (Edition edition : {Edition::Chinese, Edition::English}) {
+        UseEdition(edition);
+        for (int i = 0; i < 300; ++i) {
+            Bytes noise(random() % 4096);
+            for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+            HistoryDataSet set;
+            DeviceParameters history(ChannelCapacity());
+            const RecordFileStatus status = RecordFile::LoadBytes(noise.data(), noise.size(), set, history);
+            ASSERT_EQ(status, RecordFileStatus::Damaged)
+                << "edition " << static_cast<int>(edition) << ", " << noise.size() << " bytes";
+        }
+    }
+    EXPECT_STREQ(TxIn(Edition::Chinese, RecordFile::Message(RecordFileStatus::Damaged)),
+                 "数据记录文件已损坏，或不是本版本保存的文件");
+    EXPECT_STREQ(TxIn(Edition::English, RecordFile::Message(RecordFileStatus::Damaged)),
+                 "The data file is damaged or was not saved by this edition");
+}
+
+// A file whose length matches 2^31 - 1 break points (sparse, 8.6 GB) but which holds two records is
+// refused by its count before anything is allocated: in a child allowed 1 GiB more address space, on
+// a machine taken to have memory for it, the load ends cleanly as Damaged.
+TEST_F(RecordFileTest, BreakPointCountBeyondTheRecordsIsRefusedBeforeAllocating) {
+    const DeviceParameters p = Block(6, 0x01);
+    const int32_t n = 2, k = 0x7FFFFFFF;
+    const int64_t length = RecordFile::FileLength(204, n, 1, k);
+    const std::string path = dir + "/breaks.jc";
+    const int fd = open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    if (ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        close(fd);
+        GTEST_SKIP() << "no sparse file of " << length << " bytes here";
+    }
+    const int64_t times[] = {t0, t0 + 60};
+    ASSERT_EQ(pwrite(fd, p.Data(), p.Size(), 0), static_cast<ssize_t>(p.Size()));
+    ASSERT_EQ(pwrite(fd, &n, 4, 204), 4);
+    ASSERT_EQ(pwrite(fd, times, sizeof times, 208), static_cast<ssize_t>(sizeof times));
+    ASSERT_EQ(pwrite(fd, &k, 4, RecordFile::FileLength(204, n, 1, 0) - 4), 4);
+    close(fd);
+
+    const ChildOutcome outcome = RunInChild(
+        [&] {
+            HistoryDataSet set;
+            DeviceParameters history(6);
+            return static_cast<int>(RecordFile::Load(path, set, history, int64_t{1} << 40));
+        },
+        60, int64_t{1} << 30);
+    EXPECT_TRUE(outcome.Returned(static_cast<int>(RecordFileStatus::Damaged))) << outcome.Describe();
+}
+
+// A record whose time stamp gives no date the program can show, or whose value is no number, makes
+// the whole file damaged; the message names the record (and the channel, as the lists number it).
+TEST_F(RecordFileTest, RecordsWithoutADateOrANumberMakeTheFileDamaged) {
+    TimeZoneScope zone("Asia/Shanghai");
+    const DeviceParameters p = Block(6, 0x05);  // channels 1 and 3
+    HistoryDataSet source;
+    FillSet(source, p, {t0, t0 + 60, t0 + 180}, {2});
+    ASSERT_EQ(RecordFile::Save(dir + "/good.jc", source, p), RecordFileStatus::Ok);
+    const Bytes good = ReadAll(dir + "/good.jc");
+    const size_t stamps = 208, sections = 208 + 24, section = 44 + 24;
+    auto stamp = [&](size_t i) { return stamps + 8 * i; };
+    auto value = [&](size_t channel, size_t i) { return sections + section * channel + 44 + 8 * i; };
+    const int64_t lastSecond = LocalToEpoch(9999, 12, 31, 23, 59, 59);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        RecordFileStatus status;
+        int record, channel;
+    } cases[] = {
+        {"time stamp INT64_MAX", [&](Bytes& f) { Put<int64_t>(f, stamp(1), INT64_MAX); },
+         RecordFileStatus::Damaged, 1, -1},
+        {"time stamp INT64_MIN", [&](Bytes& f) { Put<int64_t>(f, stamp(2), INT64_MIN); },
+         RecordFileStatus::Damaged, 2, -1},
+        {"year 10000", [&](Bytes& f) { Put<int64_t>(f, stamp(0), lastSecond + 1); },
+         RecordFileStatus::Damaged, 0, -1},
+        {"year 0", [&](Bytes& f) { Put<int64_t>(f, stamp(0), int64_t{-62135596800} - 366 * 86400); },
+         RecordFileStatus::Damaged, 0, -1},
+        {"last second of year 9999", [&](Bytes& f) { Put<int64_t>(f, stamp(2), lastSecond); },
+         RecordFileStatus::Ok, -1, -1},
+        {"NaN value", [&](Bytes& f) { Put<double>(f, value(1, 2), nan); }, RecordFileStatus::Damaged, 2, 2},
+        {"infinite value", [&](Bytes& f) { Put<double>(f, value(0, 0), inf); }, RecordFileStatus::Damaged, 0,
+         0},
+        {"negative infinite value", [&](Bytes& f) { Put<double>(f, value(1, 1), -inf); },
+         RecordFileStatus::Damaged, 1, 2},
+        {"NaN maximum", [&](Bytes& f) { Put<double>(f, sections, nan); }, RecordFileStatus::Damaged, -1, -1},
+        {"infinite display top", [&](Bytes& f) { Put<double>(f, sections + section + 24, inf); },
+         RecordFileStatus::Damaged, -1, -1},
+        {"valid count beyond the records", [&](Bytes& f) { Put<int32_t>(f, sections + 40, 4); },
+         RecordFileStatus::Damaged, -1, -1},
+        {"negative valid count", [&](Bytes& f) { Put<int32_t>(f, sections + section + 40, -1); },
+         RecordFileStatus::Damaged, -1, -1},
+    };
+    const DeviceParameters currentBlock = Block(6, 0x01);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes damaged = good;
+        c.damage(damaged);
+        WriteAll(dir + "/record.jc", damaged);
+        HistoryDataSet current, reference;
+        FillSet(current, currentBlock, {t0 + 5}, {});
+        FillSet(reference, currentBlock, {t0 + 5}, {});
+        DeviceParameters history = currentBlock;
+        RecordFile::LoadFailure failure{7, 7};
+        EXPECT_EQ(RecordFile::Load(dir + "/record.jc", current, history, 0, &failure), c.status);
+        EXPECT_EQ(failure.record, c.record);
+        EXPECT_EQ(failure.channel, c.channel);
+        if (c.status != RecordFileStatus::Ok) {
+            ExpectSameSet(current, reference);
+            EXPECT_TRUE(history == currentBlock);
+        }
+    }
+
+    // The messages count records and channels from 1, as the lists do.
+    const RecordFile::LoadFailure badTime{1, -1}, badValue{2, 2}, elsewhere{};
+    EXPECT_EQ(RecordFile::LoadMessage(RecordFileStatus::Damaged, badTime),
+              "数据记录文件已损坏：第2条记录的时间无效");
+    EXPECT_EQ(RecordFile::LoadMessage(RecordFileStatus::Damaged, badValue),
+              "数据记录文件已损坏：第3条记录中通道3的数值无效");
+    EXPECT_EQ(RecordFile::LoadMessage(RecordFileStatus::Damaged, elsewhere),
+              "数据记录文件已损坏，或不是本版本保存的文件");
+    EXPECT_EQ(RecordFile::LoadMessage(RecordFileStatus::OtherEdition, elsewhere),
+              "该数据记录文件由英文版保存，请用英文版打开");
+    UseEdition(Edition::English);
+    EXPECT_EQ(RecordFile::LoadMessage(RecordFileStatus::Damaged, badTime),
+              "The data file is damaged: record 2 has an invalid time");
+    EXPECT_EQ(RecordFile::LoadMessage(RecordFileStatus::Damaged, badValue),
+              "The data file is damaged: record 3 holds an invalid value for channel 3");
     UseEdition(Edition::Chinese);
 }
 

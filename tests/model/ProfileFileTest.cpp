@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "model/ProfileFile.h"
+#include "support/ChildRun.h"
 #include "support/FileText.h"
 
 namespace {
@@ -134,6 +137,79 @@ TEST_F(ProfileFileTest, ListsTheKeysOfOneSectionInFileOrder) {
     EXPECT_EQ(ReadProfileKeys(path_, "com_devices"), (std::vector<std::string>{"COM7", "com12"}));
     EXPECT_TRUE(ReadProfileKeys(path_, "Missing").empty());
     EXPECT_TRUE(ReadProfileKeys(dir_ + "/absent.ini", "Com_Devices").empty());
+}
+
+// The parsed file answers as the platform's reader does: entries before the first header belong to no
+// section, a repeated section is ignored, the first of a repeated key wins, a byte-order mark is not
+// part of the first name.
+TEST(ProfileFileParse, FirstSectionAndKeyWin) {
+    const ProfileFile file = ProfileFile::FromText("\xEF\xBB\xBF[A]\nx=1\nX=2\n[B]\ny=3\n[a]\nx=4\nz=5\n");
+    EXPECT_EQ(file.ReadString("A", "x", "-"), "1");
+    EXPECT_EQ(file.ReadString("a", "z", "-"), "-");
+    EXPECT_EQ(file.Keys("A"), std::vector<std::string>{"x"});
+    EXPECT_EQ(file.ReadString("B", "y", "-"), "3");
+    const ProfileFile orphan = ProfileFile::FromText("x=1\n[A]\ny=2\n");
+    EXPECT_EQ(orphan.ReadString("", "x", "-"), "-");
+    EXPECT_EQ(orphan.ReadString("A", "x", "-"), "-");
+}
+
+// ReadNumber tells a number from text, so a caller can keep its default for text; ReadInt keeps the
+// profile-integer answer (0) for the same text.
+TEST(ProfileFileParse, ReadNumberHasNothingForTextOrMissingValues) {
+    const struct {
+        const char* value;
+        std::optional<int> number;
+        int integer;
+    } cases[] = {
+        {"42", 42, 42},    {" -7", -7, -7},
+        {"12abc", 12, 12}, {"\"15\"", 15, 15},
+        {"abc", {}, 0},    {"-", {}, 0},
+        {"+", {}, 0},      {"", {}, 99},
+        {"0x10", 0, 0},    {"99999999999", INT_MAX, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        const ProfileFile file = ProfileFile::FromText(std::string("[S]\nK=") + c.value + "\n");
+        EXPECT_EQ(file.ReadNumber("S", "K"), c.number) << "'" << c.value << "'";
+        EXPECT_EQ(file.ReadInt("S", "K", 99), c.integer) << "'" << c.value << "'";
+    }
+    EXPECT_EQ(ProfileFile::FromText("[S]\n").ReadNumber("S", "K"), std::nullopt);
+}
+
+// Only a regular file up to the cap is read, and a write never touches anything else at the path.
+TEST_F(ProfileFileTest, OnlyRegularFilesUpToTheCapAreReadOrRewritten) {
+    EXPECT_EQ(ProfileFile::Load(path_).LoadStatus(), ProfileFile::Status::Missing);
+    EXPECT_EQ(ProfileFile::Load(dir_ + "/no/such.ini").LoadStatus(), ProfileFile::Status::Missing);
+    EXPECT_EQ(ProfileFile::Load(dir_).LoadStatus(), ProfileFile::Status::NotRegular);
+
+    const std::string big = dir_ + "/big.ini";
+    const std::string entry = "[S]\nK=1\n";
+    WriteFileText(big, entry + std::string(kProfileFileMax - entry.size() + 1, ';'));
+    EXPECT_EQ(ProfileFile::Load(big).LoadStatus(), ProfileFile::Status::TooLarge);
+    EXPECT_EQ(ReadProfileInt(big, "S", "K", 7), 7);
+    EXPECT_FALSE(WriteProfileInt(big, "S", "K", 2));
+    EXPECT_EQ(std::filesystem::file_size(big), static_cast<uintmax_t>(kProfileFileMax + 1));
+
+    const std::string fifo = dir_ + "/fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir_ + "/zero.ini";
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    for (const std::string& path : {fifo, zero}) {
+        SCOPED_TRACE(path);
+        const ChildOutcome outcome = RunInChild(
+            [&] {
+                const bool refused =
+                    ProfileFile::Load(path).LoadStatus() == ProfileFile::Status::NotRegular &&
+                    !WriteProfileInt(path, "S", "K", 1);
+                return refused ? 0 : 1;
+            },
+            10, int64_t{256} << 20);
+        EXPECT_TRUE(outcome.Returned(0)) << outcome.Describe();
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(zero.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 }  // namespace
