@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -49,7 +50,10 @@ protected:
 
     // A record file of 200 records 10 s apart from 2015-03-01 12:00:00 on device channels 1 and 3;
     // channel 3 has no valid sample from record 100 on.
-    std::string WriteRecordFile() {
+    // queryTo > 0: saved after a query of the first queryTo records, so the file's stored figures
+    // describe that range only.
+    // badValueAt >= 0: that record of channel 1 holds a value that is not a number.
+    std::string WriteRecordFile(int queryTo = 0, int badValueAt = -1) {
         DeviceParameters history;
         history.SetByte(DeviceParameters::kChannelMask, 0x05);
         ChannelConfig temperature{1, 1, 1, 300, -100, 800, -400};
@@ -73,6 +77,8 @@ protected:
         set.recordCount = 200;
         set.SetRangeAll();
         set.RecomputeRangeStatistics();
+        if (badValueAt >= 0) set.channels[0].values[static_cast<size_t>(badValueAt)] = std::nan("");
+        if (queryTo > 0) set.ApplyQuery(t0, t0 + 10 * (queryTo - 1));
         const std::string path = dir_ + "/history.jc";
         EXPECT_EQ(RecordFile::Save(path, set, history), RecordFileStatus::Ok);
         return path;
@@ -85,6 +91,7 @@ protected:
         HistoryDataSet set;
         DeviceParameters history;
         EXPECT_EQ(RecordFile::Load(file, set, history), RecordFileStatus::Ok);
+        set.FitToAllRecords();  // as the window does on opening a file
         NoValidStatistics noValid = NoValidStatistics::ShowZero;
         if (from) {
             int y, mo, d, h, mi, s;
@@ -144,6 +151,34 @@ TEST_F(HistoryCliTest, ExportWritesWhatTheWindowSaves) {
     const auto late = CrLfLines(DecodeCp936(ReadFileText(dir_ + "/late.csv")));
     EXPECT_EQ(late[3],
               "通道3,类型：,湿度,单位：,%RH,最大值：,,最小值：,,平均值：,,报警上限：,90.0,报警下限：,10.0");
+}
+
+TEST_F(HistoryCliTest, FileSavedAfterAQueryIsDescribedByAllItsRecords) {
+    // Channel 1 rises by 0.35 per record: the first 20 records end at -13.35, the whole file's last
+    // valid one (record 198) is 49.3.
+    const std::string file = WriteRecordFile(20);
+    const std::string out = dir_ + "/all.txt";
+    const CliRun run = RunCli(dir_, {"export", file, "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto lines = CrLfLines(DecodeCp936(ReadFileText(out)));
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_NE(lines[2].find("最大值：49.3，最小值：-20.0，"), std::string::npos) << lines[2];
+}
+
+TEST_F(HistoryCliTest, DamagedRecordIsNamedInsteadOfExported) {
+    const std::string file = WriteRecordFile(0, 41);
+    const std::vector<std::vector<std::string>> commands = {
+        {"export", file, "--out", dir_ + "/out.txt"},
+        {"report", file, "--out", dir_ + "/out.pdf"},
+        {"print", file, "--data", "--out", dir_ + "/out.pdf"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        const CliRun run = RunCli(dir_, args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("第42条记录中通道1的数值无效"), std::string::npos) << run.err;
+        EXPECT_NE(access(args.back().c_str(), F_OK), 0);
+    }
 }
 
 TEST_F(HistoryCliTest, ExportRefusesBadInputWithTheEditionsMessage) {

@@ -151,12 +151,20 @@ TEST_F(ReportCliTest, ReportPlacesHeadingChartsAndLabelsInPoints) {
     // The third chart heads the second page, which has no heading.
     ExpectBaseline(Find(words, "通道3,类型:", 2), 10, 812);
     EXPECT_EQ(Find(words, "打印时间", 2), nullptr);
-    // Axis labels five points a character left of the frame; alarm values right of it.
-    ExpectBaseline(Find(words, "125.0℃", 1), 50 - 5 * 6 - 5, 730 - 5);
-    ExpectBaseline(Find(words, "-40.0℃", 1), 50 - 5 * 6 - 5, 480 - 2);
-    const double y35 = static_cast<int>(480 + 250 * (35.0 + 40) / 165);
-    ExpectBaseline(Find(words, "35.0℃", 1), 547, y35 - 2);
-    EXPECT_NE(Find(words, "90.0%RH", 1), nullptr);
+    // Axis labels five points a character left of the frame. The file's scale comes from its records
+    // (maximum 14.0 + 5, minimum 5.0 - 0.5), whatever the file stored: the alarms of 35.0 and -10.0
+    // lie outside it.
+    ExpectBaseline(Find(words, "19.0℃", 1), 50 - 5 * 5 - 5, 730 - 5);
+    ExpectBaseline(Find(words, "4.5℃", 1), 50 - 5 * 4 - 5, 480 - 2);
+    EXPECT_EQ(Find(words, "35.0℃", 1), nullptr);
+    // Alarm values right of the frame: the pressure's 105.0 within its scale of 90..110 (its records
+    // run beyond the measuring range), on the second page's chart at 550..800.
+    // (An axis label of 105.0 stands left of the frame too.)
+    const Word* alarm = nullptr;
+    for (const Word& w : words)
+        if (w.page == 2 && w.xMin > 500 && w.text.rfind("105.0", 0) == 0) alarm = &w;
+    const double y105 = static_cast<int>(550 + 250 * (105.0 - 90) / 20);
+    ExpectBaseline(alarm, 547, y105 - 2);
     // Time labels below the first frame: the start at the left edge.
     const Word* start = nullptr;
     for (const Word& w : words)

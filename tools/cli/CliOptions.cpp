@@ -138,7 +138,15 @@ bool ApplySettingsOption(const CliOptions& options) {
         }
         path = *chosen;
     }
-    LoadSettings(path, context);
+    // Defaults are a sane fallback, but a settings file that was there and not read must not pass unseen.
+    const char* skipped = nullptr;
+    switch (LoadSettings(path, context)) {
+        case ProfileFile::Status::NotRegular: skipped = "not a regular file"; break;
+        case ProfileFile::Status::TooLarge: skipped = "too large for a settings file"; break;
+        case ProfileFile::Status::Unreadable: skipped = "cannot be read"; break;
+        default: break;
+    }
+    if (skipped) std::fprintf(stderr, "zorva-cli: %s: %s; the defaults are used\n", path.c_str(), skipped);
     return true;
 }
 

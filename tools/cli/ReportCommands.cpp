@@ -1,5 +1,6 @@
 #include "ReportCommands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,15 +91,18 @@ int LoadFile(const std::string& input, HistoryDataSet& set, TextId noData) {
         std::fprintf(stderr, "%s\n", Tx(TextId::RecordFileWrongExtension));
         return kExitFailure;
     }
-    const RecordFileStatus status = RecordFile::Load(input, set, GetDeviceContext().historyParameters);
+    RecordFile::LoadFailure failure;
+    const RecordFileStatus status = RecordFile::Load(input, set, GetDeviceContext().historyParameters, 0, &failure);
     if (status != RecordFileStatus::Ok) {
-        std::fprintf(stderr, "%s\n", Tx(RecordFile::Message(status)));
+        std::fprintf(stderr, "%s\n", RecordFile::LoadMessage(status, failure).c_str());
         return kExitFailure;
     }
     if (set.channelCount < 1 || set.recordCount < 1) {
         std::fprintf(stderr, "%s\n", Tx(noData));
         return kExitFailure;
     }
+    // The figures stored in the file may describe the range of an earlier query: describe the records.
+    set.FitToAllRecords();
     return 0;
 }
 
@@ -128,29 +132,47 @@ bool ParseChannelList(const std::string& text, std::vector<int>& numbers) {
     return !numbers.empty();
 }
 
+// The PDF writers save through a temporary file of their own that they rename onto the name they were
+// given, so the file is read and probed by its name, not through the descriptor first opened there.
+class NamedFile {
+public:
+    explicit NamedFile(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {}
+    ~NamedFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+    NamedFile(const NamedFile&) = delete;
+    NamedFile& operator=(const NamedFile&) = delete;
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 // The reason a further write to the file meets, or 0: what cut a PDF writer short (a full disk, a
-// file-size limit), which the writers do not pass on.
-int WriteProbeError(AtomicFile& file) {
+// file-size limit), which the writers do not always pass on.
+int WriteProbeError(const AtomicFile& file) {
+    const NamedFile named(file.TemporaryPath());
     struct stat st {};
-    if (fstat(file.Fd(), &st) != 0) return errno;
+    if (named.Fd() < 0 || fstat(named.Fd(), &st) != 0) return errno;
     const char probe = '\n';
-    return pwrite(file.Fd(), &probe, 1, st.st_size) == 1 ? 0 : errno;
+    return pwrite(named.Fd(), &probe, 1, st.st_size) == 1 ? 0 : errno;
 }
 
 // A failed PDF writer's message with the system's reason where there is one.
-std::string PdfFailure(const std::string& message, AtomicFile& file) {
+std::string PdfFailure(const std::string& message, const AtomicFile& file) {
     const int reason = WriteProbeError(file);
     return reason == 0 ? message : message + " (" + std::strerror(reason) + ")";
 }
 
-// The printer reports no failed write at all: a file that does not end the way a PDF ends ("%%EOF")
-// was cut off. "" for a whole file, else the message.
-std::string CompletePdf(AtomicFile& file) {
+// A file that does not end the way a PDF ends ("%%EOF") was cut off. "" for a whole file, else the
+// message.
+std::string CompletePdf(const AtomicFile& file) {
+    const NamedFile named(file.TemporaryPath());
     struct stat st {};
     char tail[8] = {};
-    const off_t size = fstat(file.Fd(), &st) == 0 ? st.st_size : 0;
+    const off_t size = named.Fd() >= 0 && fstat(named.Fd(), &st) == 0 ? st.st_size : 0;
     const off_t at = std::max<off_t>(0, size - static_cast<off_t>(sizeof tail));
-    const ssize_t n = size > 0 ? pread(file.Fd(), tail, sizeof tail, at) : 0;
+    const ssize_t n = size > 0 ? pread(named.Fd(), tail, sizeof tail, at) : 0;
     if (n > 0 && std::string(tail, static_cast<size_t>(n)).find("%%EOF") != std::string::npos) return "";
     return PdfFailure("the PDF file was cut off", file);
 }
@@ -307,8 +329,10 @@ int RunPrintCommand(int argc, char** argv) {
                 }
                 return true;
             };
-            outcome = PrintJob::Run(source, range, choice, kScreenDpi, kScreenDpi, toFile);
+            std::string failure;
+            outcome = PrintJob::Run(source, range, choice, kScreenDpi, kScreenDpi, toFile, &failure);
             if (outcome == PrintJob::Outcome::Printed) return CompletePdf(file);
+            if (outcome == PrintJob::Outcome::FileFailed && !failure.empty()) return failure;
             TextId message;
             if (PrintJob::Message(kind, outcome, &message)) return std::string(Tx(message));
             return std::string("cannot write the PDF file");
