@@ -111,13 +111,16 @@ CDevConfigDlg::CDevConfigDlg(const DeviceParameters& parameters, QWidget* parent
 }
 
 void CDevConfigDlg::ShowCurrentPage() {
-    // The page that goes away may hold the focus; Qt would hand it to the next button in the chain,
-    // Previous. Next keeps it, so that Enter goes on.
-    next_->setFocus();
     step1_->setVisible(page_ == 1);
     step2_->setVisible(page_ == 2);
     step3_->setVisible(page_ == 3);
     step4_->setVisible(page_ == 4);
+}
+
+void CDevConfigDlg::KeepFocusOnNext() {
+    // The page that goes away may hold the focus; Qt would hand it to the next button in the chain,
+    // Previous, which Enter would then press. Next takes it, so that Enter goes on.
+    next_->setFocus();
 }
 
 void CDevConfigDlg::OnPrevious() {
@@ -125,6 +128,7 @@ void CDevConfigDlg::OnPrevious() {
     --page_;
     next_->setText(CfgText(TextId::CfgNext));
     if (page_ == 1) previous_->setEnabled(false);
+    KeepFocusOnNext();
     ShowCurrentPage();
 }
 
@@ -136,6 +140,7 @@ void CDevConfigDlg::OnNext() {
     previous_->setEnabled(true);
     ++page_;
     if (page_ == kLastPage) next_->setText(CfgText(TextId::CfgFinish));
+    KeepFocusOnNext();
     ShowCurrentPage();
 }
 
