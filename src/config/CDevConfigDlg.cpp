@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <ctime>
 
@@ -19,13 +20,40 @@
 namespace {
 constexpr int kLastPage = 4;
 constexpr int kProgressMs = 500;
+constexpr int kButtonWidth = 66;
 const QSize kPageSize(317, 219);
+
+// The width a push button needs to show the widest of texts in full in the dialog's font and style:
+// the text, the style's margin and frame, and the default button's indicator.
+int ButtonWidthFor(const QWidget* dialog, const QStringList& texts) {
+    const QStyle* style = dialog->style();
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = qMax(widest, dialog->fontMetrics().size(Qt::TextShowMnemonic, text).width());
+    return widest + style->pixelMetric(QStyle::PM_ButtonMargin) +
+           2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+           2 * style->pixelMetric(QStyle::PM_ButtonDefaultIndicator) + 8;
+}
+
+int TextWidthFor(const QWidget* dialog, const QStringList& texts) {
+    int widest = 0;
+    for (const QString& text : texts) widest = qMax(widest, dialog->fontMetrics().horizontalAdvance(text));
+    return widest;
+}
 }  // namespace
 
 CDevConfigDlg::CDevConfigDlg(const DeviceParameters& parameters, QWidget* parent)
     : CPopDlgFrame(CfgText(TextId::CfgWizardCaption), parent), working_(parameters) {
     UseDialogFont(this);
     resize(DluX(187), DluY(188));
+    // The buttons as wide as their longest texts need in this edition and font (at least 66 pixels),
+    // the status text beside them; the dialog widens when a large font needs more.
+    const int buttonWidth =
+        qMax(kButtonWidth, ButtonWidthFor(this, {CfgText(TextId::CfgPrevious), CfgText(TextId::CfgNext),
+                                                 CfgText(TextId::CfgFinish), CfgText(TextId::CfgCancel)}));
+    const int statusWidth = TextWidthFor(this, {CfgText(TextId::CfgStatusInitial)}) + 4;
+    const int rowWidth = 8 + statusWidth + 3 * buttonWidth + 12 + 7;
+    if (rowWidth > ContentRect().width()) resize(width() + rowWidth - ContentRect().width(), height());
     const QRect area = ContentRect();
     // The pages sit below the title strip, 5 pixels in from the left.
     const QPoint pageAt(area.left() + 5, qMax(area.top(), 26));
@@ -47,17 +75,20 @@ CDevConfigDlg::CDevConfigDlg(const DeviceParameters& parameters, QWidget* parent
     const int buttonsY = lineY + 10;
     status_ = new QLabel(CfgText(TextId::CfgStatusInitial), this);
     status_->setObjectName(QStringLiteral("1041"));
-    status_->setGeometry(area.left() + 8, buttonsY, 96, 26);
     previous_ = new QPushButton(CfgText(TextId::CfgPrevious), this);
     previous_->setObjectName(QStringLiteral("1038"));
     next_ = new QPushButton(CfgText(TextId::CfgNext), this);
     next_->setObjectName(QStringLiteral("1039"));
-    next_->setDefault(true);
     auto* cancel = new QPushButton(CfgText(TextId::CfgCancel), this);
     cancel->setObjectName(QStringLiteral("1008"));
-    cancel->setGeometry(right - 66, buttonsY, 66, 26);
-    next_->setGeometry(right - 66 * 2 - 8, buttonsY, 66, 26);
-    previous_->setGeometry(right - 66 * 3 - 12, buttonsY, 66, 26);
+    // Enter always means Next (Finish on page 4): no other button takes the default when focused.
+    previous_->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    next_->setDefault(true);
+    cancel->setGeometry(right - buttonWidth, buttonsY, buttonWidth, 26);
+    next_->setGeometry(right - buttonWidth * 2 - 8, buttonsY, buttonWidth, 26);
+    previous_->setGeometry(right - buttonWidth * 3 - 12, buttonsY, buttonWidth, 26);
+    status_->setGeometry(area.left() + 8, buttonsY, previous_->x() - area.left() - 8, 26);
     connect(previous_, &QPushButton::clicked, this, &CDevConfigDlg::OnPrevious);
     connect(next_, &QPushButton::clicked, this, &CDevConfigDlg::OnNext);
     connect(cancel, &QPushButton::clicked, this, &CDevConfigDlg::reject);
@@ -86,11 +117,18 @@ void CDevConfigDlg::ShowCurrentPage() {
     step4_->setVisible(page_ == 4);
 }
 
+void CDevConfigDlg::KeepFocusOnNext() {
+    // The page that goes away may hold the focus; Qt would hand it to the next button in the chain,
+    // Previous, which Enter would then press. Next takes it, so that Enter goes on.
+    next_->setFocus();
+}
+
 void CDevConfigDlg::OnPrevious() {
     if (page_ <= 1) return;
     --page_;
     next_->setText(CfgText(TextId::CfgNext));
     if (page_ == 1) previous_->setEnabled(false);
+    KeepFocusOnNext();
     ShowCurrentPage();
 }
 
@@ -102,6 +140,7 @@ void CDevConfigDlg::OnNext() {
     previous_->setEnabled(true);
     ++page_;
     if (page_ == kLastPage) next_->setText(CfgText(TextId::CfgFinish));
+    KeepFocusOnNext();
     ShowCurrentPage();
 }
 
@@ -115,6 +154,12 @@ void CDevConfigDlg::Finish() {
     if (!message.empty()) {
         ShowMessage(this, QString::fromStdString(message));
         return;
+    }
+    if (!plan_.doubts.empty()) {
+        QStringList lines;
+        for (const std::string& doubt : plan_.doubts) lines << QString::fromStdString(doubt);
+        lines << QString() << CfgText(TextId::CfgWriteAnyway);
+        if (!AskQuestion(this, lines.join(QLatin1Char('\n')))) return;
     }
     plan_.temperatureType = GetDeviceContext().temperatureType;
     result_ = kWriteOk;

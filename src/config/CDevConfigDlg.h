@@ -42,6 +42,7 @@ signals:
 
 private:
     void ShowCurrentPage();
+    void KeepFocusOnNext();
     void Finish();
     void OnProgressTick();
     void OnWriteDone(int result);

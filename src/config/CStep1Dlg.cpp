@@ -16,7 +16,8 @@ CStep1Dlg::CStep1Dlg(QWidget* parent) : QWidget(parent) {
         text->setGeometry(DluX(14), y, DluX(40), 24);
         auto* edit = new QLineEdit(group);
         edit->setObjectName(QString::fromLatin1(id));
-        edit->setMaxLength(kNameCharacters);
+        // No length limit here: a longer name the logger holds must show whole, and Finish refuses
+        // a typed one that does not fit its 30 bytes with a message instead of cutting it silently.
         edit->setGeometry(DluX(56), y, DluX(100), 24);
         return edit;
     };

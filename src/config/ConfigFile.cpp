@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "model/CodePage.h"
+#include "config/WizardFinish.h"
 
 namespace {
 
@@ -48,12 +48,6 @@ bool ParseNumber(const std::string& text, double& out) {
     return std::isfinite(out);
 }
 
-// The logger holds a limit as signed 16-bit tenths; a value beyond them would not be written as given.
-bool FitsTenths(double value) {
-    const double tenths = std::trunc(value * 10.0);
-    return tenths >= -32768.0 && tenths <= 32767.0;
-}
-
 bool DigitsOnly(const std::string& text, size_t length) {
     if (text.size() != length) return false;
     for (char c : text)
@@ -72,27 +66,22 @@ bool ParseClock(const std::string& text, int& hour, int& minute, int& second) {
     return hour <= 23 && minute <= 59 && second <= 59;
 }
 
-bool IsLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// "YYYY-MM-DD hh:mm:ss", a real calendar day in the years the logger's date byte can hold.
-bool ParseDateTime(const std::string& text, WizardTime& out) {
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ') return false;
+// "YYYY-MM-DD hh:mm:ss"; "" or the reason. The years are the logger's, as the pickers hold them.
+std::string ParseDateTime(const std::string& key, const std::string& text, WizardTime& out) {
+    const std::string format = key + " must be YYYY-MM-DD hh:mm:ss";
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ') return format;
     if (!DigitsOnly(text.substr(0, 4), 4) || !DigitsOnly(text.substr(5, 2), 2) ||
         !DigitsOnly(text.substr(8, 2), 2))
-        return false;
+        return format;
     WizardTime t;
     t.year = std::atoi(text.substr(0, 4).c_str());
     t.month = std::atoi(text.substr(5, 2).c_str());
     t.day = std::atoi(text.substr(8, 2).c_str());
-    if (!ParseClock(text.substr(11), t.hour, t.minute, t.second)) return false;
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (t.year < 2000 || t.year > 2207 || t.month < 1 || t.month > 12 || t.day < 1) return false;
-    const int days = kDays[t.month - 1] + (t.month == 2 && IsLeapYear(t.year) ? 1 : 0);
-    if (t.day > days) return false;
+    if (!ParseClock(text.substr(11), t.hour, t.minute, t.second)) return format;
+    if (t.year < 2000 || t.year > 2207) return key + " must lie in the years 2000 to 2207";
+    if (!t.FitsLogger()) return format;
     out = t;
-    return true;
+    return "";
 }
 
 // Strict UTF-8: a file saved in a legacy code page (GBK, say) would otherwise reach the logger as '?'.
@@ -139,10 +128,13 @@ bool PickWord(const std::string& value, const char* const (&words)[N], const int
 // One "key = value" into pages; "" or the reason it is refused.
 std::string ApplyLine(const std::string& key, const std::string& value, WizardPages& pages) {
     if (key == "user_name" || key == "title") {
-        if (CharacterCount(value) > kNameCharacters) return key + " has more than 15 characters";
-        // The logger stores the edition's code page; what it cannot hold would be sent as '?'.
-        if (DecodeAnsi(EncodeAnsi(value)) != value) return key + " has characters the logger cannot store";
-        (key == "user_name" ? pages.userName : pages.title) = value;
+        // The wizard's own rule, so that the file is refused before the logger hears anything.
+        const bool user = key == "user_name";
+        if (std::string reason =
+                CheckNameText(user ? TextId::CfgUserNameField : TextId::CfgTitleField, value);
+            !reason.empty())
+            return reason;
+        (user ? pages.userName : pages.title) = value;
         return "";
     }
     if (key == "display_refresh") {
@@ -174,8 +166,7 @@ std::string ApplyLine(const std::string& key, const std::string& value, WizardPa
                    : "stop_mode must be memory-full, timed, fifo or count";
     }
     if (key == "start_time" || key == "stop_time") {
-        WizardTime& target = key == "start_time" ? pages.startTime : pages.stopTime;
-        return ParseDateTime(value, target) ? "" : key + " must be YYYY-MM-DD hh:mm:ss";
+        return ParseDateTime(key, value, key == "start_time" ? pages.startTime : pages.stopTime);
     }
     if (key == "stop_count") {
         int64_t count = 0;
@@ -196,7 +187,7 @@ std::string ApplyLine(const std::string& key, const std::string& value, WizardPa
         if (parts.size() != 3 || (parts[0] != "on" && parts[0] != "off") ||
             !ParseNumber(parts[1], row.lower) || !ParseNumber(parts[2], row.upper))
             return key + " must be on|off, LOWER, UPPER";
-        if (!FitsTenths(row.lower) || !FitsTenths(row.upper))
+        if (!LimitFitsLogger(row.lower) || !LimitFitsLogger(row.upper))
             return key + " limits must lie between -3276.8 and 3276.7";
         row.enabled = parts[0] == "on";
         pages.rows[static_cast<size_t>(number - 1)] = row;

@@ -3,13 +3,15 @@
 #include <QDoubleValidator>
 #include <QLocale>
 
+#include "config/WizardPages.h"
+
 // An alarm limit as the logger can hold it: signed 16-bit tenths, so -3276.8 to 3276.7, with any
 // number of decimals (the write cuts them toward zero). A keystroke that would leave the range is
 // refused, rather than letting the write clamp a value the edit still shows. GUI thread only.
 class LimitValidator : public QDoubleValidator {
 public:
     explicit LimitValidator(QObject* parent = nullptr) : QDoubleValidator(parent) {
-        setRange(-3276.8, 3276.7);
+        setRange(kLowestLimit, kHighestLimit);  // the key file of zorva-cli has the same bounds
         setNotation(QDoubleValidator::StandardNotation);
         setLocale(QLocale::c());
     }

@@ -7,6 +7,7 @@
 #include "config/WizardPages.h"
 #include "device/Commands.h"
 #include "model/DeviceParameters.h"
+#include "model/Texts.h"
 
 // Finish: the validation of the four pages into the working copy, and the six-step write to the
 // logger. Validation runs on the thread that owns the pages; the write blocks its thread for the
@@ -15,12 +16,15 @@
 
 // What the write sends besides the working copy's own bytes.
 struct WritePlan {
-    std::string userNameBytes;  // code-page texts of page 1
+    std::string userNameBytes;  // code-page texts of page 1 (an untouched name: its 30 bytes as read)
     std::string titleBytes;
     uint32_t interval = 0;              // seconds, page 2
     std::vector<ChannelLimits> limits;  // page 4, indexed by channel slot
     int presentRows = 0;
     int temperatureType = 17;  // the program's setting, written as step 6
+    // Values the logger takes but that make a recording other than the user likely meant (current
+    // edition, one message each): the window asks before writing, zorva-cli wants --force.
+    std::vector<std::string> doubts;
 };
 
 // Result codes of the write: 0 success, otherwise the failing step.
@@ -36,9 +40,17 @@ enum WriteResult {
 
 // Takes the pages over into the working copy and the plan, page by page, and stops at the first
 // page that fails: its message (current edition) comes back, "" when every page passed. Pages
-// before the failing one stay taken over, as they do in the window. A record interval of 0 is
-// refused on page 2 with the system dialog's message.
+// before the failing one stay taken over, as they do in the window. The one set of rules of the
+// wizard and zorva-cli configure: a name must fit its field and code page unless it is the one
+// shown on opening, an interval of 0 is refused with the system dialog's message, a timed start or
+// stop must be a time the logger holds, a limit its 16-bit tenths. When every page passed,
+// plan.doubts lists what needs the user's yes.
 std::string ValidatePages(const WizardPages& pages, DeviceParameters& working, WritePlan& plan);
+
+// "" when a name given for page 1 fits its 30-byte field in the edition's code page; otherwise the
+// message (current edition) naming the first character the code page lacks, or the length in bytes.
+// field is CfgUserNameField or CfgTitleField.
+std::string CheckNameText(TextId field, const std::string& utf8);
 
 // Names, monitoring, record and alarm properties, the clock (the PC's time at that moment) and the
 // temperature type, in this order; stops at the first failing step and returns its code. Steps the

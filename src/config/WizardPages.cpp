@@ -1,5 +1,6 @@
 #include "config/WizardPages.h"
 
+#include <cstdio>
 #include <tuple>
 
 #include "model/CodePage.h"
@@ -43,18 +44,34 @@ bool WizardTime::operator<(const WizardTime& other) const {
            std::tie(other.year, other.month, other.day, other.hour, other.minute, other.second);
 }
 
+bool WizardTime::FitsLogger() const {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 2000 || year > 2207 || month < 1 || month > 12 || day < 1) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+}
+
+std::string WizardTime::Text() const {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    return text;
+}
+
 std::string NameForEdit(const std::string& codePageBytes) {
     std::string text = DecodeAnsi(codePageBytes);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
                              text.back() == '\n' || text.back() == '\v' || text.back() == '\f'))
         text.pop_back();
-    return FirstCharacters(text, kNameCharacters);
+    return text;
 }
 
 WizardPages PagesFromWorkingCopy(const DeviceParameters& copy, const WizardTime& now) {
     WizardPages pages;
     pages.userName = NameForEdit(copy.NameBytes(DeviceParameters::kUserName));
     pages.title = NameForEdit(copy.NameBytes(DeviceParameters::kTitle));
+    pages.userNameShown = pages.userName;
+    pages.titleShown = pages.title;
 
     pages.syncRefresh = copy.DisplayRefresh() == kSyncRefreshByte;
     const uint32_t interval = copy.RecordInterval();

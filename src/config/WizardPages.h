@@ -16,6 +16,10 @@ struct WizardTime {
     int hour = 0, minute = 0, second = 0;
 
     static WizardTime FromEpoch(int64_t seconds);
+    // A real calendar time in the years the logger's date byte holds (2000 to 2207), the pickers' range.
+    bool FitsLogger() const;
+    // "YYYY-MM-DD hh:mm:ss", for messages.
+    std::string Text() const;
     bool operator<(const WizardTime& other) const;
     bool operator==(const WizardTime& other) const = default;
 };
@@ -33,9 +37,12 @@ struct AlarmRow {
 };
 
 struct WizardPages {
-    // Page 1: at most kNameCharacters characters each (UTF-8).
+    // Page 1 (UTF-8), and what it showed on opening: a name still equal to that is written back as
+    // the logger's own bytes, so that a name nobody touched never changes.
     std::string userName;
     std::string title;
+    std::string userNameShown;
+    std::string titleShown;
     // Page 2.
     bool syncRefresh = false;  // "记录同步" rather than "快速"
     int intervalHours = 0, intervalMinutes = 0, intervalSeconds = 0;
@@ -52,7 +59,12 @@ struct WizardPages {
     int IntervalSeconds() const { return intervalHours * 3600 + intervalMinutes * 60 + intervalSeconds; }
 };
 
-inline constexpr int kNameCharacters = 15;
+// An alarm limit the logger can hold: its signed 16-bit tenths, as the edits show them.
+inline constexpr double kLowestLimit = -3276.8;
+inline constexpr double kHighestLimit = 3276.7;
+inline bool LimitFitsLogger(double value) {
+    return value >= kLowestLimit && value <= kHighestLimit;
+}
 // The shortest record interval while the display refreshes with each record.
 inline constexpr int kShortestSyncInterval = 10;
 inline constexpr uint8_t kSyncRefreshByte = 0x80;
@@ -65,5 +77,6 @@ WizardPages PagesFromWorkingCopy(const DeviceParameters& copy, const WizardTime&
 // The page-2 rule: with "记录同步" an interval under 10 s becomes 00:00:10. True when it changed.
 bool ApplySyncIntervalRule(WizardPages& pages);
 
-// A name field decoded from the code page with trailing white space removed, cut to 15 characters.
+// A name field decoded from the code page with trailing white space removed, whole: cutting it
+// here would write the cut name back although the user never touched it.
 std::string NameForEdit(const std::string& codePageBytes);

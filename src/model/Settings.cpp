@@ -112,8 +112,12 @@ bool SaveSetting(int which) {
         case kSaveRealTime:
             return WriteProfileInt(path, kSectionRealInterval, kKeyRealTime, context.onlineInterval);
         case kSaveTemperatureType:
-            return WriteProfileInt(path, kSectionConfig, kKeyTemperatureType, context.temperatureType);
+            return SaveTemperatureType(path, context.temperatureType);
         default:
             return false;
     }
+}
+
+bool SaveTemperatureType(const std::string& path, int type) {
+    return WriteProfileInt(path, kSectionConfig, kKeyTemperatureType, type);
 }

@@ -121,6 +121,11 @@ int ReadNumericSetting(const ProfileFile& file, const NumericSetting& setting);
 // nothing was written.
 bool SaveSetting(int which);
 
+// Writes Config/Temperature_Type into the settings file at path: the one writer of the system dialog
+// (SaveSetting (3)) and of zorva-cli temperature, so that the wizard's step 6 writes the type the
+// logger was last given. False when nothing was written.
+bool SaveTemperatureType(const std::string& path, int type);
+
 // "red,green,blue" as 0x00BBGGRR: each part a leading decimal number taken modulo 256; no comma
 // gives black, a single comma gives the red part alone.
 uint32_t ParseColorText(const std::string& text);

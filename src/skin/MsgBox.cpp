@@ -32,7 +32,7 @@ QPixmap MessageIcon(int side, qreal ratio) {
 
 }  // namespace
 
-CMsgBox::CMsgBox(const QString& text, QWidget* parent)
+CMsgBox::CMsgBox(const QString& text, QWidget* parent, Kind kind)
     : CPopDlgFrame(QString::fromUtf8(Tx(TextId::SkinPromptCaption)), parent) {
     const QMargins border = GetPopupFrameSkin().frame.isNull() ? QMargins() : GetPopupFrameSkin().border;
     auto* outer = new QVBoxLayout(this);
@@ -68,15 +68,26 @@ CMsgBox::CMsgBox(const QString& text, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    ok_ = new QPushButton(QString::fromUtf8(Tx(TextId::MsgBoxOk)), this);
-    ok_->setObjectName(QString::number(kOkId));
-    ok_->setProperty("controlId", kOkId);
+    if (kind == Question) {
+        yes_ = new QPushButton(QString::fromUtf8(Tx(TextId::MsgBoxYes)), this);
+        yes_->setObjectName(QString::number(kYesId));
+        yes_->setProperty("controlId", kYesId);
+        yes_->setAutoDefault(false);
+        yes_->setCursor(Qt::PointingHandCursor);
+        connect(yes_, &QPushButton::clicked, this, &QDialog::accept);
+        buttons->addWidget(yes_);
+    }
+    const bool question = kind == Question;
+    ok_ = new QPushButton(QString::fromUtf8(Tx(question ? TextId::MsgBoxNo : TextId::MsgBoxOk)), this);
+    ok_->setObjectName(QString::number(question ? kNoId : kOkId));
+    ok_->setProperty("controlId", question ? kNoId : kOkId);
     ok_->setStyleSheet(SkinStyle::AccentButtonStyleSheet());
     ok_->setDefault(true);
     ok_->setCursor(Qt::PointingHandCursor);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok_, &QPushButton::clicked, this, question ? &QDialog::reject : &QDialog::accept);
     buttons->addWidget(ok_);
     outer->addLayout(buttons);
+    ok_->setFocus();
 
     setMinimumWidth(340);
     adjustSize();

@@ -9,10 +9,25 @@ ShowMessageHook& Hook() {
     static ShowMessageHook hook;
     return hook;
 }
+
+AskQuestionHook& QuestionHook() {
+    static AskQuestionHook hook;
+    return hook;
+}
 }  // namespace
 
 ShowMessageHook SetShowMessageHook(ShowMessageHook hook) {
     return std::exchange(Hook(), std::move(hook));
+}
+
+AskQuestionHook SetAskQuestionHook(AskQuestionHook hook) {
+    return std::exchange(QuestionHook(), std::move(hook));
+}
+
+bool AskQuestion(QWidget* parent, const QString& text) {
+    if (QuestionHook()) return QuestionHook()(text);
+    CMsgBox box(text, parent, CMsgBox::Question);
+    return box.exec() == QDialog::Accepted;
 }
 
 void ShowMessage(QWidget* parent, const QString& text) {

@@ -16,3 +16,11 @@ void ShowMessage(QWidget* parent, TextId id);
 // returns at once). An empty function restores the box. Returns the previous hook.
 using ShowMessageHook = std::function<void(const QString& text)>;
 ShowMessageHook SetShowMessageHook(ShowMessageHook hook);
+
+// Asks text in the skinned message box as a question (Yes / No, No the default) and waits; true
+// for Yes. Closing the box is No. GUI thread only.
+bool AskQuestion(QWidget* parent, const QString& text);
+
+// Tests install a hook that receives each question and gives the answer instead of the modal box.
+using AskQuestionHook = std::function<bool(const QString& text)>;
+AskQuestionHook SetAskQuestionHook(AskQuestionHook hook);

@@ -1,5 +1,6 @@
 // zorva-cli configure, clock, temperature and stop against the emulator, byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "support/EmulatorProcess.h"
+#include "support/FileText.h"
 #include "support/RequestLog.h"
 #include "support/ShellRun.h"
 
@@ -35,12 +37,15 @@ protected:
         const std::string stem = "/tmp/zorva-cli-config-" + std::to_string(getpid());
         log_ = stem + ".log";
         file_ = stem + ".txt";
+        settings_ = stem + ".ini";
         std::remove(log_.c_str());
+        std::ofstream(settings_) << "[Real_Interval]\nReal_time=60\n";
     }
     void TearDown() override {
         logger_.stop();
         std::remove(log_.c_str());
         std::remove(file_.c_str());
+        std::remove(settings_.c_str());
     }
     void Start(std::vector<std::string> options = {}) {
         std::remove(log_.c_str());
@@ -50,7 +55,9 @@ protected:
     void WriteFile(const std::string& text) { std::ofstream(file_) << text; }
     std::string Device() const { return " --device " + logger_.linkPath(); }
 
-    std::string log_, file_;
+    std::string Settings() const { return " --settings " + settings_; }
+
+    std::string log_, file_, settings_;
     EmulatorProcess logger_;
 };
 
@@ -72,9 +79,16 @@ TEST_F(CliConfigTest, ConfigureWithEveryKey) {
         "alarm.1 = on, -20.5, 8.25\n"
         "alarm.2 = off, 10, 95\n"
         "alarm.4 = on, 90, 110\n");
-    const CommandResult r = RunCli("configure" + Device() + " --from " + file_ + " --temperature fahrenheit");
+    // The stop before the start is a recording of no length: named, and written only with --force.
+    const std::string doubt = "停止时间2030-06-30 08:00:00不晚于启动时间2030-07-01 08:00:00：记录时长为零\n";
+    CommandResult r = RunCli("configure" + Device() + " --from " + file_ + " --temperature fahrenheit");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, doubt + "zorva-cli: nothing was written; give --force to write it as it is\n");
+    EXPECT_EQ(Commands(log_), (std::vector<int>{0x01, 0x02, 0x02, 0x02, 0x06}));
+    Start();
+    r = RunCli("configure" + Device() + " --from " + file_ + " --temperature fahrenheit --force");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, doubt);
     const std::vector<int> expected{0x01, 0x02, 0x02, 0x02, 0x06,                          // connect
                                     0x11, 0x20, 0x16, 0x21, 0x14, 0x15, 0x1F, 0x13, 0x23,  // six steps
                                     0x1E, 0x01, 0x02, 0x02, 0x02, 0x06};                   // start, read back
@@ -106,7 +120,8 @@ TEST_F(CliConfigTest, RefusedFilesSendNoWrite) {
     } cases[] = {
         {"title = ok\ncolour = blue\n", "line 2: unknown key colour"},
         {"record_interval = 1:00\n", "line 1: record_interval must be hh:mm:ss"},
-        {"user_name = 一二三四五六七八九十一二三四五六\n", "line 1: user_name has more than 15 characters"},
+        {"user_name = 一二三四五六七八九十一二三四五六\n",
+         "line 1: 用户名太长：在记录仪的代码页中占32字节，最多30字节"},
         {"stop_count = -4\n", "line 1: stop_count must be a whole number of 0 or more"},
         {"start_time = 2026-02-30 08:00:00\n", "line 1: start_time must be YYYY-MM-DD hh:mm:ss"},
         {"alarm.1 = maybe, 1, 2\n", "line 1: alarm.1 must be on|off, LOWER, UPPER"},
@@ -123,8 +138,14 @@ TEST_F(CliConfigTest, RefusedFilesSendNoWrite) {
         {"\xEF\xBB\xBFtitle = ok\ncolour = blue\n", "line 2: unknown key colour"},
         {"just words\n", "line 1: expected key = value"},
         // Texts outside the edition's code page would reach the logger as question marks.
-        {"title = 冷库\n", "line 1: title has characters the logger cannot store", " --edition en"},
-        {"user_name = Lab \xF0\x9F\x98\x80\n", "line 1: user_name has characters the logger cannot store"},
+        {"title = 冷库\n",
+         "line 1: Title: the character \"冷\" (U+51B7) is not in the logger's code page 1252 and cannot be "
+         "stored",
+         " --edition en"},
+        {"user_name = Lab \xF0\x9F\x98\x80\n",
+         "line 1: 用户名中的字符“\xF0\x9F\x98\x80”（U+1F600）不在记录仪的代码页936中，无法保存"},
+        {"start_time = 1999-12-31 23:59:59\n", "line 1: start_time must lie in the years 2000 to 2207"},
+        {"alarm.1 = on, -10, 3276.75\n", "line 1: alarm.1 limits must lie between -3276.8 and 3276.7"},
     };
     Start();
     for (const Case& c : cases) {
@@ -180,7 +201,19 @@ TEST_F(CliConfigTest, ClockTemperatureAndStop) {
         // A refused reply is retried as often as the device context says (3 times by default).
         {{}, "clock", 0, "时间校准成功\n", "", {0x13, 0x1E}},
         {{"--bit7-to", "13"}, "clock", 1, "", "时钟校准失败，请检查通信状况\n", {0x13, 0x13, 0x13}},
-        {{"--bit7-to", "1E"}, "clock", 1, "", "时间校准失败，请检查通信情况\n", {0x13, 0x1E, 0x1E, 0x1E}},
+        // The clock is set; only the restart failed, and the message says so.
+        {{"--bit7-to", "1E"},
+         "clock",
+         1,
+         "",
+         "时钟已校准，但记录仪重新启动记录失败，请检查通信情况\n",
+         {0x13, 0x1E, 0x1E, 0x1E}},
+        {{"--bit7-to", "1E"},
+         "clock --edition en",
+         1,
+         "",
+         "The clock was set, but the logger did not restart its recording; check the communication\n",
+         {0x13, 0x1E, 0x1E, 0x1E}},
         {{}, "clock --edition en", 0, "Success to calibrate time\n", "", {0x13, 0x1E}},
         {{}, "temperature fahrenheit", 0, "温度类型配置成功，请重新进行设备联机\n", "", {0x23, 0x1E}},
         {{"--bit7-to", "23"},
@@ -189,21 +222,101 @@ TEST_F(CliConfigTest, ClockTemperatureAndStop) {
          "",
          "温度类型配置失败，请检查通信情况\n",
          {0x23, 0x23, 0x23}},
+        {{"--bit7-to", "1E"},
+         "temperature fahrenheit",
+         1,
+         "",
+         "温度类型已写入记录仪，但记录仪重新启动记录失败，请检查通信情况\n",
+         {0x23, 0x1E, 0x1E, 0x1E}},
         {{}, "stop", 0, "设备停止记录成功\n", "", {0x1D}},
         {{"--bit7-to", "1D"}, "stop --edition en", 1, "", "Fails to stop record\n", {0x1D, 0x1D, 0x1D}},
     };
     for (const Case& c : cases) {
         Start(c.emulator);
-        const CommandResult r = RunCli(c.args + Device());
+        const CommandResult r = RunCli(c.args + Device() + Settings());
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
         EXPECT_EQ(r.out, c.out) << c.args;
         EXPECT_EQ(r.err, c.err) << c.args;
         EXPECT_EQ(Commands(log_), c.commands) << c.args;
     }
     Start();
-    RunCli("temperature fahrenheit" + Device());
+    RunCli("temperature fahrenheit" + Device() + Settings());
     EXPECT_EQ(LoggedPayloads(log_, 0x23), std::vector<Bytes>{{0xAA}});
-    EXPECT_EQ(RunCli("temperature kelvin" + Device()).exitCode, 2);
+    EXPECT_EQ(RunCli("temperature kelvin" + Device() + Settings()).exitCode, 2);
+}
+
+// The system dialog keeps the type in the settings file, so that the wizard's step 6 writes it again;
+// zorva-cli temperature writes the same key through the same writer, and configure then takes it.
+TEST_F(CliConfigTest, TemperatureTypeIsKeptInTheSettingsFile) {
+    const std::string kept = "[Real_Interval]\nReal_time=60\n\n[Config]\nTemperature_Type=170\n";
+    struct Case {
+        std::vector<std::string> emulator;
+        std::string word;
+        std::string settings;  // afterwards
+    } cases[] = {
+        {{}, "fahrenheit", kept},
+        {{"--bit7-to", "1E"}, "fahrenheit", kept},  // the logger holds it, only the restart failed
+        {{"--bit7-to", "23"}, "fahrenheit", "[Real_Interval]\nReal_time=60\n"},  // refused: nothing kept
+    };
+    for (const Case& c : cases) {
+        std::ofstream(settings_) << "[Real_Interval]\nReal_time=60\n";
+        Start(c.emulator);
+        RunCli("temperature " + c.word + Device() + Settings());
+        EXPECT_EQ(ReadFileText(settings_), c.settings) << c.emulator.size();
+    }
+    // configure without --temperature writes what the settings hold, as the wizard does.
+    std::ofstream(settings_) << kept;
+    Start();
+    WriteFile("record_mode = manual\n");
+    const CommandResult r = RunCli("configure" + Device() + " --from " + file_ + Settings());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(LoggedPayloads(log_, 0x23), std::vector<Bytes>{{0xAA}});
+    // A settings file that cannot be written is reported; the logger's type is written all the same.
+    if (geteuid() != 0) {
+        chmod(settings_.c_str(), 0444);
+        Start();
+        const CommandResult denied = RunCli("temperature celsius" + Device() + Settings());
+        EXPECT_EQ(denied.exitCode, 1);
+        EXPECT_NE(denied.err.find("Temperature_Type not saved"), std::string::npos) << denied.err;
+        EXPECT_EQ(LoggedPayloads(log_, 0x23), std::vector<Bytes>{{0x11}});
+    }
+}
+
+// A folder, a FIFO, a device or a missing file named by --from once read as an empty key file: the
+// logger was rewritten with what the wizard shows, restarted, and its history was gone.
+TEST_F(CliConfigTest, FromThatIsNoReadableRegularFileSendsNothing) {
+    const std::string folder = testing::TempDir() + "/zorva-from-folder-" + std::to_string(getpid());
+    const std::string fifo = folder + "/fifo";
+    const std::string link = folder + "/link-to-folder";
+    mkdir(folder.c_str(), 0755);
+    mkfifo(fifo.c_str(), 0644);
+    symlink(folder.c_str(), link.c_str());
+    const std::string big = folder + "/big.txt";
+    std::ofstream(big) << std::string((1 << 20) + 1, '#');
+    struct Case {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {folder, "Is a directory"},
+        {link, "Is a directory"},
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {"/dev/null", "not a regular file"},
+        {folder + "/missing.txt", "No such file or directory"},
+        {big, "larger than 1 MiB, not a key file"},
+    };
+    Start();
+    for (const Case& c : cases) {
+        std::remove(log_.c_str());
+        const CommandResult r = RunCli("configure" + Device() + " --from '" + c.path + "'" + Settings());
+        EXPECT_EQ(r.exitCode, 2) << c.path;
+        EXPECT_EQ(r.err, "zorva-cli: " + c.path + ": " + c.reason + "\n");
+        EXPECT_TRUE(ReadRequestLog(log_).empty()) << c.path;  // not a byte, not even the connect
+    }
+    std::remove(big.c_str());
+    std::remove(link.c_str());
+    std::remove(fifo.c_str());
+    rmdir(folder.c_str());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QtTest>
@@ -23,6 +25,7 @@
 #include "model/Edition.h"
 #include "model/ProfileFile.h"
 #include "model/Settings.h"
+#include "skin/MsgBox.h"
 #include "skin/ShowMessage.h"
 #include "skin/SkinButton.h"
 #include "support/EmulatorProcess.h"
@@ -157,6 +160,90 @@ private slots:
         QCOMPARE(alarms[0].size(), size_t(15));
         const std::vector<uint8_t> channel4(alarms[0].begin() + 10, alarms[0].end());
         QCOMPARE(channel4, (std::vector<uint8_t>{0, 0xFF, 0xD5, 0x00, 43}));  // -4.35 -> -43, 4.35 -> 43
+    }
+
+    // Enter goes on, page after page: the page that hides hands the focus to Next, never to
+    // Previous, and no other button becomes the default.
+    void enterGoesForwardOnEveryPage() {
+        CDevConfigDlg wizard(DeviceParameters{});
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        auto* previous = Control<QPushButton>(&wizard, "1038");
+        auto* next = Control<QPushButton>(&wizard, "1039");
+        Control<QLineEdit>(&wizard, "1001")->setFocus();  // the user clicked into the user name
+        for (int page = 2; page <= 4; ++page) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(wizard.CurrentPage(), page);
+            QCOMPARE(QApplication::focusWidget(), next);
+            QVERIFY(next->isDefault());
+            QVERIFY(!previous->isDefault());
+        }
+        previous->setFocus();  // even with the focus on Previous, Enter does not go back
+        QTest::keyClick(previous, Qt::Key_Return);
+        QCOMPARE(wizard.CurrentPage(), 4);
+    }
+
+    // Each wizard button shows its longest text whole in both editions ("Previou" was clipped).
+    void wizardButtonsFitTheirTexts_data() {
+        QTest::addColumn<Edition>("edition");
+        QTest::newRow("zh") << Edition::Chinese;
+        QTest::newRow("en") << Edition::English;
+    }
+    void wizardButtonsFitTheirTexts() {
+        QFETCH(Edition, edition);
+        SetEdition(edition);
+        CDevConfigDlg wizard(DeviceParameters{});
+        wizard.show();
+        struct Button {
+            const char* id;
+            QList<TextId> texts;
+        };
+        QRect row;
+        for (const Button& b :
+             {Button{"1038", {TextId::CfgPrevious}}, Button{"1039", {TextId::CfgNext, TextId::CfgFinish}},
+              Button{"1008", {TextId::CfgCancel}}}) {
+            auto* button = Control<QPushButton>(&wizard, b.id);
+            for (TextId id : b.texts) {
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.rect = button->rect();
+                option.features =
+                    button->isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
+                const QRect inside =
+                    button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                const int needed = button->fontMetrics().horizontalAdvance(QString::fromUtf8(Tx(id)));
+                QVERIFY2(needed <= inside.width(), qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                                                                  .arg(Tx(id))
+                                                                  .arg(needed)
+                                                                  .arg(inside.width())));
+            }
+            QVERIFY(!row.intersects(button->geometry()));  // side by side, inside the dialog
+            QVERIFY(wizard.rect().contains(button->geometry()));
+            row = row.united(button->geometry());
+        }
+        QVERIFY(!Control<QLabel>(&wizard, "1041")->geometry().intersects(row));
+    }
+
+    void questionBoxSaysNoUnlessAskedYes() {
+        CMsgBox question(QStringLiteral("?"), nullptr, CMsgBox::Question);
+        QCOMPARE(question.OkButton()->text(), QStringLiteral("否"));
+        QVERIFY(question.OkButton()->isDefault());
+        QVERIFY(!question.YesButton()->autoDefault());
+        QTimer::singleShot(0, &question, [&question] { QTest::keyClick(&question, Qt::Key_Return); });
+        QCOMPARE(question.exec(), int(QDialog::Rejected));
+        QTimer::singleShot(0, &question, [&question] { question.YesButton()->click(); });
+        QCOMPARE(question.exec(), int(QDialog::Accepted));
+    }
+
+    // The English logger's title longer than 15 characters opens whole (it once opened cut).
+    void wizardOpensWithTheWholeName() {
+        SetEdition(Edition::English);
+        DestroyDeviceContext();
+        GetDeviceContext().retryCount = 1;
+        QVERIFY(StartLogger(
+            {"--set", "device.title_hex=57 61 72 65 68 6F 75 73 65 20 42 20 96 20 63 6C 69 6D 61 74 65"}));
+        CDevConfigDlg wizard(ReadLogger());
+        QCOMPARE(Control<QLineEdit>(&wizard, "1002")->text(), QStringLiteral("Warehouse B – climate"));
     }
 
     void pageTwoKeepsTheTenSecondRule() {

@@ -76,13 +76,81 @@ TEST_F(WizardWriteTest, PagesOpenFromTheWorkingCopy) {
     EXPECT_DOUBLE_EQ(pages.rows[3].upper, 105.0);
 }
 
-TEST_F(WizardWriteTest, NamesAreCutToFifteenCharactersAfterTrailingBlanks) {
+// A name longer than 15 characters is shown whole: the wizard once cut it and wrote the cut one back.
+TEST_F(WizardWriteTest, NamesOpenWholeWithoutTrailingBlanks) {
     DeviceParameters copy;
     copy.SetNameBytes(DeviceParameters::kUserName, "ABCDEFGHIJKLMNOPQRST");
     copy.SetNameBytes(DeviceParameters::kTitle, "Lab 3   \t ");
-    const WizardPages pages = PagesFromWorkingCopy(copy, kNow);
-    EXPECT_EQ(pages.userName, "ABCDEFGHIJKLMNO");
+    WizardPages pages = PagesFromWorkingCopy(copy, kNow);
+    EXPECT_EQ(pages.userName, "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(pages.title, "Lab 3");
+    pages.intervalSeconds = 30;
+    WritePlan plan;
+    ASSERT_EQ(ValidatePages(pages, copy, plan), "");
+    EXPECT_EQ(plan.userNameBytes, std::string("ABCDEFGHIJKLMNOPQRST") + std::string(10, '\0'));
+    EXPECT_EQ(plan.titleBytes, std::string("Lab 3   \t ") + std::string(20, '\0'));  // untouched: as read
+}
+
+// What the logger would take but cannot do what the user meant is named, not refused: the window
+// asks, zorva-cli wants --force. A disabled alarm, an unknown range and manual recording raise none.
+TEST_F(WizardWriteTest, DoubtsNameWhatTheRecordingWouldDo) {
+    struct Case {
+        const char* name;
+        std::function<void(WizardPages&, DeviceParameters&)> change;
+        std::vector<std::string> doubts;
+    } cases[] = {
+        {"nothing changed", [](WizardPages&, DeviceParameters&) {}, {}},
+        {"upper beyond the range",
+         [](WizardPages& p, DeviceParameters&) { p.rows[0].enabled = true, p.rows[0].upper = 200.0; },
+         {"通道1的报警限值200.0超出该通道的量程（-40.0至125.0）"}},
+        {"both beyond, cut to tenths",
+         [](WizardPages& p, DeviceParameters&) {
+             p.rows[0].enabled = true, p.rows[0].upper = 125.05, p.rows[0].lower = -40.19;
+         },
+         {"通道1的报警限值-40.1超出该通道的量程（-40.0至125.0）"}},
+        {"disabled alarm",
+         [](WizardPages& p, DeviceParameters&) { p.rows[0].enabled = false, p.rows[0].upper = 200; },
+         {}},
+        {"no range known",
+         [](WizardPages& p, DeviceParameters& d) {
+             ChannelConfig c = d.Channel(0);
+             c.rangeLower = c.rangeUpper = 0;
+             d.SetChannel(0, c);
+             p.rows[0].enabled = true, p.rows[0].upper = 200.0;
+         },
+         {}},
+        {"count 0",
+         [](WizardPages& p, DeviceParameters&) {
+             p.recordMode = kRecordAuto, p.stopMode = kStopByCount, p.stopCount = 0;
+         },
+         {"停止次数为0：记录仪记录一条后即停止"}},
+        {"count 0 while another stop mode is chosen",
+         [](WizardPages& p, DeviceParameters&) {
+             p.recordMode = kRecordAuto, p.stopMode = kStopFifo, p.stopCount = 0;
+         },
+         {}},
+        {"stop before start, recorded by hand",
+         [](WizardPages& p, DeviceParameters&) {
+             p.recordMode = kRecordManual, p.stopMode = kStopTimed, p.stopTime = {2026, 5, 1, 0, 0, 0};
+         },
+         {}},
+        {"stop before start and count 0 elsewhere, with a limit beyond",
+         [](WizardPages& p, DeviceParameters&) {
+             p.recordMode = kRecordAuto, p.stopMode = kStopTimed, p.stopTime = {2026, 5, 1, 0, 0, 0};
+             p.rows[1].enabled = true, p.rows[1].lower = -5.0;
+         },
+         {"停止时间2026-05-01 00:00:00不晚于启动时间2026-05-20 09:30:00：记录时长为零",
+          "通道2的报警限值-5.0超出该通道的量程（0.0至100.0）"}},
+    };
+    DeviceParameters logger = Connect();
+    for (const Case& c : cases) {
+        DeviceParameters copy = logger;
+        WizardPages pages = PagesFromWorkingCopy(copy, kNow);
+        c.change(pages, copy);
+        WritePlan plan;
+        EXPECT_EQ(ValidatePages(pages, copy, plan), "") << c.name;
+        EXPECT_EQ(plan.doubts, c.doubts) << c.name;
+    }
 }
 
 TEST_F(WizardWriteTest, ValidationStopsAtTheFirstFailingPage) {

@@ -1,9 +1,13 @@
 #include "ConfigCommands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "CliOptions.h"
@@ -14,48 +18,59 @@
 #include "device/Commands.h"
 #include "model/DeviceContext.h"
 #include "model/DeviceInfoLines.h"
+#include "model/ProgramPaths.h"
 #include "model/PropertyLines.h"
+#include "model/Settings.h"
 #include "model/Texts.h"
 
 namespace {
 
 const char kConfigureHelp[] =
     "usage: zorva-cli configure (--port N | --device PATH) --from FILE [--temperature celsius|fahrenheit]\n"
-    "                           [--edition zh|en]\n"
+    "                           [--force] [--edition zh|en] [--settings FILE]\n"
     "\n"
     "Configures the logger as the configuration wizard does: takes what the wizard shows on opening,\n"
     "applies the keys of FILE, checks them with the wizard's rules, writes the six steps, starts the\n"
-    "recording, and prints the logger's properties as \"info\" does. Nothing is sent when FILE or a\n"
-    "value is refused.\n"
+    "recording, and prints the logger's properties as \"info\" does. Nothing is sent when FILE (a\n"
+    "readable regular file) or a value is refused.\n"
     "\n"
     "FILE is UTF-8, one \"key = value\" per line; '#' starts a comment; an absent key keeps what the\n"
-    "wizard shows. Keys: user_name, title (at most 15 characters); display_refresh = fast|sync;\n"
+    "wizard shows (an untouched name is written back byte for byte). Keys: user_name, title (at most\n"
+    "30 bytes in the edition's code page, every character in it); display_refresh = fast|sync;\n"
     "record_interval = hh:mm:ss; record_mode = manual|auto; start_mode = immediate|timed;\n"
     "start_time, stop_time = YYYY-MM-DD hh:mm:ss; stop_mode = memory-full|timed|fifo|count;\n"
     "stop_count = N; alarm.N = on|off, LOWER, UPPER (channel N from 1, enabled on the logger).\n"
-    "Step 6 writes --temperature (default celsius).\n"
+    "Step 6 writes --temperature (default: the settings file's Temperature_Type, as the wizard does).\n"
+    "An enabled alarm limit outside its channel's range, a stop count of 0 and a timed stop that is not\n"
+    "after the start are named and refused, where the wizard asks; --force writes them as given.\n"
     "Exit status: 0 configured, 1 an exchange failed (steps already written stay), 2 refused.\n";
 
 const char kClockHelp[] =
-    "usage: zorva-cli clock (--port N | --device PATH) [--edition zh|en]\n"
+    "usage: zorva-cli clock (--port N | --device PATH) [--edition zh|en] [--settings FILE]\n"
     "\n"
     "Sets the logger's clock to this PC's local time, then restarts its recording, as the clock dialog\n"
-    "does. Exit status: 0 done, 1 an exchange failed, 2 bad arguments.\n";
+    "does; a failure says which of the two steps failed.\n"
+    "Exit status: 0 done, 1 an exchange failed, 2 bad arguments.\n";
 
 const char kTemperatureHelp[] =
     "usage: zorva-cli temperature celsius|fahrenheit (--port N | --device PATH) [--edition zh|en]\n"
+    "                             [--settings FILE]\n"
     "\n"
-    "Writes the logger's temperature type, then restarts its recording.\n"
-    "Exit status: 0 done, 1 an exchange failed, 2 bad arguments.\n";
+    "Writes the logger's temperature type, saves it as Temperature_Type in the settings file (--settings\n"
+    "FILE, else the one beside zorva-cli) as the system dialog does, then restarts the recording; a\n"
+    "failure says which step failed. Exit status: 0 done, 1 a step failed, 2 bad arguments.\n";
 
 const char kStopHelp[] =
-    "usage: zorva-cli stop (--port N | --device PATH) [--edition zh|en]\n"
+    "usage: zorva-cli stop (--port N | --device PATH) [--edition zh|en] [--settings FILE]\n"
     "\n"
     "Stops the logger's recording, as the title bar's stop button does.\n"
     "Exit status: 0 stopped, 1 the exchange failed, 2 bad arguments.\n";
 
 const std::initializer_list<CliOption> kDeviceOptions = {
-    {"--port", true}, {"--device", true}, {"--edition", true}};
+    {"--port", true}, {"--device", true}, {"--edition", true}, {"--settings", true}};
+
+// A key file is a few hundred bytes; anything this large is not one.
+constexpr off_t kLargestKeyFile = 1 << 20;
 
 void Fail(const char* utf8) {
     std::fprintf(stderr, "%s\n", utf8);
@@ -72,13 +87,45 @@ bool NoPositionals(const CliOptions& options, const char* command) {
     return false;
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-    return true;
+// The key file's text; "" when it was read, otherwise the reason. Only a readable regular file: a
+// folder or a device reads as an empty file, and an empty file configures the logger with what the
+// wizard shows, which restarts it and empties its history. Opened without blocking, so that a FIFO
+// is refused rather than waited on.
+std::string ReadKeyFile(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    std::string reason;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        reason = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        reason = std::strerror(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+    } else if (st.st_size > kLargestKeyFile) {
+        reason = "larger than 1 MiB, not a key file";
+    }
+    char buffer[4096];
+    while (reason.empty()) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = std::strerror(errno);
+        } else if (text.size() + static_cast<size_t>(n) > static_cast<size_t>(kLargestKeyFile)) {
+            reason = "larger than 1 MiB, not a key file";  // it grew while being read
+        } else {
+            text.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return reason;
+}
+
+// The settings file this run read and writes: --settings FILE, else the one beside zorva-cli.
+std::string SettingsFileOf(const CliOptions& options) {
+    if (auto chosen = options.Value("--settings")) return *chosen;
+    return PrepareSettingsFile(GetDeviceContext());
 }
 
 // The property panel and the device lines, as "info" prints them.
@@ -97,6 +144,7 @@ int RunConfigureCommand(int argc, char** argv) {
                         {"--edition", true},
                         {"--from", true},
                         {"--temperature", true},
+                        {"--force", false},
                         {"--settings", true}});
     if (int code = FinishOptions(options, "configure", kConfigureHelp); code >= 0) return code;
     if (!NoPositionals(options, "configure")) return kExitUsage;
@@ -106,14 +154,14 @@ int RunConfigureCommand(int argc, char** argv) {
         std::fprintf(stderr, "zorva-cli: configure needs --from FILE\n");
         return kExitUsage;
     }
-    const std::string scale = options.Value("--temperature").value_or("celsius");
-    if (scale != "celsius" && scale != "fahrenheit") {
+    const auto scale = options.Value("--temperature");
+    if (scale && *scale != "celsius" && *scale != "fahrenheit") {
         std::fprintf(stderr, "zorva-cli: --temperature must be celsius or fahrenheit\n");
         return kExitUsage;
     }
     std::string text;
-    if (!ReadFile(*from, text)) {
-        std::fprintf(stderr, "zorva-cli: cannot read %s\n", from->c_str());
+    if (const std::string reason = ReadKeyFile(*from, text); !reason.empty()) {
+        CliError(*from, reason);
         return kExitUsage;
     }
     // Keys, values and lengths are checked before the logger hears anything; which channels it has
@@ -142,7 +190,14 @@ int RunConfigureCommand(int argc, char** argv) {
         Fail(message.c_str());
         return kExitUsage;
     }
-    plan.temperatureType = scale == "celsius" ? kCelsius : kFahrenheit;
+    // Where the wizard asks, the command needs to be told: named on stderr either way.
+    for (const std::string& doubt : plan.doubts) Fail(doubt.c_str());
+    if (!plan.doubts.empty() && !options.Has("--force")) {
+        CliError("nothing was written; give --force to write it as it is");
+        return kExitUsage;
+    }
+    // As the wizard does: the type the program keeps, unless the command line names one.
+    plan.temperatureType = scale ? (*scale == "celsius" ? kCelsius : kFahrenheit) : context.temperatureType;
     if (const int result = RunWriteSequence(plan, working); result != kWriteOk) {
         Fail(WriteResultMessage(result));
         return kExitFailure;
@@ -172,7 +227,7 @@ int RunClockCommand(int argc, char** argv) {
         return kExitFailure;
     }
     if (StartRecord() != 0) {
-        Fail(Tx(TextId::AppTimeCheckFailed));
+        Fail(Tx(TextId::CfgClockSetRestartFailed));  // the clock is set: only the restart failed
         return kExitFailure;
     }
     std::printf("%s\n", Tx(TextId::AppTimeCheckOk));
@@ -189,10 +244,23 @@ int RunTemperatureCommand(int argc, char** argv) {
     }
     if (!PrepareDevice(options)) return kExitUsage;
     const int type = words[0] == "celsius" ? kCelsius : kFahrenheit;
-    if (WriteTemperatureType(type) != 0 || StartRecord() != 0) {
+    if (WriteTemperatureType(type) != 0) {
         Fail(Tx(TextId::CfgTemperatureFailed));
         return kExitFailure;
     }
+    // The logger holds the type from here on, restart or not: the settings say so, so that the
+    // wizard's step 6 and configure write it again rather than the old one.
+    const std::string settings = SettingsFileOf(options);
+    errno = 0;
+    const bool saved = SaveTemperatureType(settings, type);
+    if (!saved)
+        CliError(settings, std::string("Temperature_Type not saved: ") +
+                               (errno != 0 ? std::strerror(errno) : "the file cannot be written"));
+    if (StartRecord() != 0) {
+        Fail(Tx(TextId::CfgTemperatureSetRestartFailed));
+        return kExitFailure;
+    }
+    if (!saved) return kExitFailure;
     std::printf("%s\n", Tx(TextId::CfgTemperatureOk));
     return kExitOk;
 }

@@ -53,7 +53,7 @@ void PrintUsage(FILE* out) {
         "  print FILE.jc --out OUT.pdf|- [--curves separate|combined] [--data] [--from T] [--to T]\n"
         "        [--pages A-B] [--edition zh|en]  print curves and/or data pages to a PDF file\n"
         "  configure (--port N | --device PATH) --from FILE [--temperature celsius|fahrenheit]\n"
-        "            [--edition zh|en]            configure the logger as the wizard does, start it, print "
+        "            [--force] [--edition zh|en]  configure the logger as the wizard does, start it, print "
         "it\n"
         "  clock (--port N | --device PATH) [--edition zh|en]\n"
         "                                         set the logger's clock to this PC's time and restart it\n"
