@@ -341,6 +341,14 @@ void CHisdataDlg::OnDownloaded() {
     set_.dataValid = 1;
     if (onDownloadIdle) onDownloadIdle();
     RedrawChart();
+    // Said once the lists are filled, so that the box does not stand over an empty window.
+    if (!emptied && worker_.BeyondCapacity() > 0) {
+        const std::string text = FormatText(
+            Tx(TextId::HistDownloadBeyondCapacity), static_cast<long long>(worker_.BeyondCapacity()),
+            static_cast<long long>(worker_.Capacity()), static_cast<long long>(worker_.Capacity()));
+        QMetaObject::invokeMethod(
+            this, [this, text] { ShowMessage(this, QString::fromStdString(text)); }, Qt::QueuedConnection);
+    }
 }
 
 // ---- lists -----------------------------------------------------------------------------------

@@ -88,6 +88,11 @@ void CHistoryDownloadWorker::DownloadHistory(int generation) {
             }
             message(WM_DOWNLOAD_RESULT, 1, 0);
         };
+        beyondCapacity_ = 0;
+        callbacks.beyondCapacity = [this](int64_t capacity, int64_t beyond) {
+            capacity_ = capacity;
+            beyondCapacity_ = beyond;
+        };
         // The history parameters are only rewritten by the window thread while no worker runs.
         downloading_ = 1;
         const DownloadOutcome outcome =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -47,6 +48,10 @@ public:
     // Why the last download failed, as the user reads it ("PATH: reason" from the link, or the
     // unusable storage capacity); "" when no cause is known. Set before the failure message is posted.
     std::string FailureCause() const;
+    // Records the last complete download left out because the logger sent more than its storage
+    // capacity (0 when none), and that capacity.
+    int64_t BeyondCapacity() const { return beyondCapacity_; }
+    int64_t Capacity() const { return capacity_; }
 
     std::atomic<int> workerRunning{0};
     std::atomic<int> downloadComplete{0};
@@ -65,6 +70,8 @@ private:
     std::atomic<int> downloading_{0};  // the worker is inside the device exchanges
     mutable std::mutex causeMutex_;
     std::string failureCause_;  // guarded by causeMutex_
+    std::atomic<int64_t> beyondCapacity_{0};
+    std::atomic<int64_t> capacity_{0};
     // Bumped by each Start; steps carry the number of the worker that posted them.
     std::atomic<int> generation_{0};
 };

@@ -106,6 +106,7 @@ private slots:
     void FailingPageShowsTheMessageAndEmptiesTheSet_data();
     void FailingPageShowsTheMessageAndEmptiesTheSet();
     void LayoutOfA900By600Window();
+    void RecordsBeyondTheCapacityAreSaidOnceTheListsAreFilled();
     void ProgressCloseBoxCancelsLikeTheButton();
     void QueryNarrowsTheListsAndEmptiesStatisticsWithoutValidSamples();
     void RecordFileLoadShowsFileSourceAndAllRecords();
@@ -224,6 +225,22 @@ void HisdataDlgQtTest::CancelDuringAPageLeavesAnEmptySetAndNoMessage() {
     QCOMPARE(progress->Current(), 2);
     QVERIFY(!progress->isVisible());
     QCOMPARE(GetDeviceContext().baudRate, kConfiguredBaud);
+}
+
+// A logger that sends more than it can hold keeps the first records; the user is told how many went.
+void HisdataDlgQtTest::RecordsBeyondTheCapacityAreSaidOnceTheListsAreFilled() {
+    Emulator emulator({"--records", "150", "--capacity", "100", "--plain-history"});
+    QVERIFY(emulator.Ready());
+    QVERIFY(Connect(emulator));
+    CHisdataDlg dlg;
+    dlg.resize(1000, 640);
+    dlg.show();
+    StartDownload(dlg);
+    QTRY_VERIFY_WITH_TIMEOUT(!messages_.isEmpty(), 30000);
+    QCOMPARE(messages_, QStringList{QString::fromUtf8(
+                            "记录仪发送的记录比其存储容量多50条；只保留了前100条（存储容量100条）")});
+    QCOMPARE(dlg.DataSet().recordCount, 100);
+    QCOMPARE(dlg.DataModel()->rowCount(), 100);
 }
 
 void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet_data() {
