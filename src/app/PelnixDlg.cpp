@@ -282,6 +282,8 @@ void CPelnixDlg::CalibrateTime() {
     const AppHooks& hooks = GetAppHooks();
     if (!hooks.runTimeCheck || !hooks.runTimeCheck()) return;
     ShowAppMessage(Tx(StartRecord() == 0 ? TextId::AppTimeCheckOk : TextId::AppTimeCheckFailed));
+    // The clock was set whatever the restart did: the panel shows what the logger now reports.
+    title_->Reconnect();
 }
 
 void CPelnixDlg::ShowAbout() {
@@ -301,7 +303,8 @@ void CPelnixDlg::DispatchMenuCommand(int id) {
             }
             break;
         case kCmdSystemConfig:
-            if (hooks.runSystemConfig) hooks.runSystemConfig();
+            // A new temperature type restarted the recording and converted the channels' units.
+            if (hooks.runSystemConfig && hooks.runSystemConfig()) title_->Reconnect();
             break;
         case kCmdCalibrateTime:
             CalibrateTime();

@@ -34,6 +34,9 @@ public:
 
     // Carries out one title-bar button (1134-1146).
     void OnCommand(int id);
+    // Reads the logger's state again (connect sequence): the panel and the record buttons show it.
+    // A logger that does not answer is reported as a failed connect. True when read.
+    bool Reconnect();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,7 +56,7 @@ private:
     void DeviceConnect();
     void DeviceStartRecord();
     void DeviceStopRecord();
-    bool Reconnect();
+    void OrderTabChain();
 
     CTitlebarDlgBmp skin_;
     TitleFlags flags_;

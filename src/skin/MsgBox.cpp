@@ -30,9 +30,20 @@ QPixmap MessageIcon(int side, qreal ratio) {
     return pixmap;
 }
 
+// The button beside the default one: outlined, so the default stands out.
+QString PlainButtonStyleSheet() {
+    return QStringLiteral(
+               "QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 4px;"
+               " padding: 4px 21px; min-width: 64px; }"
+               "QPushButton:hover { background: %3; }"
+               "QPushButton:focus { outline: none; border-color: %4; }")
+        .arg(SkinStyle::kText.name(), SkinStyle::kLine.name(), SkinStyle::kContent.name(),
+             SkinStyle::kAccent.name());
+}
+
 }  // namespace
 
-CMsgBox::CMsgBox(const QString& text, QWidget* parent)
+CMsgBox::CMsgBox(const QString& text, QWidget* parent, Buttons buttons)
     : CPopDlgFrame(QString::fromUtf8(Tx(TextId::SkinPromptCaption)), parent) {
     const QMargins border = GetPopupFrameSkin().frame.isNull() ? QMargins() : GetPopupFrameSkin().border;
     auto* outer = new QVBoxLayout(this);
@@ -66,20 +77,34 @@ CMsgBox::CMsgBox(const QString& text, QWidget* parent)
     row->addWidget(text_, 1);
     outer->addLayout(row, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    ok_ = new QPushButton(QString::fromUtf8(Tx(TextId::MsgBoxOk)), this);
-    ok_->setObjectName(QString::number(kOkId));
-    ok_->setProperty("controlId", kOkId);
-    ok_->setStyleSheet(SkinStyle::AccentButtonStyleSheet());
-    ok_->setDefault(true);
-    ok_->setCursor(Qt::PointingHandCursor);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(ok_);
-    outer->addLayout(buttons);
+    buttonRow_ = new QHBoxLayout;
+    buttonRow_->addStretch(1);
+    if (buttons == Buttons::YesNo) {
+        // The question erases or stops something: the safe answer is the one Enter gives.
+        yes_ = AddButton(TextId::MsgBoxYes, kYesId, false);
+        no_ = AddButton(TextId::MsgBoxNo, kNoId, true);
+        connect(yes_, &QPushButton::clicked, this, &QDialog::accept);
+        connect(no_, &QPushButton::clicked, this, &QDialog::reject);
+        no_->setFocus();
+    } else {
+        ok_ = AddButton(TextId::MsgBoxOk, kOkId, true);
+        connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    }
+    outer->addLayout(buttonRow_);
 
     setMinimumWidth(340);
     adjustSize();
+}
+
+QPushButton* CMsgBox::AddButton(TextId text, int id, bool isDefault) {
+    auto* button = new QPushButton(QString::fromUtf8(Tx(text)), this);
+    button->setObjectName(QString::number(id));
+    button->setProperty("controlId", id);
+    button->setStyleSheet(isDefault ? SkinStyle::AccentButtonStyleSheet() : PlainButtonStyleSheet());
+    button->setDefault(isDefault);
+    button->setCursor(Qt::PointingHandCursor);
+    buttonRow_->addWidget(button);
+    return button;
 }
 
 QString CMsgBox::Text() const {

@@ -16,3 +16,12 @@ void ShowMessage(QWidget* parent, TextId id);
 // returns at once). An empty function restores the box. Returns the previous hook.
 using ShowMessageHook = std::function<void(const QString& text)>;
 ShowMessageHook SetShowMessageHook(ShowMessageHook hook);
+
+// Asks a yes/no question in the skinned message box and waits for the answer; No is the default
+// (Enter, Esc and the close button answer No). True for Yes. GUI thread only.
+bool AskYesNo(QWidget* parent, const QString& text);
+
+// Tests answer instead of the user: the hook receives each question and returns the answer (the
+// box is not shown). An empty function restores the box. Returns the previous hook.
+using AskYesNoHook = std::function<bool(const QString& text)>;
+AskYesNoHook SetAskYesNoHook(AskYesNoHook hook);

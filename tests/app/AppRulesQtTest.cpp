@@ -183,32 +183,26 @@ private slots:
         QVERIFY(!other.Acquire(std::string(200, 'x')));  // too long for an address: refused, not cut
     }
 
-    void clockTextHasTheFixedLayout_data() {
-        QTest::addColumn<int>("year");
-        QTest::addColumn<int>("month");
-        QTest::addColumn<int>("day");
+    // The bar's clock follows the desktop's locale (it used to be the fixed C layout
+    // "Sun Dec 13 10:05:02 2026" under every locale).
+    void clockTextFollowsTheLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("single-digit day padded") << 2015 << 3 << 1 << "Sun Mar  1 10:05:02 2015\n";
-        QTest::newRow("two-digit day") << 2015 << 3 << 11 << "Wed Mar 11 10:05:02 2015\n";
-        QTest::newRow("end of year") << 2026 << 12 << 31 << "Thu Dec 31 10:05:02 2026\n";
+        const QDateTime morning(QDate(2026, 12, 13), QTime(10, 5, 2));
+        const QDateTime evening(QDate(2015, 3, 1), QTime(21, 0, 9));
+        QTest::newRow("zh_CN") << "zh_CN" << morning << "2026/12/13 10:05:02";
+        QTest::newRow("zh_CN evening") << "zh_CN" << evening << "2015/3/1 21:00:09";
+        QTest::newRow("en_US") << "en_US" << morning << "12/13/26 10:05:02 AM";
+        QTest::newRow("en_US evening") << "en_US" << evening << "3/1/15 9:00:09 PM";
+        QTest::newRow("en_GB") << "en_GB" << evening << "01/03/2015 21:00:09";
+        QTest::newRow("de_DE") << "de_DE" << morning << "13.12.26 10:05:02";
     }
-    void clockTextHasTheFixedLayout() {
-        QFETCH(int, year);
-        QFETCH(int, month);
-        QFETCH(int, day);
+    void clockTextFollowsTheLocale() {
+        QFETCH(QString, locale);
+        QFETCH(QDateTime, now);
         QFETCH(QString, expected);
-        TimeZoneScope zone("Asia/Shanghai");
-        std::tm local{};
-        local.tm_year = year - 1900;
-        local.tm_mon = month - 1;
-        local.tm_mday = day;
-        local.tm_hour = 10;
-        local.tm_min = 5;
-        local.tm_sec = 2;
-        local.tm_isdst = -1;
-        const std::string text = CBottombarDlg::FormatClock(std::mktime(&local));
-        QCOMPARE(text.size(), size_t(25));
-        QCOMPARE(QString::fromStdString(text), expected);
+        QCOMPARE(CBottombarDlg::FormatClock(now, QLocale(locale)), expected);
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "AppFixture.h"
 #include "app/AppEvents.h"
+#include "app/AppHooks.h"
 #include "app/BottombarDlg.h"
 #include "app/LeftbarDlg.h"
 #include "app/PelnixDlg.h"
@@ -29,12 +30,14 @@
 #include "skin/SkinWarning.h"
 #include "support/EmulatorProcess.h"
 #include "support/FakeSerialPort.h"
+#include "support/RequestLog.h"
 
 Q_DECLARE_METATYPE(Edition)
 Q_DECLARE_METATYPE(std::vector<std::string>)
+Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
-constexpr int kWorkStatusRow = 4, kRecordCountRow = 10, kRemainingRow = 11;
+constexpr int kWorkStatusRow = 4, kRecordCountRow = 10, kRemainingRow = 11, kStopCauseRow = 12;
 
 // A block with timed start, stop by count, channels 1, 2 and 7 in the mask (7 has a slot only in
 // the English edition).
@@ -457,42 +460,109 @@ private slots:
         QCOMPARE(window.PropertyBar()->Mode(), kPanelLabels);
     }
 
-    void stopRecordingRewritesWorkStatusOnly_data() {
+    void stopRecordingAsksThenShowsTheLoggersNewState_data() {
         QTest::addColumn<std::vector<std::string>>("emulatorOptions");
-        QTest::addColumn<bool>("stops");
-        QTest::newRow("logger stops") << std::vector<std::string>{} << true;
-        QTest::newRow("logger refuses") << std::vector<std::string>{"--bit7-to", "1D"} << false;
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("expectedMessages");
+        QTest::addColumn<std::vector<int>>("expectedCommands");
+        QTest::newRow("declined") << std::vector<std::string>{} << false << QStringList{}
+                                  << std::vector<int>{};
+        QTest::newRow("logger stops")
+            << std::vector<std::string>{} << true << QStringList{QStringLiteral("设备停止记录成功")}
+            << std::vector<int>{0x1D, 0x01, 0x02, 0x02, 0x02, 0x06};  // the stop, then the state read
+        QTest::newRow("logger refuses")
+            << std::vector<std::string>{"--bit7-to", "1D"} << true
+            << QStringList{QStringLiteral("设备停止记录失败")} << std::vector<int>{0x1D};
     }
-    void stopRecordingRewritesWorkStatusOnly() {
+    void stopRecordingAsksThenShowsTheLoggersNewState() {
         QFETCH(std::vector<std::string>, emulatorOptions);
-        QFETCH(bool, stops);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, expectedMessages);
+        QFETCH(std::vector<int>, expectedCommands);
+        const std::string log = fixture_.Directory().toStdString() + "stop-requests.log";
+        std::remove(log.c_str());
+        emulatorOptions.insert(emulatorOptions.end(), {"--request-log", log});
         EmulatorProcess emulator;
         QVERIFY(emulator.start(emulatorOptions));
+        emulator.attachToContext(5);
         DeviceContext& context = GetDeviceContext();
-        context.comDevices[5] = emulator.linkPath();
-        context.portNumber = 5;
         CPelnixDlg window;
         window.show();
         window.TitleBar()->OnCommand(1141);
         QVERIFY(window.TitleBar()->Flags().connected);
-        QTreeWidgetItem* line = WorkLine(*window.PropertyBar(), kWorkStatusRow);
-        QCOMPARE(line->text(0), QStringLiteral("工作状态：正在记录"));
+        QCOMPARE(WorkLine(*window.PropertyBar(), kWorkStatusRow)->text(0), QStringLiteral("工作状态：正在记录"));
+        QCOMPARE(WorkLine(*window.PropertyBar(), kStopCauseRow)->text(0), QStringLiteral("停机原因：未停止"));
+        std::remove(log.c_str());
 
+        QStringList questions;
+        SetAskYesNoHook([&](const QString& text) {
+            questions << text;
+            return answer;
+        });
         window.TitleBar()->OnCommand(1144);
-        // The same tree item, rewritten in place: no new connect rebuilt the tree.
-        QCOMPARE(WorkLine(*window.PropertyBar(), kWorkStatusRow), line);
-        if (stops) {
-            QCOMPARE(messages_, QStringList{QStringLiteral("设备停止记录成功")});
-            QCOMPARE(line->text(0), QStringLiteral("工作状态：停止状态"));
-            QCOMPARE(context.deviceParameters.WorkStatus(), uint8_t(0));
-            QVERIFY(!window.TitleBar()->Button(1143)->isHidden());
-            QVERIFY(window.TitleBar()->Button(1144)->isHidden());
-        } else {
-            QCOMPARE(messages_, QStringList{QStringLiteral("设备停止记录失败")});
-            QCOMPARE(line->text(0), QStringLiteral("工作状态：正在记录"));
-            QVERIFY(window.TitleBar()->Button(1143)->isHidden());
-        }
+        SetAskYesNoHook({});
+        QCOMPARE(questions, QStringList{QString::fromUtf8(Tx(TextId::AppStopRecordQuestion))});
+        QCOMPARE(messages_, expectedMessages);
+        std::vector<int> commands;
+        for (const auto& frame : ReadRequestLog(log)) commands.push_back(frame[2]);
+        QCOMPARE(commands, expectedCommands);
+        if (!commands.empty())  // the stop itself is the same frame as ever
+            QCOMPARE(ReadRequestLog(log)[0], (std::vector<uint8_t>{0x3C, 0x00, 0x1D, 0x00, 0x02, 0x5B, 0x3E}));
+        const bool stopped = expectedMessages == QStringList{QStringLiteral("设备停止记录成功")};
+        QCOMPARE(WorkLine(*window.PropertyBar(), kWorkStatusRow)->text(0),
+                 stopped ? QStringLiteral("工作状态：停止状态") : QStringLiteral("工作状态：正在记录"));
+        // Read again, not patched: the stop cause the logger now reports shows without a reconnect.
+        QCOMPARE(WorkLine(*window.PropertyBar(), kStopCauseRow)->text(0),
+                 stopped ? QStringLiteral("停机原因：PC停机") : QStringLiteral("停机原因：未停止"));
+        QCOMPARE(context.deviceParameters.WorkStatus(), uint8_t(stopped ? 0 : 1));
+        QCOMPARE(window.TitleBar()->Button(1143)->isHidden(), !stopped);
+        QCOMPARE(window.TitleBar()->Button(1144)->isHidden(), stopped);
         QVERIFY(window.TitleBar()->Flags().connected);  // a failing command never disconnects
+    }
+
+    // The keyboard walks the title bar left to right and can never reach the close button: after
+    // real-time was started with Space, the focus used to land on the close button and the next
+    // Space ended the program.
+    void keyboardFollowsTheBarAndNeverClosesTheProgram() {
+        const QString skin = QStringLiteral(ZORVA_SKIN_DIR);
+        GetDeviceContext().programDirectory = (skin.left(skin.lastIndexOf('/') + 1)).toStdString();
+        GetDeviceContext().skinFolder = "SkinConfig";
+        InstallRealtimeHooks();
+        CPelnixDlg window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        CTitlebarDlg* title = window.TitleBar();
+        title->SetConnected(true);
+        QCOMPARE(title->Button(1134)->focusPolicy(), Qt::NoFocus);
+
+        auto idOf = [title](const QWidget* widget) {
+            for (int id = 1134; id <= 1146; ++id)
+                if (title->Button(id) == widget) return id;
+            return 0;
+        };
+        title->Button(1137)->setFocus(Qt::TabFocusReason);
+        std::vector<int> order;
+        for (int i = 0; i < 10; ++i) {
+            order.push_back(idOf(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        // The default skin's buttons from left to right, minimize and maximize last.
+        QCOMPARE(order, (std::vector<int>{1137, 1141, 1143, 1138, 1140, 1145, 1142, 1146, 1135, 1136}));
+
+        QSignalSpy closed(&window, &CPelnixDlg::closed);
+        title->Button(1138)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(title->Button(1138), Qt::Key_Space);  // StartRealRecord by keyboard
+        QVERIFY(window.RealtimeWindow()->isVisible());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(window.RealtimeWindow()->isAncestorOf(focus), qPrintable(focus->objectName()));
+        QTest::keyClick(focus, Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(window.isVisible());
+        title->OnCommand(1139);
+        GetAppHooks() = AppHooks{};
     }
 
     void missingSkinFallsBackToBuiltInSizesAndStaysClosable() {

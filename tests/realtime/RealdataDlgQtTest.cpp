@@ -186,6 +186,109 @@ private slots:
         QCOMPARE(GetDeviceContext().deviceParameters.RecordCount(), 301u);
     }
 
+    // An unplugged logger gave nothing but "ERR" values: after three failed polls in a row the title
+    // strip says that it does not answer, polling goes on, and the first answer clears it.
+    void silentLoggerIsNamedAfterThreeFailedPolls_data() {
+        QTest::addColumn<Edition>("edition");
+        QTest::addColumn<QString>("shownAfterThree");
+        QTest::newRow("zh") << Edition::Chinese << QStringLiteral("记录仪无应答：已连续 3 次读取失败，仍在继续读取……");
+        QTest::newRow("en") << Edition::English
+                            << QStringLiteral("The logger does not answer: 3 polls in a row failed. Still polling…");
+    }
+    void silentLoggerIsNamedAfterThreeFailedPolls() {
+        QFETCH(Edition, edition);
+        QFETCH(QString, shownAfterThree);
+        SetEdition(edition);
+        fixture_.ResetContext();
+        SetChannels(0x01);
+        CRealdataDlg dlg;
+        dlg.resize(kWindowWidth, kWindowHeight);
+        dlg.show();
+        ScriptedPolls polls;
+        polls.Install(dlg);
+        for (int i = 0; i < 4; ++i) polls.Add({});  // no reply
+        polls.Add({20.0});
+        polls.Add({});
+        dlg.StartRealtime();
+        QTRY_VERIFY(!dlg.PollInFlight());
+        PollOnce(dlg);
+        QCOMPARE(dlg.StatusText(), QString());  // two in a row: a hiccup, not yet worth a word
+        PollOnce(dlg);
+        QCOMPARE(dlg.StatusText(), shownAfterThree);
+        auto* status = dlg.findChild<QLabel*>(QStringLiteral("realtimeStatus"));
+        QVERIFY(status && status->isVisible());
+        QVERIFY(dlg.Polling());  // no modal box, the timer keeps running
+        PollOnce(dlg);
+        QVERIFY(dlg.StatusText().contains(QLatin1Char('4')));
+        PollOnce(dlg);  // the logger answers again
+        QCOMPARE(dlg.StatusText(), QString());
+        QVERIFY(!status->isVisible());
+        PollOnce(dlg);  // a single failure after an answer says nothing
+        QCOMPARE(dlg.StatusText(), QString());
+        QVERIFY(dlg.Polling());
+    }
+
+    void restartForgetsTheFailedPolls() {
+        SetChannels(0x01);
+        CRealdataDlg dlg;
+        dlg.resize(kWindowWidth, kWindowHeight);
+        dlg.show();
+        ScriptedPolls polls;
+        polls.Install(dlg);
+        dlg.StartRealtime();
+        QTRY_VERIFY(!dlg.PollInFlight());
+        PollOnce(dlg);
+        PollOnce(dlg);
+        QVERIFY(!dlg.StatusText().isEmpty());
+        dlg.StopRealtime();
+        QVERIFY(!dlg.StatusText().isEmpty());  // stopped: the last word stays until a new start
+        polls.Hold(true);
+        dlg.StartRealtime();
+        QCOMPARE(dlg.StatusText(), QString());
+        polls.Hold(false);
+        QTRY_VERIFY(!dlg.PollInFlight());
+        QCOMPARE(dlg.StatusText(), QString());  // one failure of the new session
+    }
+
+    // The cursor's value texts used to be drawn over the axis numbers whenever the cursor stood near
+    // the left edge (as it does while the ring fills): the numbers stay readable now.
+    void cursorTextsLeaveTheAxisNumbersReadable() {
+        SetChannels(0x03);
+        CRealdataDlg dlg;
+        dlg.resize(kWindowWidth, kWindowHeight);
+        dlg.show();
+        ScriptedPolls polls;
+        polls.Install(dlg);
+        polls.Add({10.0, 20.0}, 1000);
+        polls.Add({30.0, 40.0}, 1060);
+        dlg.StartRealtime();
+        QTRY_VERIFY(!dlg.PollInFlight());
+        PollOnce(dlg);
+        const QPoint chart = dlg.Chart()->geometry().topLeft();
+        QFont font;
+        font.setPixelSize(12);
+        // Both axis columns: the brackets from x 50 to the end of channel 2's widest number.
+        const int axesRight = 125 + QFontMetrics(font).horizontalAdvance(QStringLiteral("100.0"));
+        for (int y : {kChartHeight / 4 - 20, kChartHeight / 2 - 10, 5}) {
+            dlg.MoveCursor(chart + QPoint(1, y));
+            const QImage withTexts = ChartImage(dlg);
+            RealtimeOptions options{dlg.Data().showAxes, 0, dlg.Data().backgroundColour};
+            dlg.runConfig = [&](RealtimeOptions* o) {
+                *o = options;
+                return true;
+            };
+            dlg.ConfigureChart();  // the same chart without the cursor and its texts
+            const QImage without = ChartImage(dlg);
+            QCOMPARE(withTexts.copy(50, 0, axesRight - 50 + 1, kChartHeight),
+                     without.copy(50, 0, axesRight - 50 + 1, kChartHeight));
+            // The texts are still drawn: beside the axes.
+            QVERIFY(withTexts.copy(axesRight + 1, 0, 200, kChartHeight) !=
+                    without.copy(axesRight + 1, 0, 200, kChartHeight));
+            options.showValues = 1;
+            dlg.ConfigureChart();
+        }
+    }
+
     void singleSampleDrawsShortSegmentCursorAndLabels() {
         SetChannels(0x01);
         CRealdataDlg dlg;
