@@ -70,6 +70,9 @@ CTitlebarDlg::CTitlebarDlg(QWidget* parent) : QWidget(parent) {
     const QPoint expand = ReadSkinPoint(file, QString::fromLatin1(SkinKey::kExpandPoint),
                                         QString::fromLatin1(SkinKey::kExpandPointPos));
     skin_.SetExpandPoint(expand);
+    for (int id = kBtnFileHandle; id <= kLastTitleButton; ++id)
+        if (CxSkinButton* button = skin_.Button(id); button && !button->geometry().isEmpty())
+            commandsRight_ = std::max(commandsRight_, button->geometry().right() + 1);
     OrderTabChain();
     UpdateButtonStates();
 }

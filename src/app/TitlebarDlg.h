@@ -21,6 +21,8 @@ public:
     // Close_Position, Maximize_Position, Minimize_Position as configured (empty for other ids).
     QRect ConfiguredRect(int id) const;
     void PlaceButton(int id, const QRect& rect);
+    // Right edge of the command buttons (not the window buttons) as the skin places them.
+    int CommandButtonsRight() const { return commandsRight_; }
     CxSkinButton* Button(int id) const { return skin_.Button(id); }
 
     const TitleFlags& Flags() const { return flags_; }
@@ -61,6 +63,7 @@ private:
     CTitlebarDlgBmp skin_;
     TitleFlags flags_;
     QRect closeRect_, minimizeRect_, maximizeRect_;
+    int commandsRight_ = 0;
     // Counts starts and stops of the real-time acquisition, so a stop's late hand-over cannot end a
     // later start.
     unsigned realtimeSession_ = 0;

@@ -120,17 +120,23 @@ private slots:
     void layoutNormalHiddenPanelAndMaximized() {
         CPelnixDlg window;
         window.show();
+        // The fixture's 1000-pixel skin on the 800 x 800 offscreen screen: the first window takes the
+        // work area's width instead of reaching past it, and lays out for that width.
+        const QRect area = window.screen()->availableGeometry();
+        QCOMPARE(area.width(), 800);
         const int height = AppFixture::kTitleHeight + AppFixture::kSideHeight + AppFixture::kBottomHeight;
-        QCOMPARE(window.size(), QSize(AppFixture::kTitleWidth, height));
-        const QRect content(
-            AppFixture::kPanelWidth + AppFixture::kSideWidth + 2, AppFixture::kTitleHeight + 1,
-            AppFixture::kTitleWidth - AppFixture::kSideWidth - AppFixture::kPanelWidth - 2 - 8 - 1,
-            AppFixture::kSideHeight - 2);
+        const int W = area.width();
+        QCOMPARE(window.geometry(), QRect(area.topLeft(), QSize(W, height)));
+        QVERIFY(window.minimumWidth() <= W && window.minimumHeight() <= height);
+        const QRect content(AppFixture::kPanelWidth + AppFixture::kSideWidth + 2, AppFixture::kTitleHeight + 1,
+                            W - AppFixture::kSideWidth - AppFixture::kPanelWidth - 2 - 8 - 1,
+                            AppFixture::kSideHeight - 2);
         QCOMPARE(window.HistoryWindow()->geometry(), content);
         QCOMPARE(window.RealtimeWindow()->geometry(), content);
         QCOMPARE(window.PropertyBar()->geometry(), QRect(9, 61, AppFixture::kPanelWidth, 598));
-        QCOMPARE(window.RightBar()->geometry(), QRect(992, 60, 8, 600));
-        QCOMPARE(window.BottomBar()->geometry(), QRect(0, 660, 1000, 30));
+        QCOMPARE(window.RightBar()->geometry(), QRect(W - 8, 60, 8, 600));
+        QCOMPARE(window.BottomBar()->geometry(), QRect(0, 660, W, 30));
+        QCOMPARE(window.TitleBar()->Button(1134)->geometry(), QRect(W - 30, 5, 20, 20));  // inside
         // The panel's tree sits under its title strip.
         QCOMPARE(window.PropertyBar()->Tree()->geometry(),
                  QRect(1, AppFixture::kStripHeight + 1, AppFixture::kPanelWidth - 2,
@@ -148,9 +154,8 @@ private slots:
         const QRect before = window.geometry();
         QCoreApplication::postEvent(&window, new QEvent(kMaximizeToggleEvent));
         QTRY_VERIFY(window.IsMaximized());
-        const QRect area = window.screen()->availableGeometry();
         QCOMPARE(window.geometry(), area);
-        const int W = area.width(), H = area.height();
+        const int H = area.height();
         QCOMPARE(window.TitleBar()->Button(1134)->geometry(), QRect(W - 30, 5, 20, 20));
         QCOMPARE(window.TitleBar()->Button(1135)->geometry(), QRect(W - 80, 5, 20, 20));
         QCOMPARE(window.BottomBar()->geometry(), QRect(0, H - 30, W, 30));
@@ -163,7 +168,7 @@ private slots:
         QCoreApplication::postEvent(&window, new QEvent(kMaximizeToggleEvent));
         QTRY_VERIFY(!window.IsMaximized());
         QCOMPARE(window.geometry(), before);
-        QCOMPARE(window.TitleBar()->Button(1134)->geometry(), QRect(970, 5, 20, 20));
+        QCOMPARE(window.TitleBar()->Button(1134)->geometry(), QRect(W - 30, 5, 20, 20));
     }
 
     void titleBarDoubleClickTogglesMaximizeAndPressDrags() {
@@ -574,13 +579,14 @@ private slots:
         SetSkinWarningHook(previous);
         window.show();
         QVERIFY(window.isVisible());
-        QCOMPARE(window.size(), QSize(1200, 60 + 640 + 26));
+        // The built-in 1200 x 726, narrowed to the 800-pixel offscreen screen.
+        QCOMPARE(window.size(), QSize(800, 60 + 640 + 26));
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(warnings.front().contains(QStringLiteral("NoSuchSkin")), qPrintable(warnings.front()));
         CxSkinButton* close = window.TitleBar()->Button(1134);
         QVERIFY(close);
         QVERIFY(close->isVisible());
-        QCOMPARE(close->geometry(), QRect(1154, 0, 46, 32));
+        QCOMPARE(close->geometry(), QRect(800 - 46, 0, 46, 32));  // at the right edge, not beyond it
         QSignalSpy closed(&window, &CPelnixDlg::closed);
         QTest::mouseClick(close, Qt::LeftButton);
         QTRY_COMPARE(closed.count(), 1);

@@ -24,6 +24,7 @@
 #include "model/Edition.h"
 #include "model/ProfileFile.h"
 #include "model/Settings.h"
+#include "skin/PopupFrameSkin.h"
 #include "skin/ShowMessage.h"
 #include "skin/SkinButton.h"
 #include "support/EmulatorProcess.h"
@@ -420,6 +421,30 @@ private slots:
         Control<QPushButton>(&dialog, "1007")->click();
         QCOMPARE(context.portNumber, 40);
         QVERIFY(dialog.findChild<QComboBox*>(QStringLiteral("1002"))->isHidden());
+    }
+
+    // With the default skin's title strip the drop-down used to reach into the button row.
+    void serialDialogListStandsClearOfItsButtons_data() {
+        QTest::addColumn<Edition>("edition");
+        QTest::newRow("zh") << Edition::Chinese;
+        QTest::newRow("en") << Edition::English;
+    }
+    void serialDialogListStandsClearOfItsButtons() {
+        QFETCH(Edition, edition);
+        SetEdition(edition);
+        DestroyDeviceContext();
+        LoadPopupFrameSkin("", QStringLiteral(ZORVA_SKIN_DIR), "public_config.ini");
+        CSerialConfig dialog;
+        dialog.show();
+        LoadPopupFrameSkin("", dir_.path() + QStringLiteral("/no-skin"), "public_config.ini");
+        const QRect list = dialog.PortList()->geometry();
+        const QRect content = dialog.ContentRect();
+        QVERIFY(list.top() > content.top());
+        for (const char* id : {"1099", "1007", "1008"}) {
+            const QRect button = Control<QPushButton>(&dialog, id)->geometry();
+            QVERIFY2(button.top() > list.bottom() + 6, id);
+            QVERIFY2(content.contains(button), id);
+        }
     }
 
     void deviceInformation_data() {
