@@ -101,6 +101,9 @@ CPelnixDlg::CPelnixDlg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
     RelayoutChildren();
     setAcceptDrops(true);
     InstallMainShortcuts(*this);
+    // The window holds the focus itself when it is activated: otherwise Qt hands it to the first
+    // button of the title bar, where a stray Space would press it. Tab still enters the bar.
+    setFocus(Qt::OtherFocusReason);
 }
 
 CPelnixDlg::~CPelnixDlg() {

@@ -47,9 +47,10 @@ CTitlebarDlg::CTitlebarDlg(QWidget* parent) : QWidget(parent) {
         CxSkinButton* button = skin_.Button(id);
         if (!button) continue;
         connect(button, &CxSkinButton::Command, this, &CTitlebarDlg::OnCommand);
-        // Reachable with Tab and pressed with Space; Enter and Esc still end at the bar. The close
-        // button never takes the focus: a Space meant for something else must not end the program.
-        button->setFocusPolicy(id == kBtnClose ? Qt::NoFocus : Qt::TabFocus);
+        // The commands are reachable with Tab and pressed with Space; Enter and Esc still end at
+        // the bar. The window buttons never take the focus (F11 and Ctrl+Q stand for two of them): a
+        // Space meant for something else must not close or shrink the program.
+        button->setFocusPolicy(id >= kBtnFileHandle ? Qt::TabFocus : Qt::NoFocus);
         if (TitleButtonInitiallyHidden(id)) button->hide();
     }
     const QString file = SkinPath(directory, folder, QString::fromLatin1(SkinKey::kTitleBarFile));
@@ -80,10 +81,8 @@ CTitlebarDlg::CTitlebarDlg(QWidget* parent) : QWidget(parent) {
 void CTitlebarDlg::OrderTabChain() {
     // The buttons were made in id order; Tab follows them as they stand, left to right.
     std::vector<CxSkinButton*> buttons;
-    for (int id = kFirstTitleButton; id <= kLastTitleButton; ++id) {
-        CxSkinButton* button = skin_.Button(id);
-        if (button && button->focusPolicy() != Qt::NoFocus) buttons.push_back(button);
-    }
+    for (int id = kBtnFileHandle; id <= kLastTitleButton; ++id)
+        if (CxSkinButton* button = skin_.Button(id)) buttons.push_back(button);
     std::stable_sort(buttons.begin(), buttons.end(), [](const CxSkinButton* a, const CxSkinButton* b) {
         return a->geometry().left() < b->geometry().left();
     });

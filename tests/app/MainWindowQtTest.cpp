@@ -539,21 +539,23 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         CTitlebarDlg* title = window.TitleBar();
         title->SetConnected(true);
-        QCOMPARE(title->Button(1134)->focusPolicy(), Qt::NoFocus);
+        for (int id : {1134, 1135, 1136}) QCOMPARE(title->Button(id)->focusPolicy(), Qt::NoFocus);
 
         auto idOf = [title](const QWidget* widget) {
             for (int id = 1134; id <= 1146; ++id)
                 if (title->Button(id) == widget) return id;
             return 0;
         };
-        title->Button(1137)->setFocus(Qt::TabFocusReason);
+        // Activated, the window holds the focus itself (Qt used to give it to the close button).
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(idOf(QApplication::focusWidget()), 0);
         std::vector<int> order;
-        for (int i = 0; i < 10; ++i) {
-            order.push_back(idOf(QApplication::focusWidget()));
+        for (int i = 0; i < 8; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order.push_back(idOf(QApplication::focusWidget()));
         }
-        // The default skin's buttons from left to right, minimize and maximize last.
-        QCOMPARE(order, (std::vector<int>{1137, 1141, 1143, 1138, 1140, 1145, 1142, 1146, 1135, 1136}));
+        // The default skin's command buttons from left to right.
+        QCOMPARE(order, (std::vector<int>{1137, 1141, 1143, 1138, 1140, 1145, 1142, 1146}));
 
         QSignalSpy closed(&window, &CPelnixDlg::closed);
         title->Button(1138)->setFocus(Qt::TabFocusReason);
