@@ -40,7 +40,8 @@ QSize MainMinimumSize(const MainLayoutInput& in) {
     for (const QRect& r : {in.minimizeButton, in.maximizeButton, in.closeButton})
         if (!r.isEmpty()) controlsLeft = std::min(controlsLeft, r.left());
     const int titleWidth = in.commandButtonsRight + kTitleGap + skinWidth - controlsLeft;
-    const int barsWidth = in.leftSize.width() + in.panelWidth + 2 + kMinContent.width() + in.rightSize.width() + 1;
+    const int barsWidth =
+        in.leftSize.width() + in.panelWidth + 2 + kMinContent.width() + in.rightSize.width() + 1;
     const int height = in.titleSize.height() + in.bottomSize.height() + 2 + kMinContent.height();
     return QSize(std::max(titleWidth, barsWidth), height);
 }

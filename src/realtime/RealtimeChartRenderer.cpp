@@ -111,7 +111,8 @@ void DrawCursor(QPainter& p, RealtimeData& data, UnitTable& units, int w, int h)
     if (data.showAxes) {
         // Texts over the axis numbers would hide both: they move right of the axes instead.
         int width = 0;
-        for (const QString& line : lines) width = std::max(width, p.fontMetrics().horizontalAdvance(line) + 1);
+        for (const QString& line : lines)
+            width = std::max(width, p.fontMetrics().horizontalAdvance(line) + 1);
         const auto [left, right] = AxesBand(p, data);
         if (left >= 0 && at.x < right && at.x + width > left)
             at.x = right + 4 + width <= w ? right + 4 : std::max(0, w - width);

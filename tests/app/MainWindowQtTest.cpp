@@ -128,9 +128,9 @@ private slots:
         const int W = area.width();
         QCOMPARE(window.geometry(), QRect(area.topLeft(), QSize(W, height)));
         QVERIFY(window.minimumWidth() <= W && window.minimumHeight() <= height);
-        const QRect content(AppFixture::kPanelWidth + AppFixture::kSideWidth + 2, AppFixture::kTitleHeight + 1,
-                            W - AppFixture::kSideWidth - AppFixture::kPanelWidth - 2 - 8 - 1,
-                            AppFixture::kSideHeight - 2);
+        const QRect content(
+            AppFixture::kPanelWidth + AppFixture::kSideWidth + 2, AppFixture::kTitleHeight + 1,
+            W - AppFixture::kSideWidth - AppFixture::kPanelWidth - 2 - 8 - 1, AppFixture::kSideHeight - 2);
         QCOMPARE(window.HistoryWindow()->geometry(), content);
         QCOMPARE(window.RealtimeWindow()->geometry(), content);
         QCOMPARE(window.PropertyBar()->geometry(), QRect(9, 61, AppFixture::kPanelWidth, 598));
@@ -495,7 +495,8 @@ private slots:
         window.show();
         window.TitleBar()->OnCommand(1141);
         QVERIFY(window.TitleBar()->Flags().connected);
-        QCOMPARE(WorkLine(*window.PropertyBar(), kWorkStatusRow)->text(0), QStringLiteral("工作状态：正在记录"));
+        QCOMPARE(WorkLine(*window.PropertyBar(), kWorkStatusRow)->text(0),
+                 QStringLiteral("工作状态：正在记录"));
         QCOMPARE(WorkLine(*window.PropertyBar(), kStopCauseRow)->text(0), QStringLiteral("停机原因：未停止"));
         std::remove(log.c_str());
 
@@ -512,7 +513,8 @@ private slots:
         for (const auto& frame : ReadRequestLog(log)) commands.push_back(frame[2]);
         QCOMPARE(commands, expectedCommands);
         if (!commands.empty())  // the stop itself is the same frame as ever
-            QCOMPARE(ReadRequestLog(log)[0], (std::vector<uint8_t>{0x3C, 0x00, 0x1D, 0x00, 0x02, 0x5B, 0x3E}));
+            QCOMPARE(ReadRequestLog(log)[0],
+                     (std::vector<uint8_t>{0x3C, 0x00, 0x1D, 0x00, 0x02, 0x5B, 0x3E}));
         const bool stopped = expectedMessages == QStringList{QStringLiteral("设备停止记录成功")};
         QCOMPARE(WorkLine(*window.PropertyBar(), kWorkStatusRow)->text(0),
                  stopped ? QStringLiteral("工作状态：停止状态") : QStringLiteral("工作状态：正在记录"));

@@ -132,7 +132,9 @@ private slots:
 
         int wizardRuns = 0;
         GetAppHooks().runPrompt = [] { return true; };
-        GetAppHooks().runDeviceConfig = [&] { return ++wizardRuns > 1 ? WizardEnd::Written : WizardEnd::Cancelled; };
+        GetAppHooks().runDeviceConfig = [&] {
+            return ++wizardRuns > 1 ? WizardEnd::Written : WizardEnd::Cancelled;
+        };
         title->OnCommand(1143);  // wizard cancelled: the command ends
         QCOMPARE(wizardRuns, 1);
         QVERIFY(title->Button(1144)->isHidden());
@@ -157,12 +159,14 @@ private slots:
         QTest::addColumn<int>("row");  // of the work properties
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("clock calibrated") << 1006 << 10 << "记录次数：1500" << "记录次数：1";
-        QTest::newRow("temperature type") << 1005 << 10 << "记录次数：1500" << "记录次数：1";
-        QTest::newRow("wizard cancelled after a failed step")
-            << 1143 << 1 << "用 户 名：环境监测实验室" << "用 户 名：二号库";
-        QTest::newRow("wizard cancelled before writing")
-            << 1143 << 1 << "用 户 名：环境监测实验室" << "用 户 名：环境监测实验室";
+        QTest::newRow("clock calibrated") << 1006 << 10 << "记录次数：1500"
+                                          << "记录次数：1";
+        QTest::newRow("temperature type") << 1005 << 10 << "记录次数：1500"
+                                          << "记录次数：1";
+        QTest::newRow("wizard cancelled after a failed step") << 1143 << 1 << "用 户 名：环境监测实验室"
+                                                              << "用 户 名：二号库";
+        QTest::newRow("wizard cancelled before writing") << 1143 << 1 << "用 户 名：环境监测实验室"
+                                                         << "用 户 名：环境监测实验室";
     }
     void commandsThatChangeTheLoggerShowItsNewState() {
         QFETCH(int, command);
@@ -186,7 +190,8 @@ private slots:
         hooks.runPrompt = [] { return true; };
         hooks.runDeviceConfig = [changes] {
             if (!changes) return WizardEnd::Cancelled;
-            WriteNames(EncodeCp936("二号库"), EncodeCp936("冷库温湿度记录"));  // step 1 taken, a later one failed
+            // Step 1 taken, a later one failed.
+            WriteNames(EncodeCp936("二号库"), EncodeCp936("冷库温湿度记录"));
             return WizardEnd::CancelledAfterWrite;
         };
         if (command == 1143)
@@ -197,7 +202,8 @@ private slots:
         QCOMPARE(window.PropertyBar()->Mode(), kPanelDevice);
         QVERIFY(title->Flags().connected);
         if (command == 1005)  // the logger converted its ℃ channels
-            QCOMPARE(window.PropertyBar()->Tree()->topLevelItem(1)->child(2)->text(0), QStringLiteral("通道1单位：℉"));
+            QCOMPARE(window.PropertyBar()->Tree()->topLevelItem(1)->child(2)->text(0),
+                     QStringLiteral("通道1单位：℉"));
     }
 
     void saveCommandsOnlyInChineseEdition_data() {

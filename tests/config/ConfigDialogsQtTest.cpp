@@ -287,12 +287,11 @@ private slots:
         QTest::newRow("zero interval")
             << QTime(0, 0, 0) << 1 << true << QStringList{} << QStringList{QStringLiteral("记录间隔应大于0")}
             << std::vector<int>{} << -1 << -1;
-        QTest::newRow("type unchanged")
-            << QTime(0, 1, 30) << 0 << true << QStringList{} << QStringList{} << std::vector<int>{} << 90 << 17;
-        QTest::newRow("type changed")
-            << QTime(0, 0, 5) << 1 << true << erase
-            << QStringList{QStringLiteral("温度类型配置成功，请重新进行设备联机")} << std::vector<int>{0x23, 0x1E}
-            << 5 << 170;
+        QTest::newRow("type unchanged") << QTime(0, 1, 30) << 0 << true << QStringList{} << QStringList{}
+                                        << std::vector<int>{} << 90 << 17;
+        QTest::newRow("type changed") << QTime(0, 0, 5) << 1 << true << erase
+                                      << QStringList{QStringLiteral("温度类型配置成功，请重新进行设备联机")}
+                                      << std::vector<int>{0x23, 0x1E} << 5 << 170;
         QTest::newRow("type change declined")
             << QTime(0, 0, 5) << 1 << false << erase << QStringList{} << std::vector<int>{} << -1 << -1;
     }
@@ -321,8 +320,9 @@ private slots:
         QCOMPARE(LoggedCommands(log_), expectedCommands);
         QCOMPARE(dialog.LoggerWritten(), !expectedCommands.empty());
         if (!expectedCommands.empty())  // after Yes the same bytes as ever
-            QCOMPARE(ReadRequestLog(log_), (std::vector<std::vector<uint8_t>>{RequestWriteTemperatureType(kFahrenheit),
-                                                                             RequestStartRecord()}));
+            QCOMPARE(ReadRequestLog(log_),
+                     (std::vector<std::vector<uint8_t>>{RequestWriteTemperatureType(kFahrenheit),
+                                                        RequestStartRecord()}));
         QCOMPARE(ReadProfileInt(SettingsPath(), kSectionRealInterval, kKeyRealTime, -1), savedInterval);
         QCOMPARE(ReadProfileInt(SettingsPath(), kSectionConfig, kKeyTemperatureType, -1), savedType);
         if (savedInterval < 0) QVERIFY(dialog.isVisible());
@@ -338,7 +338,8 @@ private slots:
         QTest::addColumn<Edition>("edition");
         QTest::addColumn<int>("records");  // -1: a block never read from a logger
         QTest::addColumn<QString>("question");
-        QTest::newRow("zh many") << Edition::Chinese << 20000 << "记录仪中的 20000 条记录将被清除，是否继续？";
+        QTest::newRow("zh many") << Edition::Chinese << 20000
+                                 << "记录仪中的 20000 条记录将被清除，是否继续？";
         QTest::newRow("zh none") << Edition::Chinese << 0 << "记录仪中的 0 条记录将被清除，是否继续？";
         QTest::newRow("zh unknown") << Edition::Chinese << -1 << "记录仪中的全部记录将被清除，是否继续？";
         QTest::newRow("en many") << Edition::English << 20000

@@ -133,9 +133,9 @@ private slots:
         const std::vector<int> restartAndRead{0x13, 0x1E, 0x01, 0x02, 0x02, 0x02, 0x06};
         QTest::newRow("started") << QString() << QStringList{"1031", "1106"}
                                  << QStringList{QStringLiteral("时间校准成功")} << restartAndRead;
-        QTest::newRow("start refused") << QStringLiteral("1E:1") << QStringList{"1031", "1106"}
-                                       << QStringList{QStringLiteral("时间校准失败，请检查通信情况")}
-                                       << restartAndRead;
+        QTest::newRow("start refused")
+            << QStringLiteral("1E:1") << QStringList{"1031", "1106"}
+            << QStringList{QStringLiteral("时间校准失败，请检查通信情况")} << restartAndRead;
         // No, then the dialog's close button: not a byte reaches the logger.
         QTest::newRow("declined") << QString() << QStringList{"1031", "1107", "11025"} << QStringList{}
                                   << std::vector<int>{};
@@ -179,8 +179,10 @@ private slots:
         QCOMPARE(messages_, QStringList{QStringLiteral("温度类型配置成功，请重新进行设备联机")});
         QCOMPARE(Commands(log_), (std::vector<int>{0x23, 0x1E, 0x01, 0x02, 0x02, 0x02, 0x06}));
         // The panel shows the logger as it is now, without the reconnect the message asks for.
-        QCOMPARE(window.PropertyBar()->Tree()->topLevelItem(1)->child(2)->text(0), QStringLiteral("通道1单位：℉"));
-        QCOMPARE(window.PropertyBar()->Tree()->topLevelItem(0)->child(10)->text(0), QStringLiteral("记录次数：1"));
+        QCOMPARE(window.PropertyBar()->Tree()->topLevelItem(1)->child(2)->text(0),
+                 QStringLiteral("通道1单位：℉"));
+        QCOMPARE(window.PropertyBar()->Tree()->topLevelItem(0)->child(10)->text(0),
+                 QStringLiteral("记录次数：1"));
     }
 
     void wizardCancelledAfterAFailedStepReadsTheLoggerAgain() {

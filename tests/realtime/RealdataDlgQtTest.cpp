@@ -191,9 +191,11 @@ private slots:
     void silentLoggerIsNamedAfterThreeFailedPolls_data() {
         QTest::addColumn<Edition>("edition");
         QTest::addColumn<QString>("shownAfterThree");
-        QTest::newRow("zh") << Edition::Chinese << QStringLiteral("记录仪无应答：已连续 3 次读取失败，仍在继续读取……");
+        QTest::newRow("zh") << Edition::Chinese
+                            << QStringLiteral("记录仪无应答：已连续 3 次读取失败，仍在继续读取……");
         QTest::newRow("en") << Edition::English
-                            << QStringLiteral("The logger does not answer: 3 polls in a row failed. Still polling…");
+                            << QStringLiteral(
+                                   "The logger does not answer: 3 polls in a row failed. Still polling…");
     }
     void silentLoggerIsNamedAfterThreeFailedPolls() {
         QFETCH(Edition, edition);

@@ -26,9 +26,7 @@ int RunBox(CMsgBox& box, Act act) {
 class MsgBoxQuestionQtTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        LoadPopupFrameSkin("", QStringLiteral(ZORVA_SKIN_DIR), "public_config.ini");
-    }
+    void initTestCase() { LoadPopupFrameSkin("", QStringLiteral(ZORVA_SKIN_DIR), "public_config.ini"); }
     void cleanup() { SetEdition(Edition::Chinese); }
 
     void buttonsOfBothEditions_data() {
