@@ -98,7 +98,7 @@ void DrawCursor(QPainter& p, RealtimeData& data, UnitTable& units, int w, int h)
     p.setPen(Qt::black);
     p.drawLine(static_cast<int>(x), 0, static_cast<int>(x), h);
     if (data.cursorIndex < 0 || data.cursorIndex >= kRealtimeRingSize) return;
-    CursorTextOrigin at = RealtimeCursorTextOrigin(x, data.cursorY, w, h);
+    const CursorTextOrigin at = RealtimeCursorTextOrigin(x, data.cursorY, w, h);
     const size_t slot = static_cast<size_t>(data.cursorIndex);
     QStringList lines;
     for (int i = 0; i < data.ChannelCount(); ++i) {
@@ -108,18 +108,29 @@ void DrawCursor(QPainter& p, RealtimeData& data, UnitTable& units, int w, int h)
                                                    units.Lookup(c.unitCode).c_str()));
     }
     lines << QString::fromStdString(FormatLocalDateTime(data.sampleTimes[slot]));
-    if (data.showAxes) {
-        // Texts over the axis numbers would hide both: they move right of the axes instead.
-        int width = 0;
-        for (const QString& line : lines)
-            width = std::max(width, p.fontMetrics().horizontalAdvance(line) + 1);
-        const auto [left, right] = AxesBand(p, data);
-        if (left >= 0 && at.x < right && at.x + width > left)
-            at.x = right + 4 + width <= w ? right + 4 : std::max(0, w - width);
-    }
-    for (int i = 0; i < lines.size(); ++i) BoxedText(p, at.x, at.y + kTextLineHeight * i, lines[i]);
+    int width = 0;
+    for (const QString& line : lines) width = std::max(width, p.fontMetrics().horizontalAdvance(line) + 1);
+    const QSize block(width, kTextLineHeight * static_cast<int>(lines.size()));
+    const QPoint place = RealtimeChartRenderer::CursorTextPlace(
+        QPoint(at.x, at.y), block, data.showAxes ? AxesBand(p, data) : std::pair<int, int>{-1, -1}, QSize(w, h));
+    for (int i = 0; i < lines.size(); ++i) BoxedText(p, place.x(), place.y() + kTextLineHeight * i, lines[i]);
 }
 }  // namespace
+
+QPoint RealtimeChartRenderer::CursorTextPlace(QPoint origin, QSize block, std::pair<int, int> axesBand,
+                                              QSize chart) {
+    QPoint place = origin;
+    // Texts over the axis numbers would hide both: they move right of the axes instead, or as far
+    // right as the chart allows.
+    const auto [left, right] = axesBand;
+    if (left >= 0 && place.x() < right && place.x() + block.width() > left)
+        place.setX(right + 4 + block.width() <= chart.width() ? right + 4
+                                                               : std::max(0, chart.width() - block.width()));
+    // A line per channel: with many channels the block is taller than the room the texts were
+    // given below the pointer; its last lines stay on the chart.
+    place.setY(std::max(0, std::min(place.y(), chart.height() - block.height())));
+    return place;
+}
 
 uint32_t RealtimeChartRenderer::ToRgb(uint32_t bgr) {
     const uint32_t r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;

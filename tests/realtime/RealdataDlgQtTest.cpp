@@ -252,6 +252,39 @@ private slots:
         QCOMPARE(dlg.StatusText(), QString());  // one failure of the new session
     }
 
+    void cursorTextPlace_data() {
+        QTest::addColumn<QPoint>("origin");
+        QTest::addColumn<QSize>("block");
+        QTest::addColumn<int>("bandLeft");
+        QTest::addColumn<int>("bandRight");
+        QTest::addColumn<QSize>("chart");
+        QTest::addColumn<QPoint>("expected");
+        const QSize chart(1000, 400), three(130, 60);
+        QTest::newRow("no axes") << QPoint(10, 100) << three << -1 << -1 << chart << QPoint(10, 100);
+        QTest::newRow("over the axes") << QPoint(10, 100) << three << 50 << 150 << chart << QPoint(154, 100);
+        QTest::newRow("flipped left onto them") << QPoint(120, 5) << three << 50 << 150 << chart << QPoint(154, 5);
+        QTest::newRow("right of the axes") << QPoint(300, 100) << three << 50 << 150 << chart << QPoint(300, 100);
+        QTest::newRow("just left of the axes") << QPoint(0, 100) << QSize(50, 60) << 50 << 150 << chart
+                                               << QPoint(0, 100);
+        // Eight axes on a narrow chart: no room beside them, the block keeps to the right edge.
+        QTest::newRow("no room beside the axes")
+            << QPoint(10, 100) << QSize(130, 180) << 50 << 560 << QSize(643, 434) << QPoint(513, 100);
+        // Nine lines below a pointer near the bottom: lifted so the last line stays on the chart.
+        QTest::newRow("tall block near the bottom")
+            << QPoint(600, 300) << QSize(130, 180) << -1 << -1 << QSize(643, 434) << QPoint(600, 254);
+        QTest::newRow("taller than the chart")
+            << QPoint(600, 300) << QSize(130, 500) << -1 << -1 << chart << QPoint(600, 0);
+    }
+    void cursorTextPlace() {
+        QFETCH(QPoint, origin);
+        QFETCH(QSize, block);
+        QFETCH(int, bandLeft);
+        QFETCH(int, bandRight);
+        QFETCH(QSize, chart);
+        QFETCH(QPoint, expected);
+        QCOMPARE(RealtimeChartRenderer::CursorTextPlace(origin, block, {bandLeft, bandRight}, chart), expected);
+    }
+
     // The cursor's value texts used to be drawn over the axis numbers whenever the cursor stood near
     // the left edge (as it does while the ring fills): the numbers stay readable now.
     void cursorTextsLeaveTheAxisNumbersReadable() {
