@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Renews the screenshots in docs/: both editions connected to the logger emulator, with the property
 # panel filled, after a history download (chart), and the data list; then both editions watching
-# live values in the real-time window. "screenshots.sh realtime" renews only the real-time ones.
+# live values in the real-time window, also at QT_SCALE_FACTOR=2 on a 1920 x 1080 screen.
+# "screenshots.sh realtime" renews only the real-time ones. Each edition runs under its desktop
+# language (the bottom bar's clock follows it).
 # Needs a built tree (scripts/build.sh); runs the programs under xvfb and clicks with xdotool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,11 +14,12 @@ work="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 sections="${1:-all}"
+desktop_lang() { [ "$1" = zh ] && echo zh_CN.UTF-8 || echo en_US.UTF-8; }
 for edition in zh en; do
   [ "$sections" = realtime ] && break
   start_emulator "$edition" "$work/ttyZorva" --die-with-parent > /dev/null 2>&1
   write_settings "$edition" "$work/ttyZorva"
-  xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
+  LANG=$(desktop_lang "$edition") xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
     set -e
     build/$edition/Zorva_Record & app=\$!
     sleep 6
@@ -44,7 +47,7 @@ for edition in zh en; do
     --set "channel 1.curve=250 80 40 3" --set "channel 2.curve=600 150 55 5" > /dev/null 2>&1
   write_settings "$edition" "$work/ttyZorva"
   printf '[Real_Interval]\nReal_time=1\n' >> "build/$edition/Pelnix_Conifg.ini"
-  xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
+  LANG=$(desktop_lang "$edition") xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
     set -e
     build/$edition/Zorva_Record & app=\$!
     sleep 6
@@ -59,6 +62,23 @@ for edition in zh en; do
       import -window root '$out/screenshot-zh-realtime-config.png'
       xdotool key Escape
     fi
+    kill \$app; wait \$app 2>/dev/null || true"
+  kill $sim_pid; wait $sim_pid 2>/dev/null || true
+done
+# Twice the scale on a full-HD screen: the window fits the 960 x 540 work area that leaves.
+for edition in zh en; do
+  start_emulator "$edition" "$work/ttyZorva" --die-with-parent > /dev/null 2>&1
+  write_settings "$edition" "$work/ttyZorva"
+  printf '[Real_Interval]\nReal_time=1\n' >> "build/$edition/Pelnix_Conifg.ini"
+  LANG=$(desktop_lang "$edition") QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c "
+    set -e
+    build/$edition/Zorva_Record & app=\$!
+    sleep 6
+    xdotool mousemove 484 60 click 1      # StartRealRecord (242, 30 in window pixels)
+    sleep 40
+    xdotool mousemove 1500 520
+    sleep 1.5
+    import -window root '$out/screenshot-$edition-scale2.png'
     kill \$app; wait \$app 2>/dev/null || true"
   kill $sim_pid; wait $sim_pid 2>/dev/null || true
 done

@@ -9,6 +9,11 @@ class QWidget;
 // through replaceable entries so that the main window and title bar do not depend on those areas.
 // Set on the window thread before the main window is built; read on the window thread only.
 // An empty entry means "not available": the command does nothing (a dialog counts as cancelled).
+
+// How the configuration wizard ended. A write that failed part-way leaves the steps before it
+// written, so its cancel still changed the logger.
+enum class WizardEnd { Cancelled, CancelledAfterWrite, Written };
+
 struct AppHooks {
     // Child windows 6 to 8 of the main window; empty entries give plain placeholders.
     std::function<QWidget*(QWidget* parent)> createRealtimeWindow;
@@ -33,12 +38,13 @@ struct AppHooks {
     std::function<void()> stopDownloadWorker;
 
     // Popup dialogs; true when confirmed with OK.
-    std::function<bool()> runPrompt;        // DeviceStartRecord step 1
-    std::function<bool()> runDeviceConfig;  // DeviceStartRecord step 2 (the wizard)
-    std::function<bool()> runSerialConfig;  // 1003
-    std::function<bool()> runTimeCheck;     // 1006
-    std::function<void()> runSystemConfig;  // 1005
-    std::function<void()> runDeviceInfo;    // 1010
+    std::function<bool()> runPrompt;             // DeviceStartRecord step 1
+    std::function<WizardEnd()> runDeviceConfig;  // DeviceStartRecord step 2 (the wizard)
+    std::function<bool()> runSerialConfig;       // 1003
+    std::function<bool()> runTimeCheck;          // 1006
+    // 1005; true when it sent the logger a change (the logger's state is read again).
+    std::function<bool()> runSystemConfig;
+    std::function<void()> runDeviceInfo;  // 1010
     // Chinese edition, history window's data: 1012 text, 1013 picture report.
     std::function<void()> saveText;
     std::function<void()> savePicture;

@@ -1,10 +1,11 @@
 #include "app/BottombarDlg.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTimer>
-#include <cstdio>
 
-#include "model/CodePage.h"
 #include "model/DeviceContext.h"
 #include "model/Texts.h"
 #include "skin/SkinValues.h"
@@ -12,9 +13,6 @@
 
 namespace {
 constexpr int kClockPeriodMs = 1000;
-constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 }  // namespace
 
 CBottombarDlg::CBottombarDlg(QWidget* parent) : QWidget(parent) {
@@ -39,15 +37,13 @@ CBottombarDlg::CBottombarDlg(QWidget* parent) : QWidget(parent) {
     timer_->start(kClockPeriodMs);
 }
 
-std::string CBottombarDlg::FormatClock(std::time_t now) {
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[64];
-    // Same layout as the C library's asctime, written out so it never depends on the locale.
-    std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %lld\n", kDayNames[local.tm_wday % 7],
-                  kMonthNames[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  1900LL + local.tm_year);
-    return text;
+QString CBottombarDlg::FormatClock(const QDateTime& now, const QLocale& locale) {
+    // The locale's own date and time with seconds; its long time format names the time zone, which
+    // the bar has no room for.
+    QString time = locale.timeFormat(QLocale::LongFormat);
+    time.remove(QRegularExpression(QStringLiteral("\\s*(?<![A-Za-z'])t+(?![A-Za-z'])\\s*")));
+    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(now.time(), time.trimmed());
 }
 
 void CBottombarDlg::PlaceClock(const QRect& rect) {
@@ -61,7 +57,7 @@ void CBottombarDlg::UpdatePortText() {
 }
 
 void CBottombarDlg::UpdateClockText() {
-    if (clockText_) clockText_->SetText(QString::fromStdString(DecodeAnsi(FormatClock(std::time(nullptr)))));
+    if (clockText_) clockText_->SetText(FormatClock(QDateTime::currentDateTime(), QLocale::system()));
 }
 
 QString CBottombarDlg::PortText() const {

@@ -3,11 +3,12 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
-#include <ctime>
 
 #include "app/BottombarDlgBmp.h"
 
 class CStaticEx;
+class QDateTime;
+class QLocale;
 class QTimer;
 
 // The bottom bar: skin background, the configured serial port and a clock ticking every second.
@@ -27,8 +28,9 @@ public:
     QString PortText() const;
     QString ClockText() const;
 
-    // The fixed 24-character date text with its line feed: "Wed Mar 11 10:05:02 2015\n".
-    static std::string FormatClock(std::time_t now);
+    // The clock text in the locale's short date and its time with seconds ("2015/3/11 10:05:02"
+    // for zh_CN, "3/11/15 10:05:02 AM" for en_US); the bar shows it for QLocale::system().
+    static QString FormatClock(const QDateTime& now, const QLocale& locale);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -32,7 +32,10 @@ void InstallConfigHooks() {
         DeviceParameters parameters = GetDeviceContext().deviceParameters;
         parameters.RebuildEnabledChannels();
         CDevConfigDlg wizard(parameters, Owner());
-        return RunModal(wizard);
+        bool wrote = false;
+        QObject::connect(&wizard, &CDevConfigDlg::writeFinished, [&wrote] { wrote = true; });
+        if (RunModal(wizard)) return WizardEnd::Written;
+        return wrote ? WizardEnd::CancelledAfterWrite : WizardEnd::Cancelled;
     };
     hooks.runSerialConfig = [] {
         CSerialConfig dialog(Owner());
@@ -45,6 +48,7 @@ void InstallConfigHooks() {
     hooks.runSystemConfig = [] {
         CSystemConfigDlg dialog(Owner());
         dialog.exec();
+        return dialog.LoggerWritten();
     };
     hooks.runDeviceInfo = [] {
         CDeviceInfoDlg dialog(Owner());

@@ -1,5 +1,7 @@
 #include "app/MainLayout.h"
 
+#include <algorithm>
+
 namespace {
 // Keeps the distance from the right edge that the rectangle has in a bar of the skin's width.
 QRect AnchorRight(const QRect& configured, int width, int skinWidth) {
@@ -7,6 +9,9 @@ QRect AnchorRight(const QRect& configured, int width, int skinWidth) {
     return QRect(width + configured.left() - skinWidth, configured.top(), configured.width(),
                  configured.height());
 }
+
+// Free room between the command buttons and the window buttons.
+constexpr int kTitleGap = 16;
 }  // namespace
 
 MainLayout ComputeMainLayout(const MainLayoutInput& in) {
@@ -16,25 +21,33 @@ MainLayout ComputeMainLayout(const MainLayoutInput& in) {
     const int bh = in.bottomSize.height();
     const int middle = H - bh - th;  // height between title and bottom bar
     out.title = QRect(0, 0, W, th);
-    if (in.maximized) {
-        out.left = QRect(0, th, lw, middle);
-        out.bottom = QRect(0, H - bh, W, bh);
-        out.right = QRect(W - rw, th, rw, middle);
-        out.closeButton = AnchorRight(in.closeButton, W, in.titleSize.width());
-        out.maximizeButton = AnchorRight(in.maximizeButton, W, in.titleSize.width());
-        out.minimizeButton = AnchorRight(in.minimizeButton, W, in.titleSize.width());
-        out.clockText = AnchorRight(in.clockText, W, in.bottomSize.width());
-    } else {
-        out.left = QRect(0, th, lw, in.leftSize.height());
-        out.bottom = QRect(0, H - bh, in.bottomSize.width(), bh);
-        out.right = QRect(W - rw, th, rw, in.rightSize.height());
-        out.closeButton = in.closeButton;
-        out.maximizeButton = in.maximizeButton;
-        out.minimizeButton = in.minimizeButton;
-        out.clockText = in.clockText;
-    }
+    out.left = QRect(0, th, lw, middle);
+    out.bottom = QRect(0, H - bh, W, bh);
+    out.right = QRect(W - rw, th, rw, middle);
+    out.closeButton = AnchorRight(in.closeButton, W, in.titleSize.width());
+    out.maximizeButton = AnchorRight(in.maximizeButton, W, in.titleSize.width());
+    out.minimizeButton = AnchorRight(in.minimizeButton, W, in.titleSize.width());
+    out.clockText = AnchorRight(in.clockText, W, in.bottomSize.width());
     out.panel = QRect(lw + 1, th + 1, in.panelWidth, middle - 2);
     const int x0 = in.panelVisible ? in.panelWidth + lw + 2 : lw + 1;
     out.content = QRect(x0, th + 1, W - rw - x0 - 1, middle - 2);
     return out;
+}
+
+QSize MainMinimumSize(const MainLayoutInput& in) {
+    const int skinWidth = in.titleSize.width();
+    int controlsLeft = skinWidth;  // leftmost window button, in the skin's title bar
+    for (const QRect& r : {in.minimizeButton, in.maximizeButton, in.closeButton})
+        if (!r.isEmpty()) controlsLeft = std::min(controlsLeft, r.left());
+    const int titleWidth = in.commandButtonsRight + kTitleGap + skinWidth - controlsLeft;
+    const int barsWidth =
+        in.leftSize.width() + in.panelWidth + 2 + kMinContent.width() + in.rightSize.width() + 1;
+    const int height = in.titleSize.height() + in.bottomSize.height() + 2 + kMinContent.height();
+    return QSize(std::max(titleWidth, barsWidth), height);
+}
+
+QRect FirstWindowGeometry(QSize skinSize, QSize minimum, const QRect& available) {
+    if (available.isEmpty()) return QRect(QPoint(0, 0), skinSize.expandedTo(minimum));
+    const QSize size = skinSize.expandedTo(minimum).boundedTo(available.size());
+    return QRect(available.topLeft(), size);
 }

@@ -85,7 +85,14 @@ CPelnixDlg::CPelnixDlg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
     const int height =
         title_->SkinSize().height() + left_->SkinSize().height() + bottom_->SkinSize().height();
     propertyPanelVisible = true;
-    setGeometry(0, 0, width, height);
+    // The skin's size where the screen has room for it: a window larger than the work area would
+    // put its close button out of reach.
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    QSize minimum = MainMinimumSize(LayoutInput());
+    if (!available.isEmpty()) minimum = minimum.boundedTo(available.size());
+    setMinimumSize(minimum);
+    setGeometry(FirstWindowGeometry(QSize(width, height), minimum, available));
     setWindowTitle(QString::fromUtf8(Tx(TextId::AppWindowTitle)));
     setWindowIcon(QIcon(AppPicture(32)));
 
@@ -94,6 +101,9 @@ CPelnixDlg::CPelnixDlg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
     RelayoutChildren();
     setAcceptDrops(true);
     InstallMainShortcuts(*this);
+    // The window holds the focus itself when it is activated: otherwise Qt hands it to the first
+    // button of the title bar, where a stray Space would press it. Tab still enters the bar.
+    setFocus(Qt::OtherFocusReason);
 }
 
 CPelnixDlg::~CPelnixDlg() {
@@ -132,11 +142,10 @@ void CPelnixDlg::NoticeConnectedLogger(const DeviceParameters& parameters) {
     ShowAppMessage(notice.c_str());
 }
 
-MainLayout CPelnixDlg::CurrentLayout() const {
+MainLayoutInput CPelnixDlg::LayoutInput() const {
     MainLayoutInput in;
     in.width = width();
     in.height = height();
-    in.maximized = maximized_;
     in.panelVisible = propertyPanelVisible;
     in.titleSize = title_->SkinSize();
     in.leftSize = left_->SkinSize();
@@ -147,7 +156,12 @@ MainLayout CPelnixDlg::CurrentLayout() const {
     in.maximizeButton = title_->ConfiguredRect(kBtnMaximize);
     in.minimizeButton = title_->ConfiguredRect(kBtnMinimize);
     in.clockText = bottom_->ClockPosition();
-    return ComputeMainLayout(in);
+    in.commandButtonsRight = title_->CommandButtonsRight();
+    return in;
+}
+
+MainLayout CPelnixDlg::CurrentLayout() const {
+    return ComputeMainLayout(LayoutInput());
 }
 
 void CPelnixDlg::RelayoutChildren() {
@@ -282,6 +296,8 @@ void CPelnixDlg::CalibrateTime() {
     const AppHooks& hooks = GetAppHooks();
     if (!hooks.runTimeCheck || !hooks.runTimeCheck()) return;
     ShowAppMessage(Tx(StartRecord() == 0 ? TextId::AppTimeCheckOk : TextId::AppTimeCheckFailed));
+    // The clock was set whatever the restart did: the panel shows what the logger now reports.
+    title_->Reconnect();
 }
 
 void CPelnixDlg::ShowAbout() {
@@ -301,7 +317,8 @@ void CPelnixDlg::DispatchMenuCommand(int id) {
             }
             break;
         case kCmdSystemConfig:
-            if (hooks.runSystemConfig) hooks.runSystemConfig();
+            // A new temperature type restarted the recording and converted the channels' units.
+            if (hooks.runSystemConfig && hooks.runSystemConfig()) title_->Reconnect();
             break;
         case kCmdCalibrateTime:
             CalibrateTime();

@@ -34,7 +34,7 @@ public:
     // Message 1147: the program's own maximize to the screen's work area and back.
     void ToggleMaximize();
     bool IsMaximized() const { return maximized_; }
-    // The geometry RelayoutChildren applies for the current size and state.
+    // The geometry RelayoutChildren applies for the current size.
     MainLayout CurrentLayout() const;
 
     CTitlebarDlg* TitleBar() const { return title_; }
@@ -90,6 +90,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    MainLayoutInput LayoutInput() const;
     void OnAutoConnectAttempt(bool ok, const DeviceParameters& parameters);
     void CalibrateTime();
     void ShowAbout();

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <algorithm>
 #include <string>
 
 #include "app/AppEvents.h"
@@ -18,6 +19,7 @@
 #include "model/DeviceContext.h"
 #include "model/PropertyLines.h"
 #include "model/Texts.h"
+#include "skin/ShowMessage.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinValues.h"
 
@@ -45,8 +47,10 @@ CTitlebarDlg::CTitlebarDlg(QWidget* parent) : QWidget(parent) {
         CxSkinButton* button = skin_.Button(id);
         if (!button) continue;
         connect(button, &CxSkinButton::Command, this, &CTitlebarDlg::OnCommand);
-        // Reachable with Tab and pressed with Space; Enter and Esc still end at the bar.
-        button->setFocusPolicy(Qt::TabFocus);
+        // The commands are reachable with Tab and pressed with Space; Enter and Esc still end at
+        // the bar. The window buttons never take the focus (F11 and Ctrl+Q stand for two of them): a
+        // Space meant for something else must not close or shrink the program.
+        button->setFocusPolicy(id >= kBtnFileHandle ? Qt::TabFocus : Qt::NoFocus);
         if (TitleButtonInitiallyHidden(id)) button->hide();
     }
     const QString file = SkinPath(directory, folder, QString::fromLatin1(SkinKey::kTitleBarFile));
@@ -67,7 +71,22 @@ CTitlebarDlg::CTitlebarDlg(QWidget* parent) : QWidget(parent) {
     const QPoint expand = ReadSkinPoint(file, QString::fromLatin1(SkinKey::kExpandPoint),
                                         QString::fromLatin1(SkinKey::kExpandPointPos));
     skin_.SetExpandPoint(expand);
+    for (int id = kBtnFileHandle; id <= kLastTitleButton; ++id)
+        if (CxSkinButton* button = skin_.Button(id); button && !button->geometry().isEmpty())
+            commandsRight_ = std::max(commandsRight_, button->geometry().right() + 1);
+    OrderTabChain();
     UpdateButtonStates();
+}
+
+void CTitlebarDlg::OrderTabChain() {
+    // The buttons were made in id order; Tab follows them as they stand, left to right.
+    std::vector<CxSkinButton*> buttons;
+    for (int id = kBtnFileHandle; id <= kLastTitleButton; ++id)
+        if (CxSkinButton* button = skin_.Button(id)) buttons.push_back(button);
+    std::stable_sort(buttons.begin(), buttons.end(), [](const CxSkinButton* a, const CxSkinButton* b) {
+        return a->geometry().left() < b->geometry().left();
+    });
+    for (size_t i = 1; i < buttons.size(); ++i) QWidget::setTabOrder(buttons[i - 1], buttons[i]);
 }
 
 QRect CTitlebarDlg::ConfiguredRect(int id) const {
@@ -194,6 +213,10 @@ void CTitlebarDlg::StartRealRecord() {
     if (GetAppHooks().startRealtime) GetAppHooks().startRealtime();
     ShowPair(kBtnStopRealRecord, kBtnStartRealRecord);
     SetRealtimeIdle(false);
+    // The pressed button is gone and its neighbours are disabled: the focus goes to the live values,
+    // not to whichever title-bar button Qt would pick next.
+    if (g_pMainDlg && g_pMainDlg->RealtimeWindow()->isVisible())
+        g_pMainDlg->RealtimeWindow()->setFocus(Qt::OtherFocusReason);
 }
 
 void CTitlebarDlg::StopRealRecord() {
@@ -245,13 +268,16 @@ void CTitlebarDlg::DeviceConnect() {
 void CTitlebarDlg::DeviceStartRecord() {
     const AppHooks& hooks = GetAppHooks();
     if (!hooks.runPrompt || !hooks.runPrompt()) return;
-    if (!hooks.runDeviceConfig || !hooks.runDeviceConfig()) return;
+    const WizardEnd end = hooks.runDeviceConfig ? hooks.runDeviceConfig() : WizardEnd::Cancelled;
+    if (end == WizardEnd::CancelledAfterWrite) Reconnect();  // the steps written before stay written
+    if (end != WizardEnd::Written) return;
     if (StartRecord() != 0) ShowAppMessage(Tx(TextId::AppStartRecordFailed));
     SetRecordButtons(true);
     Reconnect();
 }
 
 void CTitlebarDlg::DeviceStopRecord() {
+    if (!AskYesNo(g_pMainDlg, QString::fromUtf8(Tx(TextId::AppStopRecordQuestion)))) return;
     if (StopRecord() != 0) {
         ShowAppMessage(Tx(TextId::StopRecordFailed));
         return;
@@ -263,6 +289,8 @@ void CTitlebarDlg::DeviceStopRecord() {
         QCoreApplication::sendEvent(panel, &update);
     }
     ShowAppMessage(Tx(TextId::StopRecordOk));
+    // The stop cause and the counts changed too: the panel shows what the logger now reports.
+    Reconnect();
 }
 
 void CTitlebarDlg::paintEvent(QPaintEvent*) {

@@ -21,6 +21,8 @@ public:
     // Close_Position, Maximize_Position, Minimize_Position as configured (empty for other ids).
     QRect ConfiguredRect(int id) const;
     void PlaceButton(int id, const QRect& rect);
+    // Right edge of the command buttons (not the window buttons) as the skin places them.
+    int CommandButtonsRight() const { return commandsRight_; }
     CxSkinButton* Button(int id) const { return skin_.Button(id); }
 
     const TitleFlags& Flags() const { return flags_; }
@@ -34,6 +36,9 @@ public:
 
     // Carries out one title-bar button (1134-1146).
     void OnCommand(int id);
+    // Reads the logger's state again (connect sequence): the panel and the record buttons show it.
+    // A logger that does not answer is reported as a failed connect. True when read.
+    bool Reconnect();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,11 +58,12 @@ private:
     void DeviceConnect();
     void DeviceStartRecord();
     void DeviceStopRecord();
-    bool Reconnect();
+    void OrderTabChain();
 
     CTitlebarDlgBmp skin_;
     TitleFlags flags_;
     QRect closeRect_, minimizeRect_, maximizeRect_;
+    int commandsRight_ = 0;
     // Counts starts and stops of the real-time acquisition, so a stop's late hand-over cannot end a
     // later start.
     unsigned realtimeSession_ = 0;

@@ -159,7 +159,7 @@ void CDevConfigDlg::Finish() {
         QStringList lines;
         for (const std::string& doubt : plan_.doubts) lines << QString::fromStdString(doubt);
         lines << QString() << CfgText(TextId::CfgWriteAnyway);
-        if (!AskQuestion(this, lines.join(QLatin1Char('\n')))) return;
+        if (!AskYesNo(this, lines.join(QLatin1Char('\n')))) return;
     }
     plan_.temperatureType = GetDeviceContext().temperatureType;
     result_ = kWriteOk;

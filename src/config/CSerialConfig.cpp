@@ -12,6 +12,8 @@
 
 namespace {
 constexpr int kFallbackPorts = 16;
+// Rows of the layout, in pixels below the top of the content area.
+constexpr int kListTop = 34, kRowHeight = 24, kRowGap = 12, kButtonHeight = 26;
 
 void SelectText(QComboBox* combo, const QString& text) {
     combo->setCurrentIndex(combo->findText(text));
@@ -30,13 +32,20 @@ CSerialConfig::CSerialConfig(QWidget* parent) : CPopDlgFrame(CfgText(TextId::Cfg
         resize(width() + 3 * buttonWidth + 12 - area.width(), height());
         area = ContentRect().adjusted(12, 8, -12, -8);
     }
+    // The skin's title strip eats into the dialog units' height: grow until the list stands clear
+    // of the button row.
+    const int needed = kListTop + kRowHeight + kRowGap + kButtonHeight;
+    if (area.height() < needed) {
+        resize(width(), height() + needed - area.height());
+        area = ContentRect().adjusted(12, 8, -12, -8);
+    }
     auto* choose = new QLabel(CfgText(TextId::CfgSerialChoose), this);
     choose->setGeometry(area.left(), area.top(), area.width(), 24);
     auto* portLabel = new QLabel(CfgText(TextId::CfgSerialPort), this);
-    portLabel->setGeometry(area.left(), area.top() + 34, 56, 24);
+    portLabel->setGeometry(area.left(), area.top() + kListTop, 56, kRowHeight);
     ports_ = new QComboBox(this);
     ports_->setObjectName(QStringLiteral("1001"));
-    ports_->setGeometry(area.left() + 56, area.top() + 34, area.width() - 56, 24);
+    ports_->setGeometry(area.left() + 56, area.top() + kListTop, area.width() - 56, kRowHeight);
 
     // The line settings are fixed by the settings file; their lists stay hidden.
     const TextId hiddenLabels[] = {TextId::CfgSerialBaud, TextId::CfgSerialDataBits,
@@ -51,18 +60,18 @@ CSerialConfig::CSerialConfig(QWidget* parent) : CPopDlgFrame(CfgText(TextId::Cfg
         (*hiddenLists[i])->hide();
     }
 
-    const int buttonsY = area.bottom() - 26;
+    const int buttonsY = area.top() + area.height() - kButtonHeight;
     const int width = (area.width() - 12) / 3;
     auto* refresh = new QPushButton(CfgText(TextId::CfgSerialRefresh), this);
     refresh->setObjectName(QStringLiteral("1099"));
-    refresh->setGeometry(area.left(), buttonsY, width, 26);
+    refresh->setGeometry(area.left(), buttonsY, width, kButtonHeight);
     auto* ok = new QPushButton(CfgText(TextId::CfgSerialOk), this);
     ok->setObjectName(QStringLiteral("1007"));
     ok->setDefault(true);
-    ok->setGeometry(area.left() + width + 6, buttonsY, width, 26);
+    ok->setGeometry(area.left() + width + 6, buttonsY, width, kButtonHeight);
     auto* cancel = new QPushButton(CfgText(TextId::CfgCancel), this);
     cancel->setObjectName(QStringLiteral("1008"));
-    cancel->setGeometry(area.left() + 2 * (width + 6), buttonsY, width, 26);
+    cancel->setGeometry(area.left() + 2 * (width + 6), buttonsY, width, kButtonHeight);
     connect(ok, &QPushButton::clicked, this, &CSerialConfig::OnOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(refresh, &QPushButton::clicked, this, &CSerialConfig::OnRefresh);

@@ -7,6 +7,7 @@
 
 #include "config/ConfigTexts.h"
 #include "config/DialogUnits.h"
+#include "config/EraseQuestion.h"
 #include "device/Commands.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
@@ -79,6 +80,12 @@ void CSystemConfigDlg::OnOk() {
     DeviceContext& context = GetDeviceContext();
     const int type = temperature_->currentIndex() == 0 ? kCelsius : kFahrenheit;
     if (type != context.temperatureType) {
+        if (!AskYesNo(this, EraseRecordsQuestion(context.deviceParameters))) {
+            // Declined: the logger is left alone and the dialog stays open with the type it has.
+            temperature_->setCurrentIndex(context.temperatureType == kCelsius ? 0 : 1);
+            return;
+        }
+        loggerWritten_ = true;
         bool ok = WriteTemperatureType(type) == 0;
         if (ok) {
             context.temperatureType = type;

@@ -7,8 +7,10 @@
 
 #include "config/ConfigTexts.h"
 #include "config/DialogUnits.h"
+#include "config/EraseQuestion.h"
 #include "device/Commands.h"
 #include "model/DateTimeField.h"
+#include "model/DeviceContext.h"
 #include "model/Edition.h"
 #include "skin/ShowMessage.h"
 
@@ -59,6 +61,8 @@ void CTimeCheckDlg::ShowNow() {
 }
 
 void CTimeCheckDlg::OnCalibrate() {
+    // The recording restarts after the clock is set: the user confirms the loss first.
+    if (!AskYesNo(this, EraseRecordsQuestion(GetDeviceContext().deviceParameters))) return;
     if (SetClockToNow() != 0) {
         ShowMessage(this, TextId::CfgSetClockFailed);
         return;

@@ -6,8 +6,9 @@ class QLabel;
 class QTimer;
 
 // Clock calibration: shows the PC's local time every second (1005); "校准" (1031) sets the
-// logger's clock to it. OK when the logger accepted the time; a failure shows its message and
-// keeps the dialog open. GUI thread only (the exchange blocks it).
+// logger's clock to it, once the user confirmed that the restart that follows erases the logger's
+// records (declined: nothing is sent, the dialog stays open). OK when the logger accepted the time; a
+// failure shows its message and keeps the dialog open. GUI thread only (the exchange blocks it).
 class CTimeCheckDlg : public CPopDlgFrame {
     Q_OBJECT
 public:

@@ -107,6 +107,37 @@ void CRealdataDlg::CreateControls() {
         label->setVisible((id - kFirstLabel) % 2 == 0);
         labels_[id - kFirstLabel] = label;
     }
+
+    // White on the title strip, where it is seen without covering curves or values.
+    status_ = new QLabel(this);
+    status_->setObjectName("realtimeStatus");
+    status_->setAttribute(Qt::WA_TranslucentBackground);
+    QFont bold = this->font();
+    bold.setPixelSize(13);
+    bold.setBold(true);
+    status_->setFont(bold);
+    QPalette palette = status_->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    status_->setPalette(palette);
+    status_->hide();
+
+    // Keyboard focus given to the window lands on the channel list.
+    setFocusProxy(list_);
+}
+
+QString CRealdataDlg::StatusText() const {
+    return status_->isHidden() ? QString() : status_->text();
+}
+
+void CRealdataDlg::CountPollResult(bool ok) {
+    failedPolls_ = ok ? 0 : failedPolls_ + 1;
+    if (failedPolls_ < kSilentPollsShown) {
+        status_->clear();
+        status_->hide();
+        return;
+    }
+    status_->setText(QString::fromStdString(FormatText(Tx(TextId::RealLoggerSilent), failedPolls_)));
+    status_->show();
 }
 
 QLabel* CRealdataDlg::Label(int id) const {
@@ -126,6 +157,7 @@ void CRealdataDlg::LayoutControls() {
     Label(1044)->setGeometry(w - 65, h - 131, 65, 15);
     for (int k = 1; k <= 4; ++k) Label(1044 + 2 * k)->setGeometry(2 * k * e - 32, h - 131, 64, 15);
     list_->setGeometry(1, h - 113, w - 2, 110);
+    status_->setGeometry(10, 0, qMax(0, w - 20), kStripHeight);
 }
 
 void CRealdataDlg::resizeEvent(QResizeEvent*) {
@@ -166,6 +198,7 @@ void CRealdataDlg::StartRealtime() {
     model_->setRowCount(0);
     list_->ClearCellColors();
     fillingRows_ = false;
+    CountPollResult(true);  // a new session starts without a complaint
     data_.LoadChannels(GetDeviceContext().deviceParameters);
     poller_.SetLayout(
         MakeRealtimeLayout(GetDeviceContext().deviceParameters.ChannelMask(), data_.ChannelNumbers()));
@@ -246,6 +279,7 @@ void CRealdataDlg::OnPollFinished(const RealtimeReading& reading) {
     // A reading of a poll started before the last start belongs to samples that are gone.
     if (pollSession_ == session_ && data_.ChannelCount() >= 1) {
         data_.TakeReading(reading);
+        CountPollResult(reading.ok);
         if (reading.ok) {
             StoreRecordCount(GetDeviceContext().deviceParameters, reading);
             if (onPolled) onPolled();

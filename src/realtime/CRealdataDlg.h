@@ -74,6 +74,10 @@ public:
     QStandardItemModel* ChannelModel() const { return model_; }
     QLabel* Label(int id) const;
     QString TimeLabel(int id) const;
+    // The line in the title strip that says the logger no longer answers; empty while it does.
+    QString StatusText() const;
+    // Failed polls in a row after which the window says so (polling goes on).
+    static constexpr int kSilentPollsShown = 3;
 
     // After every successful poll, once the record count is in the device parameters (message 2027).
     std::function<void()> onPolled;
@@ -97,6 +101,7 @@ private:
     void ClearCursorCells();
     void OnItemChanged(QStandardItem* item);
     void OnRowDoubleClicked(int row);
+    void CountPollResult(bool ok);
 
     RealtimeData data_;
     CRealtimePoller poller_;
@@ -108,9 +113,11 @@ private:
     unsigned pollSession_ = 0;
     std::vector<std::function<void()>> idleCallbacks_;
     bool fillingRows_ = false;
+    int failedPolls_ = 0;  // in a row, this session
 
     CRealtimeChartArea* chart_ = nullptr;
     CListCtrlCl* list_ = nullptr;
     QStandardItemModel* model_ = nullptr;
     QLabel* labels_[kLastLabel - kFirstLabel + 1] = {};
+    QLabel* status_ = nullptr;
 };

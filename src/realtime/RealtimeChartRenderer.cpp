@@ -4,7 +4,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QStringList>
 #include <QVector>
+#include <algorithm>
+#include <utility>
 
 #include "model/DateTimeField.h"
 #include "model/Texts.h"
@@ -48,6 +51,26 @@ void DrawCurve(QPainter& p, const RealtimeData& data, const RealtimeChannel& c, 
     p.drawLines(dashed);
 }
 
+QString AxisNumber(double v) {
+    return QString::asprintf("%.1f", v);
+}
+
+// The band the visible channels' axis numbers take, from the first bracket to the end of the widest
+// number of the last column; empty when no axis is drawn.
+std::pair<int, int> AxesBand(const QPainter& p, const RealtimeData& data) {
+    int left = -1, right = -1;
+    for (int k = 0; k < data.ChannelCount(); ++k) {
+        const RealtimeChannel& c = data.channels[static_cast<size_t>(k)];
+        if (!c.visible) continue;
+        const int col = kAxisFirstColumn + kAxisColumnStep * k;
+        if (left < 0) left = col - 15;
+        const int widest = std::max(p.fontMetrics().horizontalAdvance(AxisNumber(c.rangeUpper)),
+                                    p.fontMetrics().horizontalAdvance(AxisNumber(c.rangeLower)));
+        right = std::max(right, col + widest + 1);
+    }
+    return {left, right};
+}
+
 void DrawAxes(QPainter& p, const RealtimeData& data, int h) {
     for (int k = 0; k < data.ChannelCount(); ++k) {
         const RealtimeChannel& c = data.channels[static_cast<size_t>(k)];
@@ -62,12 +85,11 @@ void DrawAxes(QPainter& p, const RealtimeData& data, int h) {
         p.drawLine(col - 15, h / 2, col - 5, h / 2);
         p.drawLine(col - 5, h / 4, col - 15, h / 4);
         p.drawLine(col - 5, (3 * h) / 4, col - 15, (3 * h) / 4);
-        auto number = [](double v) { return QString::asprintf("%.1f", v); };
-        BoxedText(p, col, 1, number(top));
-        BoxedText(p, col, h - 17, number(bottom));
-        BoxedText(p, col, h / 2 - 8, number(bottom + (top - bottom) * 0.5));
-        BoxedText(p, col, h / 4 - 8, number(bottom + (top - bottom) * 3 * 0.25));
-        BoxedText(p, col, (3 * h) / 4 - 8, number(bottom + (top - bottom) * 0.25));
+        BoxedText(p, col, 1, AxisNumber(top));
+        BoxedText(p, col, h - 17, AxisNumber(bottom));
+        BoxedText(p, col, h / 2 - 8, AxisNumber(bottom + (top - bottom) * 0.5));
+        BoxedText(p, col, h / 4 - 8, AxisNumber(bottom + (top - bottom) * 3 * 0.25));
+        BoxedText(p, col, (3 * h) / 4 - 8, AxisNumber(bottom + (top - bottom) * 0.25));
     }
 }
 
@@ -78,17 +100,37 @@ void DrawCursor(QPainter& p, RealtimeData& data, UnitTable& units, int w, int h)
     if (data.cursorIndex < 0 || data.cursorIndex >= kRealtimeRingSize) return;
     const CursorTextOrigin at = RealtimeCursorTextOrigin(x, data.cursorY, w, h);
     const size_t slot = static_cast<size_t>(data.cursorIndex);
+    QStringList lines;
     for (int i = 0; i < data.ChannelCount(); ++i) {
         const RealtimeChannel& c = data.channels[static_cast<size_t>(i)];
-        const std::string line =
-            FormatText(Tx(TextId::RealCursorLine), c.channelNumber + 1,
-                       RealtimeValueText(c.samples[slot]).c_str(), units.Lookup(c.unitCode).c_str());
-        BoxedText(p, at.x, at.y + kTextLineHeight * i, QString::fromStdString(line));
+        lines << QString::fromStdString(FormatText(Tx(TextId::RealCursorLine), c.channelNumber + 1,
+                                                   RealtimeValueText(c.samples[slot]).c_str(),
+                                                   units.Lookup(c.unitCode).c_str()));
     }
-    BoxedText(p, at.x, at.y + kTextLineHeight * data.ChannelCount(),
-              QString::fromStdString(FormatLocalDateTime(data.sampleTimes[slot])));
+    lines << QString::fromStdString(FormatLocalDateTime(data.sampleTimes[slot]));
+    int width = 0;
+    for (const QString& line : lines) width = std::max(width, p.fontMetrics().horizontalAdvance(line) + 1);
+    const QSize block(width, kTextLineHeight * static_cast<int>(lines.size()));
+    const QPoint place = RealtimeChartRenderer::CursorTextPlace(
+        QPoint(at.x, at.y), block, data.showAxes ? AxesBand(p, data) : std::pair<int, int>{-1, -1}, QSize(w, h));
+    for (int i = 0; i < lines.size(); ++i) BoxedText(p, place.x(), place.y() + kTextLineHeight * i, lines[i]);
 }
 }  // namespace
+
+QPoint RealtimeChartRenderer::CursorTextPlace(QPoint origin, QSize block, std::pair<int, int> axesBand,
+                                              QSize chart) {
+    QPoint place = origin;
+    // Texts over the axis numbers would hide both: they move right of the axes instead, or as far
+    // right as the chart allows.
+    const auto [left, right] = axesBand;
+    if (left >= 0 && place.x() < right && place.x() + block.width() > left)
+        place.setX(right + 4 + block.width() <= chart.width() ? right + 4
+                                                               : std::max(0, chart.width() - block.width()));
+    // A line per channel: with many channels the block is taller than the room the texts were
+    // given below the pointer; its last lines stay on the chart.
+    place.setY(std::max(0, std::min(place.y(), chart.height() - block.height())));
+    return place;
+}
 
 uint32_t RealtimeChartRenderer::ToRgb(uint32_t bgr) {
     const uint32_t r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;

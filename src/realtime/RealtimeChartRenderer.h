@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPoint>
+#include <QSize>
 #include <cstdint>
+#include <utility>
 
 class QImage;
 class RealtimeData;
@@ -17,4 +20,9 @@ public:
 
     // 0x00BBGGRR as an ARGB value for QColor.
     static uint32_t ToRgb(uint32_t bgr);
+
+    // Where the cursor's text block goes: at the origin beside the cursor line, moved right of the
+    // axis numbers when it would cover them (axesBand: their first and last pixel column, or -1, -1
+    // without axes), and kept inside the chart.
+    static QPoint CursorTextPlace(QPoint origin, QSize block, std::pair<int, int> axesBand, QSize chart);
 };

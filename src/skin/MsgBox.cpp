@@ -30,9 +30,20 @@ QPixmap MessageIcon(int side, qreal ratio) {
     return pixmap;
 }
 
+// The button beside the default one: outlined, so the default stands out.
+QString PlainButtonStyleSheet() {
+    return QStringLiteral(
+               "QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 4px;"
+               " padding: 4px 21px; min-width: 64px; }"
+               "QPushButton:hover { background: %3; }"
+               "QPushButton:focus { outline: none; border-color: %4; }")
+        .arg(SkinStyle::kText.name(), SkinStyle::kLine.name(), SkinStyle::kContent.name(),
+             SkinStyle::kAccent.name());
+}
+
 }  // namespace
 
-CMsgBox::CMsgBox(const QString& text, QWidget* parent, Kind kind)
+CMsgBox::CMsgBox(const QString& text, QWidget* parent, Buttons buttons)
     : CPopDlgFrame(QString::fromUtf8(Tx(TextId::SkinPromptCaption)), parent) {
     const QMargins border = GetPopupFrameSkin().frame.isNull() ? QMargins() : GetPopupFrameSkin().border;
     auto* outer = new QVBoxLayout(this);
@@ -66,31 +77,34 @@ CMsgBox::CMsgBox(const QString& text, QWidget* parent, Kind kind)
     row->addWidget(text_, 1);
     outer->addLayout(row, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    if (kind == Question) {
-        yes_ = new QPushButton(QString::fromUtf8(Tx(TextId::MsgBoxYes)), this);
-        yes_->setObjectName(QString::number(kYesId));
-        yes_->setProperty("controlId", kYesId);
-        yes_->setAutoDefault(false);
-        yes_->setCursor(Qt::PointingHandCursor);
+    buttonRow_ = new QHBoxLayout;
+    buttonRow_->addStretch(1);
+    if (buttons == Buttons::YesNo) {
+        // The question erases or stops something: the safe answer is the one Enter gives.
+        yes_ = AddButton(TextId::MsgBoxYes, kYesId, false);
+        no_ = AddButton(TextId::MsgBoxNo, kNoId, true);
         connect(yes_, &QPushButton::clicked, this, &QDialog::accept);
-        buttons->addWidget(yes_);
+        connect(no_, &QPushButton::clicked, this, &QDialog::reject);
+        no_->setFocus();
+    } else {
+        ok_ = AddButton(TextId::MsgBoxOk, kOkId, true);
+        connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     }
-    const bool question = kind == Question;
-    ok_ = new QPushButton(QString::fromUtf8(Tx(question ? TextId::MsgBoxNo : TextId::MsgBoxOk)), this);
-    ok_->setObjectName(QString::number(question ? kNoId : kOkId));
-    ok_->setProperty("controlId", question ? kNoId : kOkId);
-    ok_->setStyleSheet(SkinStyle::AccentButtonStyleSheet());
-    ok_->setDefault(true);
-    ok_->setCursor(Qt::PointingHandCursor);
-    connect(ok_, &QPushButton::clicked, this, question ? &QDialog::reject : &QDialog::accept);
-    buttons->addWidget(ok_);
-    outer->addLayout(buttons);
-    ok_->setFocus();
+    outer->addLayout(buttonRow_);
 
     setMinimumWidth(340);
     adjustSize();
+}
+
+QPushButton* CMsgBox::AddButton(TextId text, int id, bool isDefault) {
+    auto* button = new QPushButton(QString::fromUtf8(Tx(text)), this);
+    button->setObjectName(QString::number(id));
+    button->setProperty("controlId", id);
+    button->setStyleSheet(isDefault ? SkinStyle::AccentButtonStyleSheet() : PlainButtonStyleSheet());
+    button->setDefault(isDefault);
+    button->setCursor(Qt::PointingHandCursor);
+    buttonRow_->addWidget(button);
+    return button;
 }
 
 QString CMsgBox::Text() const {

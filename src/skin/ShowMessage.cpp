@@ -9,25 +9,14 @@ ShowMessageHook& Hook() {
     static ShowMessageHook hook;
     return hook;
 }
-
-AskQuestionHook& QuestionHook() {
-    static AskQuestionHook hook;
+AskYesNoHook& QuestionHook() {
+    static AskYesNoHook hook;
     return hook;
 }
 }  // namespace
 
 ShowMessageHook SetShowMessageHook(ShowMessageHook hook) {
     return std::exchange(Hook(), std::move(hook));
-}
-
-AskQuestionHook SetAskQuestionHook(AskQuestionHook hook) {
-    return std::exchange(QuestionHook(), std::move(hook));
-}
-
-bool AskQuestion(QWidget* parent, const QString& text) {
-    if (QuestionHook()) return QuestionHook()(text);
-    CMsgBox box(text, parent, CMsgBox::Question);
-    return box.exec() == QDialog::Accepted;
 }
 
 void ShowMessage(QWidget* parent, const QString& text) {
@@ -41,4 +30,14 @@ void ShowMessage(QWidget* parent, const QString& text) {
 
 void ShowMessage(QWidget* parent, TextId id) {
     ShowMessage(parent, QString::fromUtf8(Tx(id)));
+}
+
+AskYesNoHook SetAskYesNoHook(AskYesNoHook hook) {
+    return std::exchange(QuestionHook(), std::move(hook));
+}
+
+bool AskYesNo(QWidget* parent, const QString& text) {
+    if (QuestionHook()) return QuestionHook()(text);
+    CMsgBox box(text, parent, CMsgBox::Buttons::YesNo);
+    return box.exec() == QDialog::Accepted;
 }

@@ -17,10 +17,11 @@ void ShowMessage(QWidget* parent, TextId id);
 using ShowMessageHook = std::function<void(const QString& text)>;
 ShowMessageHook SetShowMessageHook(ShowMessageHook hook);
 
-// Asks text in the skinned message box as a question (Yes / No, No the default) and waits; true
-// for Yes. Closing the box is No. GUI thread only.
-bool AskQuestion(QWidget* parent, const QString& text);
+// Asks a yes/no question in the skinned message box and waits for the answer; No is the default
+// (Enter, Esc and the close button answer No). True for Yes. GUI thread only.
+bool AskYesNo(QWidget* parent, const QString& text);
 
-// Tests install a hook that receives each question and gives the answer instead of the modal box.
-using AskQuestionHook = std::function<bool(const QString& text)>;
-AskQuestionHook SetAskQuestionHook(AskQuestionHook hook);
+// Tests answer instead of the user: the hook receives each question and returns the answer (the
+// box is not shown). An empty function restores the box. Returns the previous hook.
+using AskYesNoHook = std::function<bool(const QString& text)>;
+AskYesNoHook SetAskYesNoHook(AskYesNoHook hook);

@@ -144,9 +144,8 @@ private slots:
         QCOMPARE(l.panel, QRect(9, 61, 220, 598));  // placed anyway, only hidden
     }
 
-    void layoutMaximizedStretchesBarsAndAnchorsRight() {
+    void layoutStretchesBarsAndAnchorsRight() {
         MainLayoutInput in = SkinInput();
-        in.maximized = true;
         in.width = 1600;
         in.height = 970;
         const MainLayout l = ComputeMainLayout(in);
@@ -161,6 +160,66 @@ private slots:
         QCOMPARE(l.maximizeButton, QRect(1545, 5, 20, 20));
         QCOMPARE(l.minimizeButton, QRect(1520, 5, 20, 20));
         QCOMPARE(l.clockText, QRect(1400, 6, 190, 18));
+    }
+
+    // A window narrower and lower than the skin (the first window on a small work area) keeps the
+    // window buttons inside it, right-anchored, and the bars along its edges.
+    void layoutSmallerThanTheSkinKeepsTheRightEdge() {
+        MainLayoutInput in = SkinInput();
+        in.width = 760;
+        in.height = 500;
+        const MainLayout l = ComputeMainLayout(in);
+        QCOMPARE(l.closeButton, QRect(730, 5, 20, 20));
+        QCOMPARE(l.minimizeButton, QRect(680, 5, 20, 20));
+        QCOMPARE(l.right, QRect(750, 60, 10, 410));
+        QCOMPARE(l.bottom, QRect(0, 470, 760, 30));
+        QCOMPARE(l.clockText, QRect(560, 6, 190, 18));
+        QCOMPARE(l.content, QRect(230, 61, 760 - 10 - 230 - 1, 408));
+    }
+
+    void minimumSizeKeepsButtonsApartAndRoomForContent_data() {
+        QTest::addColumn<int>("commandsRight");
+        QTest::addColumn<int>("panelWidth");
+        QTest::addColumn<QSize>("minimum");
+        // The panel and a 400 x 320 content area decide: 8 + 220 + 2 + 400 + 10 + 1.
+        QTest::newRow("narrow command row") << 300 << 220 << QSize(641, 60 + 30 + 2 + 320);
+        // The command buttons decide: 700, a gap of 16, then the window buttons' 80 pixels.
+        QTest::newRow("wide command row") << 700 << 220 << QSize(796, 412);
+        QTest::newRow("wide panel") << 300 << 500 << QSize(921, 412);
+    }
+    void minimumSizeKeepsButtonsApartAndRoomForContent() {
+        QFETCH(int, commandsRight);
+        QFETCH(int, panelWidth);
+        QFETCH(QSize, minimum);
+        MainLayoutInput in = SkinInput();
+        in.commandButtonsRight = commandsRight;
+        in.panelWidth = panelWidth;
+        const QSize size = MainMinimumSize(in);
+        QCOMPARE(size, minimum);
+        // At that size the command buttons end left of the minimize button.
+        in.width = size.width();
+        in.height = size.height();
+        const MainLayout l = ComputeMainLayout(in);
+        QVERIFY(l.minimizeButton.left() >= commandsRight + 16);
+        QVERIFY(l.content.width() >= 400 && l.content.height() >= 320);
+    }
+
+    void firstWindowFitsTheWorkArea_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("room for the skin") << QRect(0, 0, 1920, 1040) << QRect(0, 0, 1200, 726);
+        QTest::newRow("panel on the left") << QRect(64, 0, 1856, 1080) << QRect(64, 0, 1200, 726);
+        // QT_SCALE_FACTOR=2 on a 1920 x 1080 screen leaves 960 x 540.
+        QTest::newRow("scale 2") << QRect(0, 0, 960, 540) << QRect(0, 0, 960, 540);
+        QTest::newRow("scale 1.5") << QRect(0, 0, 1280, 720) << QRect(0, 0, 1200, 720);
+        // Smaller than the minimum: the work area still wins, the close button stays reachable.
+        QTest::newRow("tiny screen") << QRect(0, 0, 640, 400) << QRect(0, 0, 640, 400);
+        QTest::newRow("no screen") << QRect() << QRect(0, 0, 1200, 726);
+    }
+    void firstWindowFitsTheWorkArea() {
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        QCOMPARE(FirstWindowGeometry(QSize(1200, 726), QSize(715, 408), available), expected);
     }
 
     void layoutWithoutSkinSizesStaysEmpty() {
@@ -193,32 +252,26 @@ private slots:
             qunsetenv("XDG_RUNTIME_DIR");
     }
 
-    void clockTextHasTheFixedLayout_data() {
-        QTest::addColumn<int>("year");
-        QTest::addColumn<int>("month");
-        QTest::addColumn<int>("day");
+    // The bar's clock follows the desktop's locale (it used to be the fixed C layout
+    // "Sun Dec 13 10:05:02 2026" under every locale).
+    void clockTextFollowsTheLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("single-digit day padded") << 2015 << 3 << 1 << "Sun Mar  1 10:05:02 2015\n";
-        QTest::newRow("two-digit day") << 2015 << 3 << 11 << "Wed Mar 11 10:05:02 2015\n";
-        QTest::newRow("end of year") << 2026 << 12 << 31 << "Thu Dec 31 10:05:02 2026\n";
+        const QDateTime morning(QDate(2026, 12, 13), QTime(10, 5, 2));
+        const QDateTime evening(QDate(2015, 3, 1), QTime(21, 0, 9));
+        QTest::newRow("zh_CN") << "zh_CN" << morning << "2026/12/13 10:05:02";
+        QTest::newRow("zh_CN evening") << "zh_CN" << evening << "2015/3/1 21:00:09";
+        QTest::newRow("en_US") << "en_US" << morning << "12/13/26 10:05:02 AM";
+        QTest::newRow("en_US evening") << "en_US" << evening << "3/1/15 9:00:09 PM";
+        QTest::newRow("en_GB") << "en_GB" << evening << "01/03/2015 21:00:09";
+        QTest::newRow("de_DE") << "de_DE" << morning << "13.12.26 10:05:02";
     }
-    void clockTextHasTheFixedLayout() {
-        QFETCH(int, year);
-        QFETCH(int, month);
-        QFETCH(int, day);
+    void clockTextFollowsTheLocale() {
+        QFETCH(QString, locale);
+        QFETCH(QDateTime, now);
         QFETCH(QString, expected);
-        TimeZoneScope zone("Asia/Shanghai");
-        std::tm local{};
-        local.tm_year = year - 1900;
-        local.tm_mon = month - 1;
-        local.tm_mday = day;
-        local.tm_hour = 10;
-        local.tm_min = 5;
-        local.tm_sec = 2;
-        local.tm_isdst = -1;
-        const std::string text = CBottombarDlg::FormatClock(std::mktime(&local));
-        QCOMPARE(text.size(), size_t(25));
-        QCOMPARE(QString::fromStdString(text), expected);
+        QCOMPARE(CBottombarDlg::FormatClock(now, QLocale(locale)), expected);
     }
 };
 

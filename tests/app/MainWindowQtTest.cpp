@@ -10,6 +10,7 @@
 
 #include "AppFixture.h"
 #include "app/AppEvents.h"
+#include "app/AppHooks.h"
 #include "app/BottombarDlg.h"
 #include "app/LeftbarDlg.h"
 #include "app/PelnixDlg.h"
@@ -29,12 +30,14 @@
 #include "skin/SkinWarning.h"
 #include "support/EmulatorProcess.h"
 #include "support/FakeSerialPort.h"
+#include "support/RequestLog.h"
 
 Q_DECLARE_METATYPE(Edition)
 Q_DECLARE_METATYPE(std::vector<std::string>)
+Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
-constexpr int kWorkStatusRow = 4, kRecordCountRow = 10, kRemainingRow = 11;
+constexpr int kWorkStatusRow = 4, kRecordCountRow = 10, kRemainingRow = 11, kStopCauseRow = 12;
 
 // A block with timed start, stop by count, channels 1, 2 and 7 in the mask (7 has a slot only in
 // the English edition).
@@ -109,17 +112,23 @@ private slots:
     void layoutNormalHiddenPanelAndMaximized() {
         CPelnixDlg window;
         window.show();
+        // The fixture's 1000-pixel skin on the 800 x 800 offscreen screen: the first window takes the
+        // work area's width instead of reaching past it, and lays out for that width.
+        const QRect area = window.screen()->availableGeometry();
+        QCOMPARE(area.width(), 800);
         const int height = AppFixture::kTitleHeight + AppFixture::kSideHeight + AppFixture::kBottomHeight;
-        QCOMPARE(window.size(), QSize(AppFixture::kTitleWidth, height));
+        const int W = area.width();
+        QCOMPARE(window.geometry(), QRect(area.topLeft(), QSize(W, height)));
+        QVERIFY(window.minimumWidth() <= W && window.minimumHeight() <= height);
         const QRect content(
             AppFixture::kPanelWidth + AppFixture::kSideWidth + 2, AppFixture::kTitleHeight + 1,
-            AppFixture::kTitleWidth - AppFixture::kSideWidth - AppFixture::kPanelWidth - 2 - 8 - 1,
-            AppFixture::kSideHeight - 2);
+            W - AppFixture::kSideWidth - AppFixture::kPanelWidth - 2 - 8 - 1, AppFixture::kSideHeight - 2);
         QCOMPARE(window.HistoryWindow()->geometry(), content);
         QCOMPARE(window.RealtimeWindow()->geometry(), content);
         QCOMPARE(window.PropertyBar()->geometry(), QRect(9, 61, AppFixture::kPanelWidth, 598));
-        QCOMPARE(window.RightBar()->geometry(), QRect(992, 60, 8, 600));
-        QCOMPARE(window.BottomBar()->geometry(), QRect(0, 660, 1000, 30));
+        QCOMPARE(window.RightBar()->geometry(), QRect(W - 8, 60, 8, 600));
+        QCOMPARE(window.BottomBar()->geometry(), QRect(0, 660, W, 30));
+        QCOMPARE(window.TitleBar()->Button(1134)->geometry(), QRect(W - 30, 5, 20, 20));  // inside
         // The panel's tree sits under its title strip.
         QCOMPARE(window.PropertyBar()->Tree()->geometry(),
                  QRect(1, AppFixture::kStripHeight + 1, AppFixture::kPanelWidth - 2,
@@ -137,9 +146,8 @@ private slots:
         const QRect before = window.geometry();
         QCoreApplication::postEvent(&window, new QEvent(kMaximizeToggleEvent));
         QTRY_VERIFY(window.IsMaximized());
-        const QRect area = window.screen()->availableGeometry();
         QCOMPARE(window.geometry(), area);
-        const int W = area.width(), H = area.height();
+        const int H = area.height();
         QCOMPARE(window.TitleBar()->Button(1134)->geometry(), QRect(W - 30, 5, 20, 20));
         QCOMPARE(window.TitleBar()->Button(1135)->geometry(), QRect(W - 80, 5, 20, 20));
         QCOMPARE(window.BottomBar()->geometry(), QRect(0, H - 30, W, 30));
@@ -152,7 +160,7 @@ private slots:
         QCoreApplication::postEvent(&window, new QEvent(kMaximizeToggleEvent));
         QTRY_VERIFY(!window.IsMaximized());
         QCOMPARE(window.geometry(), before);
-        QCOMPARE(window.TitleBar()->Button(1134)->geometry(), QRect(970, 5, 20, 20));
+        QCOMPARE(window.TitleBar()->Button(1134)->geometry(), QRect(W - 30, 5, 20, 20));
     }
 
     void titleBarDoubleClickTogglesMaximizeAndPressDrags() {
@@ -449,42 +457,113 @@ private slots:
         QCOMPARE(window.PropertyBar()->Mode(), kPanelLabels);
     }
 
-    void stopRecordingRewritesWorkStatusOnly_data() {
+    void stopRecordingAsksThenShowsTheLoggersNewState_data() {
         QTest::addColumn<std::vector<std::string>>("emulatorOptions");
-        QTest::addColumn<bool>("stops");
-        QTest::newRow("logger stops") << std::vector<std::string>{} << true;
-        QTest::newRow("logger refuses") << std::vector<std::string>{"--bit7-to", "1D"} << false;
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("expectedMessages");
+        QTest::addColumn<std::vector<int>>("expectedCommands");
+        QTest::newRow("declined") << std::vector<std::string>{} << false << QStringList{}
+                                  << std::vector<int>{};
+        QTest::newRow("logger stops")
+            << std::vector<std::string>{} << true << QStringList{QStringLiteral("设备停止记录成功")}
+            << std::vector<int>{0x1D, 0x01, 0x02, 0x02, 0x02, 0x06};  // the stop, then the state read
+        QTest::newRow("logger refuses")
+            << std::vector<std::string>{"--bit7-to", "1D"} << true
+            << QStringList{QStringLiteral("设备停止记录失败")} << std::vector<int>{0x1D};
     }
-    void stopRecordingRewritesWorkStatusOnly() {
+    void stopRecordingAsksThenShowsTheLoggersNewState() {
         QFETCH(std::vector<std::string>, emulatorOptions);
-        QFETCH(bool, stops);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, expectedMessages);
+        QFETCH(std::vector<int>, expectedCommands);
+        const std::string log = fixture_.Directory().toStdString() + "stop-requests.log";
+        std::remove(log.c_str());
+        emulatorOptions.insert(emulatorOptions.end(), {"--request-log", log});
         EmulatorProcess emulator;
         QVERIFY(emulator.start(emulatorOptions));
+        emulator.attachToContext(5);
         DeviceContext& context = GetDeviceContext();
-        context.comDevices[5] = emulator.linkPath();
-        context.portNumber = 5;
         CPelnixDlg window;
         window.show();
         window.TitleBar()->OnCommand(1141);
         QVERIFY(window.TitleBar()->Flags().connected);
-        QTreeWidgetItem* line = WorkLine(*window.PropertyBar(), kWorkStatusRow);
-        QCOMPARE(line->text(0), QStringLiteral("工作状态：正在记录"));
+        QCOMPARE(WorkLine(*window.PropertyBar(), kWorkStatusRow)->text(0),
+                 QStringLiteral("工作状态：正在记录"));
+        QCOMPARE(WorkLine(*window.PropertyBar(), kStopCauseRow)->text(0), QStringLiteral("停机原因：未停止"));
+        std::remove(log.c_str());
 
+        QStringList questions;
+        SetAskYesNoHook([&](const QString& text) {
+            questions << text;
+            return answer;
+        });
         window.TitleBar()->OnCommand(1144);
-        // The same tree item, rewritten in place: no new connect rebuilt the tree.
-        QCOMPARE(WorkLine(*window.PropertyBar(), kWorkStatusRow), line);
-        if (stops) {
-            QCOMPARE(messages_, QStringList{QStringLiteral("设备停止记录成功")});
-            QCOMPARE(line->text(0), QStringLiteral("工作状态：停止状态"));
-            QCOMPARE(context.deviceParameters.WorkStatus(), uint8_t(0));
-            QVERIFY(!window.TitleBar()->Button(1143)->isHidden());
-            QVERIFY(window.TitleBar()->Button(1144)->isHidden());
-        } else {
-            QCOMPARE(messages_, QStringList{QStringLiteral("设备停止记录失败")});
-            QCOMPARE(line->text(0), QStringLiteral("工作状态：正在记录"));
-            QVERIFY(window.TitleBar()->Button(1143)->isHidden());
-        }
+        SetAskYesNoHook({});
+        QCOMPARE(questions, QStringList{QString::fromUtf8(Tx(TextId::AppStopRecordQuestion))});
+        QCOMPARE(messages_, expectedMessages);
+        std::vector<int> commands;
+        for (const auto& frame : ReadRequestLog(log)) commands.push_back(frame[2]);
+        QCOMPARE(commands, expectedCommands);
+        if (!commands.empty())  // the stop itself is the same frame as ever
+            QCOMPARE(ReadRequestLog(log)[0],
+                     (std::vector<uint8_t>{0x3C, 0x00, 0x1D, 0x00, 0x02, 0x5B, 0x3E}));
+        const bool stopped = expectedMessages == QStringList{QStringLiteral("设备停止记录成功")};
+        QCOMPARE(WorkLine(*window.PropertyBar(), kWorkStatusRow)->text(0),
+                 stopped ? QStringLiteral("工作状态：停止状态") : QStringLiteral("工作状态：正在记录"));
+        // Read again, not patched: the stop cause the logger now reports shows without a reconnect.
+        QCOMPARE(WorkLine(*window.PropertyBar(), kStopCauseRow)->text(0),
+                 stopped ? QStringLiteral("停机原因：PC停机") : QStringLiteral("停机原因：未停止"));
+        QCOMPARE(context.deviceParameters.WorkStatus(), uint8_t(stopped ? 0 : 1));
+        QCOMPARE(window.TitleBar()->Button(1143)->isHidden(), !stopped);
+        QCOMPARE(window.TitleBar()->Button(1144)->isHidden(), stopped);
         QVERIFY(window.TitleBar()->Flags().connected);  // a failing command never disconnects
+    }
+
+    // The keyboard walks the title bar left to right and can never reach the close button: after
+    // real-time was started with Space, the focus used to land on the close button and the next
+    // Space ended the program.
+    void keyboardFollowsTheBarAndNeverClosesTheProgram() {
+        const QString skin = QStringLiteral(ZORVA_SKIN_DIR);
+        GetDeviceContext().programDirectory = (skin.left(skin.lastIndexOf('/') + 1)).toStdString();
+        GetDeviceContext().skinFolder = "SkinConfig";
+        InstallRealtimeHooks();
+        CPelnixDlg window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        CTitlebarDlg* title = window.TitleBar();
+        title->SetConnected(true);
+        for (int id : {1134, 1135, 1136}) QCOMPARE(title->Button(id)->focusPolicy(), Qt::NoFocus);
+
+        auto idOf = [title](const QWidget* widget) {
+            for (int id = 1134; id <= 1146; ++id)
+                if (title->Button(id) == widget) return id;
+            return 0;
+        };
+        // Activated, the window holds the focus itself (Qt used to give it to the close button).
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(idOf(QApplication::focusWidget()), 0);
+        std::vector<int> order;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order.push_back(idOf(QApplication::focusWidget()));
+        }
+        // The default skin's command buttons from left to right.
+        QCOMPARE(order, (std::vector<int>{1137, 1141, 1143, 1138, 1140, 1145, 1142, 1146}));
+
+        QSignalSpy closed(&window, &CPelnixDlg::closed);
+        title->Button(1138)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(title->Button(1138), Qt::Key_Space);  // StartRealRecord by keyboard
+        QVERIFY(window.RealtimeWindow()->isVisible());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(window.RealtimeWindow()->isAncestorOf(focus), qPrintable(focus->objectName()));
+        QTest::keyClick(focus, Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(window.isVisible());
+        title->OnCommand(1139);
+        GetAppHooks() = AppHooks{};
     }
 
     void missingSkinFallsBackToBuiltInSizesAndStaysClosable() {
@@ -496,13 +575,14 @@ private slots:
         SetSkinWarningHook(previous);
         window.show();
         QVERIFY(window.isVisible());
-        QCOMPARE(window.size(), QSize(1200, 60 + 640 + 26));
+        // The built-in 1200 x 726, narrowed to the 800-pixel offscreen screen.
+        QCOMPARE(window.size(), QSize(800, 60 + 640 + 26));
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(warnings.front().contains(QStringLiteral("NoSuchSkin")), qPrintable(warnings.front()));
         CxSkinButton* close = window.TitleBar()->Button(1134);
         QVERIFY(close);
         QVERIFY(close->isVisible());
-        QCOMPARE(close->geometry(), QRect(1154, 0, 46, 32));
+        QCOMPARE(close->geometry(), QRect(800 - 46, 0, 46, 32));  // at the right edge, not beyond it
         QSignalSpy closed(&window, &CPelnixDlg::closed);
         QTest::mouseClick(close, Qt::LeftButton);
         QTRY_COMPARE(closed.count(), 1);

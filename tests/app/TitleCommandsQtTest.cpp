@@ -1,5 +1,6 @@
 // Commands that reach dialogs and other windows through the hooks: serial-port confirmation, clock
 // calibration, configuring and starting the logger, the edition-only save commands, and shutdown.
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "AppFixture.h"
@@ -9,6 +10,8 @@
 #include "app/PelnixDlg.h"
 #include "app/PropertyBarDlg.h"
 #include "app/TitlebarDlg.h"
+#include "device/Commands.h"
+#include "model/CodePage.h"
 #include "model/Edition.h"
 #include "model/ProfileFile.h"
 #include "model/PropertyLines.h"
@@ -129,7 +132,9 @@ private slots:
 
         int wizardRuns = 0;
         GetAppHooks().runPrompt = [] { return true; };
-        GetAppHooks().runDeviceConfig = [&] { return ++wizardRuns > 1; };
+        GetAppHooks().runDeviceConfig = [&] {
+            return ++wizardRuns > 1 ? WizardEnd::Written : WizardEnd::Cancelled;
+        };
         title->OnCommand(1143);  // wizard cancelled: the command ends
         QCOMPARE(wizardRuns, 1);
         QVERIFY(title->Button(1144)->isHidden());
@@ -144,6 +149,61 @@ private slots:
         QCOMPARE(recording, expectedMessages.isEmpty());
         QCOMPARE(title->Button(1144)->isHidden(), !recording);
         QCOMPARE(title->Button(1143)->isHidden(), recording);
+    }
+
+    // Each command that changes the logger reads its state again, so the panel shows what the logger
+    // now reports; before, it kept "记录次数：1500" and the old names until the user reconnected.
+    // The hooks stand in for the dialogs and send what those send.
+    void commandsThatChangeTheLoggerShowItsNewState_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("row");  // of the work properties
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("clock calibrated") << 1006 << 10 << "记录次数：1500"
+                                          << "记录次数：1";
+        QTest::newRow("temperature type") << 1005 << 10 << "记录次数：1500"
+                                          << "记录次数：1";
+        QTest::newRow("wizard cancelled after a failed step") << 1143 << 1 << "用 户 名：环境监测实验室"
+                                                              << "用 户 名：二号库";
+        QTest::newRow("wizard cancelled before writing") << 1143 << 1 << "用 户 名：环境监测实验室"
+                                                         << "用 户 名：环境监测实验室";
+    }
+    void commandsThatChangeTheLoggerShowItsNewState() {
+        QFETCH(int, command);
+        QFETCH(int, row);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const bool changes = before != after;
+        EmulatorProcess emulator;
+        QVERIFY(emulator.start());
+        emulator.attachToContext(6);
+        CPelnixDlg window;
+        CTitlebarDlg* title = window.TitleBar();
+        title->OnCommand(1141);
+        QVERIFY(title->Flags().connected);
+        auto line = [&] { return window.PropertyBar()->Tree()->topLevelItem(0)->child(row)->text(0); };
+        QCOMPARE(line(), before);
+
+        AppHooks& hooks = GetAppHooks();
+        hooks.runTimeCheck = [] { return SetClockToNow() == 0; };
+        hooks.runSystemConfig = [] { return WriteTemperatureType(kFahrenheit) == 0 && StartRecord() == 0; };
+        hooks.runPrompt = [] { return true; };
+        hooks.runDeviceConfig = [changes] {
+            if (!changes) return WizardEnd::Cancelled;
+            // Step 1 taken, a later one failed.
+            WriteNames(EncodeCp936("二号库"), EncodeCp936("冷库温湿度记录"));
+            return WizardEnd::CancelledAfterWrite;
+        };
+        if (command == 1143)
+            title->OnCommand(command);
+        else
+            window.DispatchMenuCommand(command);
+        QCOMPARE(line(), after);
+        QCOMPARE(window.PropertyBar()->Mode(), kPanelDevice);
+        QVERIFY(title->Flags().connected);
+        if (command == 1005)  // the logger converted its ℃ channels
+            QCOMPARE(window.PropertyBar()->Tree()->topLevelItem(1)->child(2)->text(0),
+                     QStringLiteral("通道1单位：℉"));
     }
 
     void saveCommandsOnlyInChineseEdition_data() {

@@ -20,18 +20,22 @@
 #include "config/CSerialConfig.h"
 #include "config/CSystemConfigDlg.h"
 #include "config/CTimeCheckDlg.h"
+#include "config/EraseQuestion.h"
 #include "device/Commands.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
 #include "model/ProfileFile.h"
 #include "model/Settings.h"
 #include "skin/MsgBox.h"
+#include "skin/PopupFrameSkin.h"
 #include "skin/ShowMessage.h"
 #include "skin/SkinButton.h"
 #include "support/EmulatorProcess.h"
 #include "support/RequestLog.h"
 
 Q_DECLARE_METATYPE(Edition)
+Q_DECLARE_METATYPE(std::vector<int>)
+Q_DECLARE_METATYPE(std::vector<std::string>)
 
 namespace {
 template <typename T>
@@ -52,6 +56,8 @@ class ConfigDialogsQtTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QStringList messages_;
+    QStringList questions_;  // asked through the message box's yes/no variant
+    bool answer_ = true;     // given to each of them
     EmulatorProcess logger_;
     std::string log_;
 
@@ -74,6 +80,10 @@ class ConfigDialogsQtTest : public QObject {
 private slots:
     void initTestCase() {
         SetShowMessageHook([this](const QString& text) { messages_ << text; });
+        SetAskYesNoHook([this](const QString& text) {
+            questions_ << text;
+            return answer_;
+        });
         log_ = dir_.path().toStdString() + "/requests.log";
     }
     void init() {
@@ -84,6 +94,8 @@ private slots:
         QFile::remove(QString::fromStdString(SettingsPath()));
         std::remove(log_.c_str());
         messages_.clear();
+        questions_.clear();
+        answer_ = true;
     }
     void cleanup() {
         logger_.stop();
@@ -225,9 +237,9 @@ private slots:
     }
 
     void questionBoxSaysNoUnlessAskedYes() {
-        CMsgBox question(QStringLiteral("?"), nullptr, CMsgBox::Question);
-        QCOMPARE(question.OkButton()->text(), QStringLiteral("否"));
-        QVERIFY(question.OkButton()->isDefault());
+        CMsgBox question(QStringLiteral("?"), nullptr, CMsgBox::Buttons::YesNo);
+        QCOMPARE(question.NoButton()->text(), QStringLiteral("否"));
+        QVERIFY(question.NoButton()->isDefault());
         QVERIFY(!question.YesButton()->autoDefault());
         QTimer::singleShot(0, &question, [&question] { QTest::keyClick(&question, Qt::Key_Return); });
         QCOMPARE(question.exec(), int(QDialog::Rejected));
@@ -352,28 +364,37 @@ private slots:
     void systemDialog_data() {
         QTest::addColumn<QTime>("interval");
         QTest::addColumn<int>("typeItem");
+        QTest::addColumn<bool>("answer");  // to the question before the type is written
+        QTest::addColumn<QStringList>("expectedQuestions");
         QTest::addColumn<QStringList>("expectedMessages");
         QTest::addColumn<std::vector<int>>("expectedCommands");
         QTest::addColumn<int>("savedInterval");
         QTest::addColumn<int>("savedType");
+        const QStringList erase{QStringLiteral("记录仪中的 1500 条记录将被清除，是否继续？")};
         QTest::newRow("zero interval")
-            << QTime(0, 0, 0) << 1 << QStringList{QStringLiteral("记录间隔应大于0")} << std::vector<int>{}
-            << -1 << -1;
-        QTest::newRow("type unchanged")
-            << QTime(0, 1, 30) << 0 << QStringList{} << std::vector<int>{} << 90 << 17;
-        QTest::newRow("type changed")
-            << QTime(0, 0, 5) << 1 << QStringList{QStringLiteral("温度类型配置成功，请重新进行设备联机")}
-            << std::vector<int>{0x23, 0x1E} << 5 << 170;
+            << QTime(0, 0, 0) << 1 << true << QStringList{} << QStringList{QStringLiteral("记录间隔应大于0")}
+            << std::vector<int>{} << -1 << -1;
+        QTest::newRow("type unchanged") << QTime(0, 1, 30) << 0 << true << QStringList{} << QStringList{}
+                                        << std::vector<int>{} << 90 << 17;
+        QTest::newRow("type changed") << QTime(0, 0, 5) << 1 << true << erase
+                                      << QStringList{QStringLiteral("温度类型配置成功，请重新进行设备联机")}
+                                      << std::vector<int>{0x23, 0x1E} << 5 << 170;
+        QTest::newRow("type change declined")
+            << QTime(0, 0, 5) << 1 << false << erase << QStringList{} << std::vector<int>{} << -1 << -1;
     }
     void systemDialog() {
         QFETCH(QTime, interval);
         QFETCH(int, typeItem);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, expectedQuestions);
         QFETCH(QStringList, expectedMessages);
         QFETCH(std::vector<int>, expectedCommands);
         QFETCH(int, savedInterval);
         QFETCH(int, savedType);
         QVERIFY(StartLogger());
+        GetDeviceContext().deviceParameters = ReadLogger();
         GetDeviceContext().onlineInterval = 60;
+        answer_ = answer;
         CSystemConfigDlg dialog;
         dialog.show();
         auto* picker = Control<QTimeEdit>(&dialog, "1039");
@@ -381,14 +402,51 @@ private slots:
         picker->setTime(interval);
         Control<QComboBox>(&dialog, "1046")->setCurrentIndex(typeItem);
         Control<QPushButton>(&dialog, "1007")->click();
+        QCOMPARE(questions_, expectedQuestions);
         QCOMPARE(messages_, expectedMessages);
         QCOMPARE(LoggedCommands(log_), expectedCommands);
+        QCOMPARE(dialog.LoggerWritten(), !expectedCommands.empty());
+        if (!expectedCommands.empty())  // after Yes the same bytes as ever
+            QCOMPARE(ReadRequestLog(log_),
+                     (std::vector<std::vector<uint8_t>>{RequestWriteTemperatureType(kFahrenheit),
+                                                        RequestStartRecord()}));
         QCOMPARE(ReadProfileInt(SettingsPath(), kSectionRealInterval, kKeyRealTime, -1), savedInterval);
         QCOMPARE(ReadProfileInt(SettingsPath(), kSectionConfig, kKeyTemperatureType, -1), savedType);
-        if (savedInterval < 0) {
-            QVERIFY(dialog.isVisible());
-            QCOMPARE(picker->time(), QTime(0, 1, 0));  // reset from the context
+        if (savedInterval < 0) QVERIFY(dialog.isVisible());
+        if (interval == QTime(0, 0, 0)) QCOMPARE(picker->time(), QTime(0, 1, 0));  // reset from the context
+        if (!answer) {
+            // Declined: the logger and the settings are as they were; the list shows the type in use.
+            QCOMPARE(Control<QComboBox>(&dialog, "1046")->currentIndex(), 0);
+            QCOMPARE(GetDeviceContext().temperatureType, kCelsius);
         }
+    }
+
+    void eraseQuestionNamesTheRecordCount_data() {
+        QTest::addColumn<Edition>("edition");
+        QTest::addColumn<int>("records");  // -1: a block never read from a logger
+        QTest::addColumn<QString>("question");
+        QTest::newRow("zh many") << Edition::Chinese << 20000
+                                 << "记录仪中的 20000 条记录将被清除，是否继续？";
+        QTest::newRow("zh none") << Edition::Chinese << 0 << "记录仪中的 0 条记录将被清除，是否继续？";
+        QTest::newRow("zh unknown") << Edition::Chinese << -1 << "记录仪中的全部记录将被清除，是否继续？";
+        QTest::newRow("en many") << Edition::English << 20000
+                                 << "The logger holds 20000 records that will be erased. Continue?";
+        QTest::newRow("en one") << Edition::English << 1
+                                << "The logger holds 1 record that will be erased. Continue?";
+        QTest::newRow("en unknown") << Edition::English << -1
+                                    << "All records the logger holds will be erased. Continue?";
+    }
+    void eraseQuestionNamesTheRecordCount() {
+        QFETCH(Edition, edition);
+        QFETCH(int, records);
+        QFETCH(QString, question);
+        SetEdition(edition);
+        DeviceParameters block;
+        if (records >= 0) {
+            block.SetByte(DeviceParameters::kWorkStatus, 1);  // any logger's block has something set
+            block.SetBigEndian32(DeviceParameters::kRecordCount, static_cast<uint32_t>(records));
+        }
+        QCOMPARE(EraseRecordsQuestion(block), question);
     }
 
     void systemDialogFailedTypeSavesNothing() {
@@ -453,6 +511,30 @@ private slots:
         QVERIFY(dialog.findChild<QComboBox*>(QStringLiteral("1002"))->isHidden());
     }
 
+    // With the default skin's title strip the drop-down used to reach into the button row.
+    void serialDialogListStandsClearOfItsButtons_data() {
+        QTest::addColumn<Edition>("edition");
+        QTest::newRow("zh") << Edition::Chinese;
+        QTest::newRow("en") << Edition::English;
+    }
+    void serialDialogListStandsClearOfItsButtons() {
+        QFETCH(Edition, edition);
+        SetEdition(edition);
+        DestroyDeviceContext();
+        LoadPopupFrameSkin("", QStringLiteral(ZORVA_SKIN_DIR), "public_config.ini");
+        CSerialConfig dialog;
+        dialog.show();
+        LoadPopupFrameSkin("", dir_.path() + QStringLiteral("/no-skin"), "public_config.ini");
+        const QRect list = dialog.PortList()->geometry();
+        const QRect content = dialog.ContentRect();
+        QVERIFY(list.top() > content.top());
+        for (const char* id : {"1099", "1007", "1008"}) {
+            const QRect button = Control<QPushButton>(&dialog, id)->geometry();
+            QVERIFY2(button.top() > list.bottom() + 6, id);
+            QVERIFY2(content.contains(button), id);
+        }
+    }
+
     void deviceInformation_data() {
         QTest::addColumn<Edition>("edition");
         QTest::addColumn<QStringList>("lines");
@@ -480,28 +562,37 @@ private slots:
 
     void clockDialog_data() {
         QTest::addColumn<std::vector<std::string>>("options");
+        QTest::addColumn<bool>("answer");  // to the question before the clock is set
         QTest::addColumn<QStringList>("expectedMessages");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("accepted") << std::vector<std::string>{} << QStringList{} << true;
-        QTest::newRow("refused") << std::vector<std::string>{"--bit7-to", "13"}
-                                 << QStringList{QStringLiteral("时钟校准失败，请检查通信状况")} << false;
+        QTest::addColumn<int>("clockFrames");
+        QTest::newRow("accepted") << std::vector<std::string>{} << true << QStringList{} << true << 1;
+        QTest::newRow("refused") << std::vector<std::string>{"--bit7-to", "13"} << true
+                                 << QStringList{QStringLiteral("时钟校准失败，请检查通信状况")} << false << 1;
+        QTest::newRow("declined") << std::vector<std::string>{} << false << QStringList{} << false << 0;
     }
     void clockDialog() {
         QFETCH(std::vector<std::string>, options);
+        QFETCH(bool, answer);
         QFETCH(QStringList, expectedMessages);
         QFETCH(bool, accepted);
+        QFETCH(int, clockFrames);
         QVERIFY(StartLogger(options));
+        GetDeviceContext().deviceParameters = ReadLogger();
+        answer_ = answer;
         CTimeCheckDlg dialog;
         dialog.show();
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"))
                     .match(dialog.ShownTime())
                     .hasMatch());
         Control<QPushButton>(&dialog, "1031")->click();
+        QCOMPARE(questions_, QStringList{QStringLiteral("记录仪中的 1500 条记录将被清除，是否继续？")});
         QCOMPARE(messages_, expectedMessages);
         QCOMPARE(dialog.isVisible(), !accepted);
+        QCOMPARE(LoggedCommands(log_).size(), size_t(clockFrames));  // declined: nothing at all
         const auto sent = LoggedPayloads(log_, 0x13);
-        QCOMPARE(sent.size(), size_t(1));
-        QCOMPARE(sent[0].size(), size_t(6));
+        QCOMPARE(sent.size(), size_t(clockFrames));
+        for (const auto& payload : sent) QCOMPARE(payload.size(), size_t(6));
     }
 };
 

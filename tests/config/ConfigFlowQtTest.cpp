@@ -1,8 +1,10 @@
 // The title bar and menu commands through the real configuration dialogs: the modal dialogs are
 // answered the way a user would answer them, and the logger is the emulator.
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "app/AppFixture.h"
@@ -10,6 +12,7 @@
 #include "app/BottombarDlg.h"
 #include "app/ConfigHooks.h"
 #include "app/PelnixDlg.h"
+#include "app/PropertyBarDlg.h"
 #include "app/TitlebarDlg.h"
 #include "config/CDevConfigDlg.h"
 #include "model/Edition.h"
@@ -29,9 +32,11 @@ public:
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || presses_.isEmpty()) return;
             if (auto* wizard = qobject_cast<CDevConfigDlg*>(modal); wizard && wizard->Writing()) return;
-            if (auto* button = modal->findChild<QPushButton*>(presses_.first())) {
+            if (auto* button = modal->findChild<QAbstractButton*>(presses_.first())) {
                 presses_.removeFirst();
-                button->click();
+                // Queued: a press that opens another modal box must not hold this timer's slot, or
+                // the timer could not fire again to answer it.
+                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
             }
         });
         timer_.start(30);
@@ -51,6 +56,7 @@ std::vector<int> Commands(const std::string& log) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Edition)
+Q_DECLARE_METATYPE(std::vector<int>)
 
 class ConfigFlowQtTest : public QObject {
     Q_OBJECT
@@ -121,24 +127,79 @@ private slots:
 
     void clockCalibrationRestartsTheLogger_data() {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("started") << QString() << QStringLiteral("时间校准成功");
+        QTest::addColumn<QStringList>("presses");  // 校准, then the answer to the question
+        QTest::addColumn<QStringList>("expectedMessages");
+        QTest::addColumn<std::vector<int>>("expectedCommands");
+        const std::vector<int> restartAndRead{0x13, 0x1E, 0x01, 0x02, 0x02, 0x02, 0x06};
+        QTest::newRow("started") << QString() << QStringList{"1031", "1106"}
+                                 << QStringList{QStringLiteral("时间校准成功")} << restartAndRead;
         QTest::newRow("start refused")
-            << QStringLiteral("1E:1") << QStringLiteral("时间校准失败，请检查通信情况");
+            << QStringLiteral("1E:1") << QStringList{"1031", "1106"}
+            << QStringList{QStringLiteral("时间校准失败，请检查通信情况")} << restartAndRead;
+        // No, then the dialog's close button: not a byte reaches the logger.
+        QTest::newRow("declined") << QString() << QStringList{"1031", "1107", "11025"} << QStringList{}
+                                  << std::vector<int>{};
     }
     void clockCalibrationRestartsTheLogger() {
         QFETCH(QString, fault);
-        QFETCH(QString, message);
+        QFETCH(QStringList, presses);
+        QFETCH(QStringList, expectedMessages);
+        QFETCH(std::vector<int>, expectedCommands);
         std::vector<std::string> options{"--request-log", log_};
         if (!fault.isEmpty()) options.insert(options.end(), {"--bit7-to", fault.toStdString()});
         QVERIFY(logger_.start(options));
         logger_.attachToContext(2);
         CPelnixDlg window;
-        ModalClicker clicker({"1031"});
+        window.TitleBar()->OnCommand(1141);
+        QVERIFY(window.TitleBar()->Flags().connected);
+        std::remove(log_.c_str());
+        ModalClicker clicker(presses);
         window.DispatchMenuCommand(1006);
         QVERIFY(clicker.Done());
-        QCOMPARE(messages_, QStringList{message});
-        QCOMPARE(Commands(log_), (std::vector<int>{0x13, 0x1E}));
+        QCOMPARE(messages_, expectedMessages);
+        QCOMPARE(Commands(log_), expectedCommands);
+    }
+
+    void temperatureTypeAsksThenShowsTheConvertedChannels() {
+        QVERIFY(logger_.start({"--request-log", log_}));
+        logger_.attachToContext(2);
+        CPelnixDlg window;
+        window.TitleBar()->OnCommand(1141);
+        QVERIFY(window.TitleBar()->Flags().connected);
+        std::remove(log_.c_str());
+        ModalClicker answer({"1106"});  // Yes, once the question is up
+        QTimer::singleShot(50, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog) return;
+            dialog->findChild<QComboBox*>(QStringLiteral("1046"))->setCurrentIndex(1);  // ℉
+            dialog->findChild<QPushButton*>(QStringLiteral("1007"))->click();
+        });
+        window.DispatchMenuCommand(1005);
+        QVERIFY(answer.Done());
+        QCOMPARE(messages_, QStringList{QStringLiteral("温度类型配置成功，请重新进行设备联机")});
+        QCOMPARE(Commands(log_), (std::vector<int>{0x23, 0x1E, 0x01, 0x02, 0x02, 0x02, 0x06}));
+        // The panel shows the logger as it is now, without the reconnect the message asks for.
+        QCOMPARE(window.PropertyBar()->Tree()->topLevelItem(1)->child(2)->text(0),
+                 QStringLiteral("通道1单位：℉"));
+        QCOMPARE(window.PropertyBar()->Tree()->topLevelItem(0)->child(10)->text(0),
+                 QStringLiteral("记录次数：1"));
+    }
+
+    void wizardCancelledAfterAFailedStepReadsTheLoggerAgain() {
+        QVERIFY(logger_.start({"--set", "device.work_status=0", "--bit7-to", "1F", "--request-log", log_}));
+        logger_.attachToContext(2);
+        CPelnixDlg window;
+        window.TitleBar()->OnCommand(1141);
+        std::remove(log_.c_str());
+        // 进入, Next x3, Finish (the alarms step fails), then Cancel on page 4.
+        ModalClicker clicker({"1007", "1039", "1039", "1039", "1039", "1008"});
+        window.TitleBar()->OnCommand(1143);
+        QVERIFY(clicker.Done());
+        QCOMPARE(messages_, QStringList{QStringLiteral("报警属性配置失败")});
+        // The steps before the failing one stay written: no StartRecord, but the state is read again.
+        QCOMPARE(Commands(log_), (std::vector<int>{0x11, 0x20, 0x16, 0x21, 0x14, 0x15, 0x1F,  // wizard
+                                                   0x01, 0x02, 0x02, 0x02, 0x06}));
+        QVERIFY(window.TitleBar()->Flags().connected);
     }
 
     void chosenPortShowsInTheBottomBarAtOnce() {

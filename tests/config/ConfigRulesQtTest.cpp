@@ -351,7 +351,7 @@ class ConfigRulesQtTest : public QObject {
 private slots:
     void initTestCase() {
         SetShowMessageHook([this](const QString& text) { messages_ << text; });
-        SetAskQuestionHook([this](const QString& text) {
+        SetAskYesNoHook([this](const QString& text) {
             questions_ << text;
             return answer_;
         });
@@ -360,7 +360,7 @@ private slots:
     }
     void cleanupTestCase() {
         SetShowMessageHook({});
-        SetAskQuestionHook({});
+        SetAskYesNoHook({});
         SetEdition(Edition::Chinese);
     }
 

@@ -32,6 +32,7 @@ for f in bin/zorva-record bin/zorva-record-en bin/zorva-cli bin/zorva-logger-sim
          share/applications/zorva-record.desktop share/applications/zorva-record-en.desktop \
          share/mime/packages/zorva-record.xml share/icons/hicolor/scalable/apps/zorva-record.svg \
          share/man/man1/zorva-cli.1 share/man/man1/zorva-logger-sim.1 \
+         share/man/man1/zorva-record.1 share/man/man1/zorva-record-en.1 \
          share/doc/zorva-record/examples/60-zorva-logger.rules; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
@@ -68,19 +69,33 @@ update-mime-database "$prefix/share/mime" >/dev/null 2>&1 || fail "update-mime-d
 grep -q '^50:application/x-zorva-record:\*\.jc$' "$prefix/share/mime/globs2" || fail "*.jc is not mapped"
 
 # Manual pages: formatted without warnings, with their name and every subcommand.
-for page in zorva-cli zorva-logger-sim; do
+for page in zorva-cli zorva-logger-sim zorva-record; do
   file=$prefix/share/man/man1/$page.1
   warnings=$(groff -man -ww -z "$file" 2>&1)
   [ -z "$warnings" ] || fail "$page.1: $warnings"
   text=$(MANWIDTH=100 man -l "$file" 2>/dev/null)
   grep -q "^NAME" <<<"$text" || fail "$page.1 has no NAME section"
+  # Every page a SEE ALSO names is installed too.
+  for named in $(sed -n '/^\.SH SEE ALSO/,/^\.SH/s/^\.BR \([a-z-]*\) (1).*/\1/p' "$file"); do
+    [ -f "$prefix/share/man/man1/$named.1" ] || fail "$page.1 refers to $named(1), which is not installed"
+  done
 done
+grep -qx '.so man1/zorva-record.1' "$prefix/share/man/man1/zorva-record-en.1" ||
+  fail "zorva-record-en.1 does not lead to zorva-record.1"
 text=$(MANWIDTH=100 man -l "$prefix/share/man/man1/zorva-cli.1" 2>/dev/null)
 # Every command that zorva-cli --help lists has its own entry in the page.
 commands=$("$prefix/bin/zorva-cli" --help | sed -n 's/^  \([a-z]\+\) .*/\1/p')
 [ -n "$commands" ] || fail "zorva-cli --help lists no command"
 for command in $commands; do
   grep -qE "^ +$command( |$)" <<<"$text" || fail "zorva-cli.1 does not describe $command"
+done
+# Every option a help text names is in the page (written \-\-name in its source).
+options=$({ "$prefix/bin/zorva-cli" --help
+            for command in $commands; do "$prefix/bin/zorva-cli" "$command" --help; done; } 2>&1 |
+          grep -o -- '--[a-z][a-z-]*' | sort -u)
+[ -n "$options" ] || fail "zorva-cli's help texts name no option"
+for option in $options; do
+  grep -qF -- "${option//-/\\-}" "$prefix/share/man/man1/zorva-cli.1" || fail "zorva-cli.1 does not describe $option"
 done
 
 # Settings of an installed program with a read-only program folder: under XDG_CONFIG_HOME, written

@@ -186,6 +186,144 @@ private slots:
         QCOMPARE(GetDeviceContext().deviceParameters.RecordCount(), 301u);
     }
 
+    // An unplugged logger gave nothing but "ERR" values: after three failed polls in a row the title
+    // strip says that it does not answer, polling goes on, and the first answer clears it.
+    void silentLoggerIsNamedAfterThreeFailedPolls_data() {
+        QTest::addColumn<Edition>("edition");
+        QTest::addColumn<QString>("shownAfterThree");
+        QTest::newRow("zh") << Edition::Chinese
+                            << QStringLiteral("记录仪无应答：已连续 3 次读取失败，仍在继续读取……");
+        QTest::newRow("en") << Edition::English
+                            << QStringLiteral(
+                                   "The logger does not answer: 3 polls in a row failed. Still polling…");
+    }
+    void silentLoggerIsNamedAfterThreeFailedPolls() {
+        QFETCH(Edition, edition);
+        QFETCH(QString, shownAfterThree);
+        SetEdition(edition);
+        fixture_.ResetContext();
+        SetChannels(0x01);
+        CRealdataDlg dlg;
+        dlg.resize(kWindowWidth, kWindowHeight);
+        dlg.show();
+        ScriptedPolls polls;
+        polls.Install(dlg);
+        for (int i = 0; i < 4; ++i) polls.Add({});  // no reply
+        polls.Add({20.0});
+        polls.Add({});
+        dlg.StartRealtime();
+        QTRY_VERIFY(!dlg.PollInFlight());
+        PollOnce(dlg);
+        QCOMPARE(dlg.StatusText(), QString());  // two in a row: a hiccup, not yet worth a word
+        PollOnce(dlg);
+        QCOMPARE(dlg.StatusText(), shownAfterThree);
+        auto* status = dlg.findChild<QLabel*>(QStringLiteral("realtimeStatus"));
+        QVERIFY(status && status->isVisible());
+        QVERIFY(dlg.Polling());  // no modal box, the timer keeps running
+        PollOnce(dlg);
+        QVERIFY(dlg.StatusText().contains(QLatin1Char('4')));
+        PollOnce(dlg);  // the logger answers again
+        QCOMPARE(dlg.StatusText(), QString());
+        QVERIFY(!status->isVisible());
+        PollOnce(dlg);  // a single failure after an answer says nothing
+        QCOMPARE(dlg.StatusText(), QString());
+        QVERIFY(dlg.Polling());
+    }
+
+    void restartForgetsTheFailedPolls() {
+        SetChannels(0x01);
+        CRealdataDlg dlg;
+        dlg.resize(kWindowWidth, kWindowHeight);
+        dlg.show();
+        ScriptedPolls polls;
+        polls.Install(dlg);
+        dlg.StartRealtime();
+        QTRY_VERIFY(!dlg.PollInFlight());
+        PollOnce(dlg);
+        PollOnce(dlg);
+        QVERIFY(!dlg.StatusText().isEmpty());
+        dlg.StopRealtime();
+        QVERIFY(!dlg.StatusText().isEmpty());  // stopped: the last word stays until a new start
+        polls.Hold(true);
+        dlg.StartRealtime();
+        QCOMPARE(dlg.StatusText(), QString());
+        polls.Hold(false);
+        QTRY_VERIFY(!dlg.PollInFlight());
+        QCOMPARE(dlg.StatusText(), QString());  // one failure of the new session
+    }
+
+    void cursorTextPlace_data() {
+        QTest::addColumn<QPoint>("origin");
+        QTest::addColumn<QSize>("block");
+        QTest::addColumn<int>("bandLeft");
+        QTest::addColumn<int>("bandRight");
+        QTest::addColumn<QSize>("chart");
+        QTest::addColumn<QPoint>("expected");
+        const QSize chart(1000, 400), three(130, 60);
+        QTest::newRow("no axes") << QPoint(10, 100) << three << -1 << -1 << chart << QPoint(10, 100);
+        QTest::newRow("over the axes") << QPoint(10, 100) << three << 50 << 150 << chart << QPoint(154, 100);
+        QTest::newRow("flipped left onto them") << QPoint(120, 5) << three << 50 << 150 << chart << QPoint(154, 5);
+        QTest::newRow("right of the axes") << QPoint(300, 100) << three << 50 << 150 << chart << QPoint(300, 100);
+        QTest::newRow("just left of the axes") << QPoint(0, 100) << QSize(50, 60) << 50 << 150 << chart
+                                               << QPoint(0, 100);
+        // Eight axes on a narrow chart: no room beside them, the block keeps to the right edge.
+        QTest::newRow("no room beside the axes")
+            << QPoint(10, 100) << QSize(130, 180) << 50 << 560 << QSize(643, 434) << QPoint(513, 100);
+        // Nine lines below a pointer near the bottom: lifted so the last line stays on the chart.
+        QTest::newRow("tall block near the bottom")
+            << QPoint(600, 300) << QSize(130, 180) << -1 << -1 << QSize(643, 434) << QPoint(600, 254);
+        QTest::newRow("taller than the chart")
+            << QPoint(600, 300) << QSize(130, 500) << -1 << -1 << chart << QPoint(600, 0);
+    }
+    void cursorTextPlace() {
+        QFETCH(QPoint, origin);
+        QFETCH(QSize, block);
+        QFETCH(int, bandLeft);
+        QFETCH(int, bandRight);
+        QFETCH(QSize, chart);
+        QFETCH(QPoint, expected);
+        QCOMPARE(RealtimeChartRenderer::CursorTextPlace(origin, block, {bandLeft, bandRight}, chart), expected);
+    }
+
+    // The cursor's value texts used to be drawn over the axis numbers whenever the cursor stood near
+    // the left edge (as it does while the ring fills): the numbers stay readable now.
+    void cursorTextsLeaveTheAxisNumbersReadable() {
+        SetChannels(0x03);
+        CRealdataDlg dlg;
+        dlg.resize(kWindowWidth, kWindowHeight);
+        dlg.show();
+        ScriptedPolls polls;
+        polls.Install(dlg);
+        polls.Add({10.0, 20.0}, 1000);
+        polls.Add({30.0, 40.0}, 1060);
+        dlg.StartRealtime();
+        QTRY_VERIFY(!dlg.PollInFlight());
+        PollOnce(dlg);
+        const QPoint chart = dlg.Chart()->geometry().topLeft();
+        QFont font;
+        font.setPixelSize(12);
+        // Both axis columns: the brackets from x 50 to the end of channel 2's widest number.
+        const int axesRight = 125 + QFontMetrics(font).horizontalAdvance(QStringLiteral("100.0"));
+        for (int y : {kChartHeight / 4 - 20, kChartHeight / 2 - 10, 5}) {
+            dlg.MoveCursor(chart + QPoint(1, y));
+            const QImage withTexts = ChartImage(dlg);
+            RealtimeOptions options{dlg.Data().showAxes, 0, dlg.Data().backgroundColour};
+            dlg.runConfig = [&](RealtimeOptions* o) {
+                *o = options;
+                return true;
+            };
+            dlg.ConfigureChart();  // the same chart without the cursor and its texts
+            const QImage without = ChartImage(dlg);
+            QCOMPARE(withTexts.copy(50, 0, axesRight - 50 + 1, kChartHeight),
+                     without.copy(50, 0, axesRight - 50 + 1, kChartHeight));
+            // The texts are still drawn: beside the axes.
+            QVERIFY(withTexts.copy(axesRight + 1, 0, 200, kChartHeight) !=
+                    without.copy(axesRight + 1, 0, 200, kChartHeight));
+            options.showValues = 1;
+            dlg.ConfigureChart();
+        }
+    }
+
     void singleSampleDrawsShortSegmentCursorAndLabels() {
         SetChannels(0x01);
         CRealdataDlg dlg;
