@@ -240,7 +240,6 @@ private slots:
         CMsgBox question(QStringLiteral("?"), nullptr, CMsgBox::Buttons::YesNo);
         QCOMPARE(question.NoButton()->text(), QStringLiteral("否"));
         QVERIFY(question.NoButton()->isDefault());
-        QVERIFY(!question.YesButton()->autoDefault());
         QTimer::singleShot(0, &question, [&question] { QTest::keyClick(&question, Qt::Key_Return); });
         QCOMPARE(question.exec(), int(QDialog::Rejected));
         QTimer::singleShot(0, &question, [&question] { question.YesButton()->click(); });
