@@ -39,6 +39,10 @@
 namespace {
 
 constexpr int kListRowHeight = 20;
+// The command buttons' height, and in a low window their least gap and their columns' pitch.
+constexpr int kButtonHeight = 43;
+constexpr int kButtonGap = 2;
+constexpr int kButtonPitchX = 54;
 
 QColor FromBgr(uint32_t bgr) {
     return QColor::fromRgb(HistoryChartRenderer::ToRgb(bgr));
@@ -229,13 +233,42 @@ void CHisdataDlg::LayoutControls() {
     infoList_->setGeometry(2, 31, w - 4, 50);
     tab_->setGeometry(2, 82, w - 4, 25);
     dataList_->setGeometry(2, 108, w - 4, h - 192);
-    chart_->setGeometry(2, 108, w - 75, h - 213);
-    labels_[0]->setGeometry(2, h - 104, 165, 20);
-    labels_[1]->setGeometry(w - 238, h - 104, 165, 20);
-    labels_[2]->setGeometry((w - 75) / 2 - 80, h - 104, 165, 20);
     channelList_->setGeometry(2, h - 83, w - 4, 80);
     for (int k = 0; k < 4; ++k) options_[k]->setGeometry(w - 69, 116 + 25 * k, 65, 18);
-    for (int k = 0; k < 6; ++k) buttons_[k]->setGeometry(w - 62, 216 + k * ((h - 321) / 6), 50, 43);
+
+    const int chartHeight = h - 213;
+    int chartWidth = w - 75;
+    QRect buttonRects[6];
+    if ((h - 321) / 6 >= kButtonHeight) {
+        // Room for the column under the check boxes with its usual pitch.
+        for (int k = 0; k < 6; ++k)
+            buttonRects[k] = QRect(w - 62, 216 + k * ((h - 321) / 6), 50, kButtonHeight);
+    } else {
+        // A low window (a small screen, a large scale factor): the gaps go first, then the buttons
+        // shrink to the height their caption needs; below that they stand in columns beside the
+        // check boxes, taken from the chart's width.
+        const int least = buttons_[0]->MinimumHeight();
+        const int under = h - 321;  // from below the check boxes to the chart's bottom
+        if (6 * least + 5 * kButtonGap <= under) {
+            const int height = std::min(kButtonHeight, (under - 5 * kButtonGap) / 6);
+            const int pitch = height + (under - 6 * height) / 5;
+            for (int k = 0; k < 6; ++k) buttonRects[k] = QRect(w - 62, 216 + k * pitch, 50, height);
+        } else {
+            const int fit = std::clamp((chartHeight + kButtonGap) / (least + kButtonGap), 1, 6);
+            const int columns = (6 + fit - 1) / fit;
+            const int rows = (6 + columns - 1) / columns;
+            const int height = std::min(kButtonHeight, (chartHeight - (rows - 1) * kButtonGap) / rows);
+            chartWidth -= columns * kButtonPitchX;
+            for (int k = 0; k < 6; ++k)
+                buttonRects[k] = QRect(2 + chartWidth + 4 + (k / rows) * kButtonPitchX,
+                                       108 + (k % rows) * (height + kButtonGap), 50, height);
+        }
+    }
+    for (int k = 0; k < 6; ++k) buttons_[k]->setGeometry(buttonRects[k]);
+    chart_->setGeometry(2, 108, chartWidth, chartHeight);
+    labels_[0]->setGeometry(2, h - 104, 165, 20);
+    labels_[1]->setGeometry(chartWidth - 163, h - 104, 165, 20);
+    labels_[2]->setGeometry(chartWidth / 2 - 80, h - 104, 165, 20);
 }
 
 void CHisdataDlg::resizeEvent(QResizeEvent*) {

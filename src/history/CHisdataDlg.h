@@ -11,6 +11,7 @@
 
 class CButtonST;
 class CHistoryChart;
+class CHistoryCommandButton;
 class CListCtrlCl;
 class CProcessDlg;
 class HistoryDataModel;
@@ -148,6 +149,6 @@ private:
     CListCtrlCl* channelList_ = nullptr;
     QStandardItemModel* channelModel_ = nullptr;
     QCheckBox* options_[4] = {};
-    CButtonST* buttons_[6] = {};
+    CHistoryCommandButton* buttons_[6] = {};
     QLabel* labels_[3] = {};
 };

@@ -10,6 +10,10 @@ class CHistoryCommandButton : public CButtonST {
 public:
     using CButtonST::CButtonST;
 
+    // The least height that still shows the whole caption under a small icon, from the caption
+    // font's metrics: the window's layout shrinks the buttons no further.
+    int MinimumHeight() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

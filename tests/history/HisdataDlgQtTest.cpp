@@ -1,5 +1,6 @@
 // The history window: download against the logger emulator (progress, lists, chart, cancel,
 // failure, baud rate), layout, query, record file and the data list's virtual rows.
+#include <QFontMetrics>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -106,6 +107,8 @@ private slots:
     void FailingPageShowsTheMessageAndEmptiesTheSet_data();
     void FailingPageShowsTheMessageAndEmptiesTheSet();
     void LayoutOfA900By600Window();
+    void CommandButtonsStayApartInLowWindows_data();
+    void CommandButtonsStayApartInLowWindows();
     void RecordsBeyondTheCapacityAreSaidOnceTheListsAreFilled();
     void ProgressCloseBoxCancelsLikeTheButton();
     void QueryNarrowsTheListsAndEmptiesStatisticsWithoutValidSamples();
@@ -342,6 +345,50 @@ void HisdataDlgQtTest::LayoutOfA900By600Window() {
     QVERIFY(dlg.DataList()->isVisible());
     QVERIFY(!dlg.Chart()->isVisible());
     QVERIFY(!dlg.findChild<QWidget*>("1054")->isVisible());
+}
+
+void HisdataDlgQtTest::CommandButtonsStayApartInLowWindows_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("900 x 600") << QSize(900, 600);
+    QTest::newRow("skin size") << QSize(882, 636);
+    QTest::newRow("one pixel short of the usual pitch") << QSize(900, 578);
+    QTest::newRow("gaps gone, buttons lower") << QSize(800, 540);
+    QTest::newRow("QT_SCALE_FACTOR=2 on 1920 x 1080") << QSize(642, 452);
+    QTest::newRow("715 x 408") << QSize(715, 408);
+    QTest::newRow("least content, panel hidden") << QSize(715, 320);
+    QTest::newRow("least content") << QSize(400, 320);
+}
+
+// The command buttons keep clear of each other and of the chart, its check boxes, time labels and
+// the channel list, inside the window, tall enough for their captions, at any content size the
+// main window allows.
+void HisdataDlgQtTest::CommandButtonsStayApartInLowWindows() {
+    QFETCH(QSize, size);
+    CHisdataDlg dlg;
+    dlg.resize(size);
+    dlg.show();
+    QCOMPARE(dlg.size(), size);
+    auto at = [&](int id) { return dlg.findChild<QWidget*>(QString::number(id))->geometry(); };
+    QList<QRect> others = {dlg.Chart()->geometry(), at(CHisdataDlg::kChannelList)};
+    for (int id = CHisdataDlg::kOptionCursor; id <= CHisdataDlg::kOptionBreak; ++id) others << at(id);
+    for (int id = CHisdataDlg::kLabelLeft; id <= CHisdataDlg::kLabelMiddle; ++id) others << at(id);
+    QWidget* first = dlg.findChild<QWidget*>(QString::number(CHisdataDlg::kButtonNormal));
+    QFont caption = first->font();
+    caption.setPixelSize(12);
+    const int captionHeight = QFontMetrics(caption).height();
+    for (int k = 0; k < 6; ++k) {
+        const QRect b = at(CHisdataDlg::kButtonNormal + k);
+        QVERIFY2(dlg.rect().contains(b), qPrintable(QStringLiteral("button %1 leaves the window").arg(k)));
+        QVERIFY2(b.height() > captionHeight, qPrintable(QStringLiteral("button %1 is %2 high").arg(k).arg(b.height())));
+        QVERIFY(b.width() >= 50);
+        for (int j = k + 1; j < 6; ++j)
+            QVERIFY2(!b.intersects(at(CHisdataDlg::kButtonNormal + j)),
+                     qPrintable(QStringLiteral("buttons %1 and %2 overlap").arg(k).arg(j)));
+        for (const QRect& other : others)
+            QVERIFY2(!b.intersects(other), qPrintable(QStringLiteral("button %1 overlaps another control").arg(k)));
+    }
+    // The chart keeps most of the width beside the column.
+    QVERIFY(dlg.Chart()->width() >= (size.width() - 75) / 2);
 }
 
 namespace {
