@@ -19,7 +19,6 @@
 #include "app/AppMessage.h"
 #include "app/AutoConnector.h"
 #include "app/BottombarDlg.h"
-#include "app/ColorRef.h"
 #include "app/DesktopSupport.h"
 #include "app/LeftbarDlg.h"
 #include "app/PelnixApp.h"
@@ -29,12 +28,13 @@
 #include "app/TitlebarRules.h"
 #include "device/Commands.h"
 #include "model/DeviceContext.h"
-#include "model/LoggerChannels.h"
 #include "model/Edition.h"
+#include "model/LoggerChannels.h"
 #include "model/PropertyLines.h"
 #include "model/Settings.h"
-#include "reports/SaveHistoryCommand.h"
 #include "model/Texts.h"
+#include "reports/SaveHistoryCommand.h"
+#include "skin/ColorRef.h"
 
 CPelnixDlg* g_pMainDlg = nullptr;
 

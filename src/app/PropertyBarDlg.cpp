@@ -5,11 +5,11 @@
 #include <QTreeWidget>
 
 #include "app/AppEvents.h"
-#include "app/ColorRef.h"
 #include "app/PropertyItemDelegate.h"
 #include "app/PropertyTitleDlg.h"
 #include "model/DeviceContext.h"
 #include "model/PropertyLines.h"
+#include "skin/ColorRef.h"
 
 namespace {
 constexpr int kTreeControlId = 1000;

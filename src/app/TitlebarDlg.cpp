@@ -277,7 +277,7 @@ void CTitlebarDlg::DeviceStartRecord() {
 }
 
 void CTitlebarDlg::DeviceStopRecord() {
-    if (!AskYesNo(g_pMainDlg, QString::fromUtf8(Tx(TextId::AppStopRecordQuestion)))) return;
+    if (!AskYesNo(window(), QString::fromUtf8(Tx(TextId::AppStopRecordQuestion)))) return;
     if (StopRecord() != 0) {
         ShowAppMessage(Tx(TextId::StopRecordFailed));
         return;

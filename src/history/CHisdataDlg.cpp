@@ -32,6 +32,7 @@
 #include "model/DeviceContext.h"
 #include "reports/SaveHistoryCommand.h"
 #include "skin/ButtonST.h"
+#include "skin/ColorRef.h"
 #include "skin/FileDialogFolder.h"
 #include "skin/ListCtrlCl.h"
 #include "skin/ShowMessage.h"
@@ -43,13 +44,6 @@ constexpr int kListRowHeight = 20;
 constexpr int kButtonHeight = 43;
 constexpr int kButtonGap = 2;
 constexpr int kButtonPitchX = 54;
-
-QColor FromBgr(uint32_t bgr) {
-    return QColor::fromRgb(HistoryChartRenderer::ToRgb(bgr));
-}
-uint32_t ToBgr(const QColor& c) {
-    return static_cast<uint32_t>(c.red()) | (c.green() << 8) | (c.blue() << 16);
-}
 
 void SetupList(CListCtrlCl* list, QStandardItemModel* model, const QList<int>& widths,
                const QStringList& titles) {
@@ -278,7 +272,7 @@ void CHisdataDlg::resizeEvent(QResizeEvent*) {
 void CHisdataDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const int w = width(), h = height();
-    const QColor frame = FromBgr(GetDeviceContext().dialogBkColor);
+    const QColor frame = ColorFromRef(GetDeviceContext().dialogBkColor);
     p.fillRect(0, 0, 1, h, frame);
     p.fillRect(w - 1, 0, 1, h, frame);
     p.fillRect(0, h - 3, w, 3, frame);
@@ -428,14 +422,14 @@ void CHisdataDlg::FillChannelList() {
                 auto* item = new QStandardItem(QString::fromStdString(cell));
                 item->setTextAlignment(Qt::AlignCenter);
                 item->setEditable(false);
-                item->setForeground(FromBgr(set_.channels[r].colour));
+                item->setForeground(ColorFromRef(set_.channels[r].colour));
                 items << item;
             }
             items[0]->setCheckable(true);
             items[0]->setCheckState(set_.channels[r].visible ? Qt::Checked : Qt::Unchecked);
             channelModel_->appendRow(items);
             for (int c = 0; c < kChannelListColumnCount; ++c)
-                channelList_->SetItemTextColor(c, static_cast<int>(r), FromBgr(set_.channels[r].colour));
+                channelList_->SetItemTextColor(c, static_cast<int>(r), ColorFromRef(set_.channels[r].colour));
         }
     }
     fillingChannels_ = false;
@@ -545,13 +539,13 @@ void CHisdataDlg::OnChannelDoubleClicked(int row) {
     {
         std::lock_guard<std::mutex> lock(set_.Mutex());
         if (row < 0 || row >= static_cast<int>(set_.channels.size())) return;
-        colour = FromBgr(set_.channels[row].colour);
+        colour = ColorFromRef(set_.channels[row].colour);
     }
     if (!pickColour || !pickColour(&colour)) return;
     {
         std::lock_guard<std::mutex> lock(set_.Mutex());
         if (row >= static_cast<int>(set_.channels.size())) return;
-        set_.channels[row].colour = ToBgr(colour);
+        set_.channels[row].colour = RefFromColor(colour);
     }
     fillingChannels_ = true;
     for (int c = 0; c < channelModel_->columnCount(); ++c) {

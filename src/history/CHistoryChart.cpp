@@ -11,6 +11,7 @@
 #include "history/HistoryDataSet.h"
 #include "history/HistoryTexts.h"
 #include "model/DeviceContext.h"
+#include "skin/ColorRef.h"
 
 using namespace HistoryChartGeometry;
 
@@ -68,7 +69,7 @@ void CHistoryChart::ClearOverlay() {
 void CHistoryChart::PaintShown(QPainter& p) const {
     p.drawImage(0, 0, kept_);
     if (cursorX_ >= 0) {
-        p.setPen(QColor::fromRgb(HistoryChartRenderer::ToRgb(kCursorLineColour)));
+        p.setPen(ColorFromRef(kCursorLineColour));
         p.drawLine(cursorX_, 0, cursorX_, height());
     }
     if (!box_.isNull()) p.drawImage(boxAt_, box_);
@@ -122,7 +123,7 @@ void CHistoryChart::BuildValueBox(int r, int x, int y) {
     if (!ValueBoxOrigin(x, y, w, h, boxHeight, &bx, &by)) return;
     box_ = QImage(QSize(kValueBoxWidth, boxHeight) * devicePixelRatioF(), QImage::Format_RGB32);
     box_.setDevicePixelRatio(devicePixelRatioF());
-    box_.fill(QColor::fromRgb(HistoryChartRenderer::ToRgb(background)));
+    box_.fill(ColorFromRef(background));
     QPainter p(&box_);
     QFont font = p.font();
     font.setPixelSize(12);
@@ -244,12 +245,11 @@ void CHistoryChart::mouseReleaseEvent(QMouseEvent* event) {
 
 void CHistoryChart::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !isVisible()) return;
-    QColor colour = QColor::fromRgb(HistoryChartRenderer::ToRgb(set_.backgroundColour));
+    QColor colour = ColorFromRef(set_.backgroundColour);
     if (!pickColour || !pickColour(&colour)) return;
     {
         std::lock_guard<std::mutex> lock(set_.Mutex());
-        set_.backgroundColour =
-            static_cast<uint32_t>(colour.red()) | (colour.green() << 8) | (colour.blue() << 16);
+        set_.backgroundColour = RefFromColor(colour);
     }
     RedrawChart();
 }

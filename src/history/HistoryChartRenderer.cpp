@@ -15,18 +15,14 @@
 
 #include "history/HistoryChartGeometry.h"
 #include "history/HistoryDataSet.h"
+#include "skin/ColorRef.h"
 
 using namespace HistoryChartGeometry;
-
-uint32_t HistoryChartRenderer::ToRgb(uint32_t bgr) {
-    const uint32_t r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
-}
 
 namespace {
 
 QPen SolidPen(uint32_t bgr) {
-    QPen pen(QColor::fromRgb(HistoryChartRenderer::ToRgb(bgr)));
+    QPen pen(ColorFromRef(bgr));
     pen.setWidth(1);
     return pen;
 }
@@ -65,7 +61,7 @@ void HistoryChartRenderer::Draw(const HistoryDataSet& set, QImage& target) {
     font.setPixelSize(12);
     p.setFont(font);
 
-    p.fillRect(0, 0, w, h, QColor::fromRgb(ToRgb(set.backgroundColour)));
+    p.fillRect(0, 0, w, h, ColorFromRef(set.backgroundColour));
     p.setPen(SolidPen(0));
     const QPoint border[] = {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {0, h - 1}, {0, 0}};
     p.drawPolyline(border, 5);
@@ -220,7 +216,7 @@ void HistoryChartRenderer::DrawEnvelope(QPainter& p, QImage& target, const Histo
 
     DrawBreaks(p, set, c, w, h);  // under the curve
     const int y0 = yOf(v[0]);
-    if (!WriteColumns(target, ToRgb(c.colour), w, h)) DrawColumnLines(p, c, y0);
+    if (!WriteColumns(target, RgbFromRef(c.colour), w, h)) DrawColumnLines(p, c, y0);
 }
 
 // The envelope as QPainter lines: a point at the first record, per column its join from the previous

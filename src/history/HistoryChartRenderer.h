@@ -19,9 +19,6 @@ class HistoryChartRenderer {
 public:
     void Draw(const HistoryDataSet& set, QImage& target);
 
-    // Colour of the set (0x00BBGGRR) as an ARGB value for QColor.
-    static uint32_t ToRgb(uint32_t bgr);
-
 private:
     // One pixel column of the envelope: its records' smallest and largest pixel row, and the rows of
     // its first and last record (where the joins to its neighbours start and end).

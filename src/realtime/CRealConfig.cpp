@@ -9,6 +9,7 @@
 
 #include "model/Texts.h"
 #include "realtime/RealtimeChartRenderer.h"
+#include "skin/ColorRef.h"
 
 // The background swatch (control 1037): filled with the chosen colour, reports double-clicks.
 class CColourSwatch : public QWidget {
@@ -33,12 +34,6 @@ namespace {
 QString Text(TextId id) {
     return QString::fromUtf8(Tx(id));
 }
-QColor FromBgr(uint32_t bgr) {
-    return QColor::fromRgb(RealtimeChartRenderer::ToRgb(bgr));
-}
-uint32_t ToBgr(const QColor& c) {
-    return static_cast<uint32_t>(c.red()) | (c.green() << 8) | (c.blue() << 16);
-}
 }  // namespace
 
 CRealConfig::CRealConfig(const RealtimeOptions& options, QWidget* parent)
@@ -61,7 +56,7 @@ CRealConfig::CRealConfig(const RealtimeOptions& options, QWidget* parent)
     label->setGeometry(left, top + 60, 80, 22);
     swatch_ = new CColourSwatch(this);
     swatch_->setObjectName("1037");
-    swatch_->colour = FromBgr(options.backgroundColour);
+    swatch_->colour = ColorFromRef(options.backgroundColour);
     swatch_->setGeometry(left + 84, top + 60, 60, 22);
     swatch_->onDoubleClick = [this] { ChooseBackground(); };
 
@@ -87,7 +82,7 @@ void CRealConfig::ChooseBackground() {
     QColor colour = swatch_->colour;
     if (!pickColour || !pickColour(&colour)) return;
     swatch_->colour = colour;
-    options_.backgroundColour = ToBgr(colour);
+    options_.backgroundColour = RefFromColor(colour);
     swatch_->update();
 }
 

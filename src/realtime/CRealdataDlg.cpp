@@ -17,6 +17,7 @@
 #include "model/Texts.h"
 #include "realtime/CRealtimeChartArea.h"
 #include "realtime/RealtimeChartRenderer.h"
+#include "skin/ColorRef.h"
 #include "skin/ListCtrlCl.h"
 
 namespace {
@@ -31,12 +32,6 @@ constexpr int kShownLabels[6] = {1042, 1044, 1046, 1048, 1050, 1052};
 
 QString Text(TextId id) {
     return QString::fromUtf8(Tx(id));
-}
-QColor FromBgr(uint32_t bgr) {
-    return QColor::fromRgb(RealtimeChartRenderer::ToRgb(bgr));
-}
-uint32_t ToBgr(const QColor& c) {
-    return static_cast<uint32_t>(c.red()) | (c.green() << 8) | (c.blue() << 16);
 }
 QString Number(double v) {
     return QString::asprintf("%.1f", v);
@@ -227,13 +222,13 @@ void CRealdataDlg::FillChannelRows() {
             auto* item = new QStandardItem(cell);
             item->setTextAlignment(Qt::AlignCenter);
             item->setEditable(false);
-            item->setForeground(FromBgr(c.colour));
+            item->setForeground(ColorFromRef(c.colour));
             items << item;
         }
         items[0]->setCheckable(true);
         items[0]->setCheckState(c.visible ? Qt::Checked : Qt::Unchecked);
         model_->appendRow(items);
-        for (int col = 0; col < kColumns; ++col) list_->SetItemTextColor(col, r, FromBgr(c.colour));
+        for (int col = 0; col < kColumns; ++col) list_->SetItemTextColor(col, r, ColorFromRef(c.colour));
     }
     fillingRows_ = false;
 }
@@ -378,10 +373,10 @@ void CRealdataDlg::OnItemChanged(QStandardItem* item) {
 
 void CRealdataDlg::OnRowDoubleClicked(int row) {
     if (row < 0 || row >= data_.ChannelCount()) return;
-    QColor colour = FromBgr(data_.channels[static_cast<size_t>(row)].colour);
+    QColor colour = ColorFromRef(data_.channels[static_cast<size_t>(row)].colour);
     if (!pickColour || !pickColour(&colour)) return;
     if (row >= data_.ChannelCount()) return;  // restarted while the dialog was open
-    data_.channels[static_cast<size_t>(row)].colour = ToBgr(colour);
+    data_.channels[static_cast<size_t>(row)].colour = RefFromColor(colour);
     fillingRows_ = true;
     for (int c = 0; c < kColumns; ++c) {
         if (QStandardItem* item = model_->item(row, c)) item->setForeground(colour);

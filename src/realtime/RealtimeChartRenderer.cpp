@@ -14,6 +14,7 @@
 #include "model/UnitTable.h"
 #include "realtime/RealtimeCurve.h"
 #include "realtime/RealtimeData.h"
+#include "skin/ColorRef.h"
 
 namespace {
 constexpr int kAxisFirstColumn = 65;
@@ -21,10 +22,6 @@ constexpr int kAxisColumnStep = 60;
 constexpr int kTextLineHeight = 20;
 constexpr int kTickCount = 10;
 constexpr int kTickLength = 10;
-
-QColor FromBgr(uint32_t bgr) {
-    return QColor::fromRgb(RealtimeChartRenderer::ToRgb(bgr));
-}
 
 // A text at its top-left corner, black on an opaque white box, as the chart's default text.
 void BoxedText(QPainter& p, int x, int y, const QString& text) {
@@ -42,7 +39,7 @@ void DrawCurve(QPainter& p, const RealtimeData& data, const RealtimeChannel& c, 
     QVector<QLine> solid, dashed;
     for (const CurveSegment& s : RealtimeCurveSegments(values, full, w, h, c.rangeUpper, c.rangeLower))
         (s.dashed ? dashed : solid).append(QLine(s.x1, s.y1, s.x2, s.y2));
-    QPen pen(FromBgr(c.colour));
+    QPen pen(ColorFromRef(c.colour));
     pen.setWidth(1);
     p.setPen(pen);
     p.drawLines(solid);
@@ -77,7 +74,7 @@ void DrawAxes(QPainter& p, const RealtimeData& data, int h) {
         if (!c.visible) continue;
         const int col = kAxisFirstColumn + kAxisColumnStep * k;
         const double top = c.rangeUpper, bottom = c.rangeLower;
-        QPen pen(FromBgr(c.colour));
+        QPen pen(ColorFromRef(c.colour));
         pen.setWidth(1);
         p.setPen(pen);
         const QPoint bracket[] = {{col - 5, 0}, {col - 15, 0}, {col - 15, h - 1}, {col - 5, h - 1}};
@@ -112,7 +109,8 @@ void DrawCursor(QPainter& p, RealtimeData& data, UnitTable& units, int w, int h)
     for (const QString& line : lines) width = std::max(width, p.fontMetrics().horizontalAdvance(line) + 1);
     const QSize block(width, kTextLineHeight * static_cast<int>(lines.size()));
     const QPoint place = RealtimeChartRenderer::CursorTextPlace(
-        QPoint(at.x, at.y), block, data.showAxes ? AxesBand(p, data) : std::pair<int, int>{-1, -1}, QSize(w, h));
+        QPoint(at.x, at.y), block, data.showAxes ? AxesBand(p, data) : std::pair<int, int>{-1, -1},
+        QSize(w, h));
     for (int i = 0; i < lines.size(); ++i) BoxedText(p, place.x(), place.y() + kTextLineHeight * i, lines[i]);
 }
 }  // namespace
@@ -125,16 +123,11 @@ QPoint RealtimeChartRenderer::CursorTextPlace(QPoint origin, QSize block, std::p
     const auto [left, right] = axesBand;
     if (left >= 0 && place.x() < right && place.x() + block.width() > left)
         place.setX(right + 4 + block.width() <= chart.width() ? right + 4
-                                                               : std::max(0, chart.width() - block.width()));
+                                                              : std::max(0, chart.width() - block.width()));
     // A line per channel: with many channels the block is taller than the room the texts were
     // given below the pointer; its last lines stay on the chart.
     place.setY(std::max(0, std::min(place.y(), chart.height() - block.height())));
     return place;
-}
-
-uint32_t RealtimeChartRenderer::ToRgb(uint32_t bgr) {
-    const uint32_t r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
 void RealtimeChartRenderer::Draw(RealtimeData& data, UnitTable& units, QImage& target) {
@@ -145,7 +138,7 @@ void RealtimeChartRenderer::Draw(RealtimeData& data, UnitTable& units, QImage& t
     font.setPixelSize(12);
     p.setFont(font);
 
-    p.fillRect(0, 0, w, h, FromBgr(data.backgroundColour));
+    p.fillRect(0, 0, w, h, ColorFromRef(data.backgroundColour));
     p.setPen(Qt::black);
     const QPoint border[] = {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {0, h - 1}, {0, 0}};
     p.drawPolyline(border, 5);

@@ -18,9 +18,6 @@ public:
     // is the chart area's.
     static void Draw(RealtimeData& data, UnitTable& units, QImage& target);
 
-    // 0x00BBGGRR as an ARGB value for QColor.
-    static uint32_t ToRgb(uint32_t bgr);
-
     // Where the cursor's text block goes: at the origin beside the cursor line, moved right of the
     // axis numbers when it would cover them (axesBand: their first and last pixel column, or -1, -1
     // without axes), and kept inside the chart.

@@ -26,6 +26,7 @@
 #include "realtime/CRealdataDlg.h"
 #include "realtime/CRealtimeChartArea.h"
 #include "realtime/RealtimeChartRenderer.h"
+#include "skin/ColorRef.h"
 #include "skin/ListCtrlCl.h"
 #include "skin/ShowMessage.h"
 #include "skin/SkinButton.h"
@@ -262,10 +263,12 @@ private slots:
         const QSize chart(1000, 400), three(130, 60);
         QTest::newRow("no axes") << QPoint(10, 100) << three << -1 << -1 << chart << QPoint(10, 100);
         QTest::newRow("over the axes") << QPoint(10, 100) << three << 50 << 150 << chart << QPoint(154, 100);
-        QTest::newRow("flipped left onto them") << QPoint(120, 5) << three << 50 << 150 << chart << QPoint(154, 5);
-        QTest::newRow("right of the axes") << QPoint(300, 100) << three << 50 << 150 << chart << QPoint(300, 100);
-        QTest::newRow("just left of the axes") << QPoint(0, 100) << QSize(50, 60) << 50 << 150 << chart
-                                               << QPoint(0, 100);
+        QTest::newRow("flipped left onto them")
+            << QPoint(120, 5) << three << 50 << 150 << chart << QPoint(154, 5);
+        QTest::newRow("right of the axes")
+            << QPoint(300, 100) << three << 50 << 150 << chart << QPoint(300, 100);
+        QTest::newRow("just left of the axes")
+            << QPoint(0, 100) << QSize(50, 60) << 50 << 150 << chart << QPoint(0, 100);
         // Eight axes on a narrow chart: no room beside them, the block keeps to the right edge.
         QTest::newRow("no room beside the axes")
             << QPoint(10, 100) << QSize(130, 180) << 50 << 560 << QSize(643, 434) << QPoint(513, 100);
@@ -282,7 +285,8 @@ private slots:
         QFETCH(int, bandRight);
         QFETCH(QSize, chart);
         QFETCH(QPoint, expected);
-        QCOMPARE(RealtimeChartRenderer::CursorTextPlace(origin, block, {bandLeft, bandRight}, chart), expected);
+        QCOMPARE(RealtimeChartRenderer::CursorTextPlace(origin, block, {bandLeft, bandRight}, chart),
+                 expected);
     }
 
     // The cursor's value texts used to be drawn over the axis numbers whenever the cursor stood near
@@ -590,8 +594,7 @@ private slots:
                 // The dialog starts with the window's options.
                 QCOMPARE(dialog->AxesBox()->isChecked(), dlg.Data().showAxes == 1);
                 QCOMPARE(dialog->ValuesBox()->isChecked(), dlg.Data().showValues == 1);
-                QCOMPARE(dialog->SwatchColour(),
-                         QColor::fromRgb(RealtimeChartRenderer::ToRgb(dlg.Data().backgroundColour)));
+                QCOMPARE(dialog->SwatchColour(), ColorFromRef(dlg.Data().backgroundColour));
 
                 auto* swatch = dialog->findChild<QWidget*>(QStringLiteral("1037"));
                 QVERIFY(swatch);
