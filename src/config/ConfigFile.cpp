@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "config/WizardFinish.h"
+#include "model/Texts.h"
 
 namespace {
 
@@ -188,7 +189,8 @@ std::string ApplyLine(const std::string& key, const std::string& value, WizardPa
             !ParseNumber(parts[1], row.lower) || !ParseNumber(parts[2], row.upper))
             return key + " must be on|off, LOWER, UPPER";
         if (!LimitFitsLogger(row.lower) || !LimitFitsLogger(row.upper))
-            return key + " limits must lie between -3276.8 and 3276.7";
+            return key + " limits must lie between " +
+                   FormatText("%.1f and %.1f", kLowestLimit, kHighestLimit);
         row.enabled = parts[0] == "on";
         pages.rows[static_cast<size_t>(number - 1)] = row;
         return "";

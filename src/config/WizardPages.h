@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/DeviceParameters.h"
+#include "model/SampleValue.h"
 
 // The four pages of the parameter wizard as plain values: what the controls show and what the user
 // changed. The window and zorva-cli both fill one of these, validate it and write it with the same
@@ -60,10 +61,10 @@ struct WizardPages {
 };
 
 // An alarm limit the logger can hold: its signed 16-bit tenths, as the edits show them.
-inline constexpr double kLowestLimit = -3276.8;
-inline constexpr double kHighestLimit = 3276.7;
+inline constexpr double kLowestLimit = kLowestTenthsValue;
+inline constexpr double kHighestLimit = kHighestTenthsValue;
 inline bool LimitFitsLogger(double value) {
-    return value >= kLowestLimit && value <= kHighestLimit;
+    return FitsTenths(value);
 }
 // The shortest record interval while the display refreshes with each record.
 inline constexpr int kShortestSyncInterval = 10;

@@ -11,6 +11,7 @@
 #include "device/Transaction.h"
 #include "model/DateTimeField.h"
 #include "model/DeviceContext.h"
+#include "model/SampleValue.h"
 
 namespace {
 constexpr int kDataOffset = 5;
@@ -61,11 +62,7 @@ int Acknowledged(const std::vector<uint8_t>& request, int replyLength = kAcknowl
 }  // namespace
 
 int16_t LimitToTenths(double value) {
-    if (std::isnan(value)) return 0;
-    const double tenths = std::trunc(value * 10.0);
-    if (tenths >= std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
-    if (tenths <= std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
-    return static_cast<int16_t>(tenths);
+    return ValueToTenths(value);
 }
 
 std::vector<uint8_t> RequestReadParameters() {

@@ -6,6 +6,7 @@
 
 #include "device/LinkSettings.h"
 #include "model/DeviceParameters.h"
+#include "model/SampleValue.h"
 
 // The logger's command set: request builders (pure, any thread), the reply lengths, and the
 // operations that run one transaction each and store the reply. The operations block the calling
@@ -48,7 +49,7 @@ constexpr int RealtimeReplyLength(int enabledChannels) {
 }
 
 // The 16-bit "no value" word of a live reading.
-constexpr int16_t kNoValueReading = static_cast<int16_t>(0x8001);
+constexpr int16_t kNoValueReading = static_cast<int16_t>(kNoValueWord);
 
 // One channel slot's alarm settings as the wizard edits them, in the channel's unit.
 struct ChannelLimits {

@@ -3,12 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-// The logger's no-value word 0x8001 is stored as this value; exact comparison decides validity.
-inline constexpr double InvalidSample = -1000.0;
-
-inline bool IsInvalidSample(double value) {
-    return value == InvalidSample;
-}
+#include "model/SampleValue.h"
 
 // Curve and list-row colour (0x00BBGGRR) of a device channel number.
 uint32_t ChannelColour(int channelNumber);

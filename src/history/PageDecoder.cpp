@@ -6,6 +6,7 @@
 #include "history/HistoryDataSet.h"
 #include "model/DateTimeField.h"
 #include "model/LoggerChannels.h"
+#include "model/SampleValue.h"
 
 namespace {
 // Bytes 0..6 are the frame header and the two leading data bytes; the last three are not records.
@@ -89,13 +90,11 @@ void PageDecoder::DecodePage(const uint8_t* reply, int length, int64_t capacity)
             ChannelSeries& c = s.channels[static_cast<size_t>(j)];
             const int index = valueIndex_[static_cast<size_t>(j)];
             // A channel the logger does not send has no value in this record.
-            const uint8_t b0 = index >= 0 ? r[6 + 2 * index] : 0x80;
-            const uint8_t b1 = index >= 0 ? r[7 + 2 * index] : 0x01;
-            if (b0 == 0x80 && b1 == 0x01) {
+            const double v = index >= 0 ? DecodeSample(r[6 + 2 * index], r[7 + 2 * index]) : InvalidSample;
+            if (IsInvalidSample(v)) {
                 c.values.push_back(InvalidSample);
                 continue;
             }
-            const double v = static_cast<int16_t>(static_cast<uint16_t>(b0 << 8 | b1)) / 10.0;
             c.values.push_back(v);
             sums_[static_cast<size_t>(j)] += v;
             ++c.validCount;

@@ -7,6 +7,7 @@
 #include "history/ChannelSeries.h"
 #include "model/DeviceParameters.h"
 #include "model/LoggerChannels.h"
+#include "model/SampleValue.h"
 
 namespace {
 constexpr size_t kValuesOffset = 6;  // after '(', one byte, command, length (2), one unexamined byte
@@ -20,8 +21,7 @@ bool DecodeRealtimeReply(const uint8_t* reply, size_t length, int channelCount, 
     if (announced != 2 * n + 7) return false;
     std::vector<double> values(n);
     for (size_t i = 0; i < n; ++i) {
-        const uint8_t hi = reply[kValuesOffset + 2 * i], lo = reply[kValuesOffset + 2 * i + 1];
-        values[i] = (hi == 0x80 && lo == 0x01) ? InvalidSample : static_cast<int16_t>(hi << 8 | lo) / 10.0;
+        values[i] = DecodeSample(reply[kValuesOffset + 2 * i], reply[kValuesOffset + 2 * i + 1]);
     }
     out.values = std::move(values);
     std::memcpy(out.recordCount.data(), reply + kValuesOffset + 2 * n, 4);
