@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "model/Settings.h"
-
 #ifndef ZORVA_DATA_RELATIVE
 #define ZORVA_DATA_RELATIVE "../share/zorva-record/"
 #endif
@@ -81,15 +79,6 @@ std::string ResolveSkinFolder(const std::string& programDirectory, const std::st
     if (IsDirectory(programDirectory + skinFolder)) return skinFolder;
     const std::string installed = std::string(ZORVA_DATA_RELATIVE) + skinFolder;
     return IsDirectory(programDirectory + installed) ? installed : skinFolder;
-}
-
-void LoadProgramSettings(DeviceContext& context, const std::string& editionName) {
-    context.settingsDirectory = ChooseSettingsDirectory(context.programDirectory, editionName);
-    const std::string own = context.settingsDirectory + kSettingsFileName;
-    context.settingsTemplate = FindSettingsTemplate(context.programDirectory);
-    if (context.settingsTemplate == own) context.settingsTemplate.clear();
-    LoadSettings(IsFile(own) || context.settingsTemplate.empty() ? own : context.settingsTemplate, context);
-    context.skinFolder = ResolveSkinFolder(context.programDirectory, context.skinFolder);
 }
 
 std::string PrepareSettingsFile(const DeviceContext& context) {

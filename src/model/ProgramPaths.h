@@ -9,6 +9,10 @@
 // settings under share/zorva-record/, the user's settings under $XDG_CONFIG_HOME). Pure path logic
 // over the file system; window thread at start-up.
 
+// The settings file's name, in the folder ChooseSettingsDirectory gives.
+inline constexpr char kSettingsFileName[] = "Pelnix_Conifg.ini";
+inline constexpr char kDefaultSkinFolder[] = "SkinConfig";
+
 // The settings shipped with the program, read until the user's own settings file exists.
 inline constexpr char kDefaultSettingsFileName[] = "Pelnix_Conifg.default.ini";
 
@@ -30,10 +34,6 @@ std::string FindSettingsTemplate(const std::string& programDirectory);
 // the executable or cannot be found anywhere, otherwise the relative path into the installed data
 // folder ("../share/zorva-record/SkinConfig").
 std::string ResolveSkinFolder(const std::string& programDirectory, const std::string& skinFolder);
-
-// Fills the context's settings directory and template and loads the settings from the settings
-// file, or from the template while no settings file exists; then resolves the skin folder.
-void LoadProgramSettings(DeviceContext& context, const std::string& editionName);
 
 // Creates the settings directory and, from the template, the settings file when it does not exist
 // yet, so that a first write keeps the shipped defaults. Returns the settings file's path.

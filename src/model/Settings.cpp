@@ -1,5 +1,6 @@
 #include "model/Settings.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,4 +121,15 @@ bool SaveSetting(int which) {
 
 bool SaveTemperatureType(const std::string& path, int type) {
     return WriteProfileInt(path, kSectionConfig, kKeyTemperatureType, type);
+}
+
+void LoadProgramSettings(DeviceContext& context, const std::string& editionName) {
+    context.settingsDirectory = ChooseSettingsDirectory(context.programDirectory, editionName);
+    const std::string own = context.settingsDirectory + kSettingsFileName;
+    context.settingsTemplate = FindSettingsTemplate(context.programDirectory);
+    if (context.settingsTemplate == own) context.settingsTemplate.clear();
+    struct stat info {};
+    const bool ownExists = ::stat(own.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    LoadSettings(ownExists || context.settingsTemplate.empty() ? own : context.settingsTemplate, context);
+    context.skinFolder = ResolveSkinFolder(context.programDirectory, context.skinFolder);
 }

@@ -5,12 +5,11 @@
 
 #include "model/DeviceContext.h"
 #include "model/ProfileFile.h"
+#include "model/ProgramPaths.h"
 
 // The program's settings file beside the executable. Loaded once at start-up from the window thread
 // before any worker runs; SaveSetting may be called from the window thread or the connect thread
 // (profile writes are serialised).
-
-inline constexpr char kSettingsFileName[] = "Pelnix_Conifg.ini";
 
 inline constexpr char kSectionSkinInfo[] = "Skin_Info";
 inline constexpr char kKeySkinPath[] = "Skin_Path";
@@ -31,7 +30,6 @@ inline constexpr char kKeyTemperatureType[] = "Temperature_Type";
 // Port number to device path: keys "COM<n>", values such as /dev/serial/by-id/... .
 inline constexpr char kSectionComDevices[] = "Com_Devices";
 
-inline constexpr char kDefaultSkinFolder[] = "SkinConfig";
 inline constexpr int kDefaultOnlineInterval = 60;
 inline constexpr int kDefaultDownloadWait = 300;
 inline constexpr int kDefaultLinkPacing = 1;
@@ -114,6 +112,10 @@ ProfileFile::Status LoadSettings(const std::string& path, DeviceContext& context
 
 // The value of one numeric setting in a parsed file, as NumericSetting says.
 int ReadNumericSetting(const ProfileFile& file, const NumericSetting& setting);
+
+// Fills the context's settings directory and template (ProgramPaths) and loads the settings from the
+// settings file, or from the template while no settings file exists; then resolves the skin folder.
+void LoadProgramSettings(DeviceContext& context, const std::string& editionName);
 
 // Writes one value of the current context to the settings file (the settings directory, by default
 // the program directory, + kSettingsFileName; see PrepareSettingsFile):
