@@ -32,6 +32,7 @@
 #include "reports/PrintCommand.h"
 #include "skin/ShowMessage.h"
 #include "support/SaveDialogDriver.h"
+#include "support/TimeZoneScope.h"
 
 // The print button's flow and the PDF report command with their dialogs replaced by hooks, the
 // print options dialog itself, and the wiring of the history window's print button.
@@ -59,6 +60,7 @@ private slots:
 private:
     void FillSet(HistoryDataSet& set, int records);
 
+    TimeZoneScope zone_{"Asia/Shanghai"};
     QTemporaryDir dir_;
     HistoryDataSet* set_ = nullptr;
     DeviceParameters* history_ = nullptr;
@@ -73,8 +75,6 @@ private:
 };
 
 void PrintQtTest::initTestCase() {
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
     QVERIFY(dir_.isValid());
     InstallFontSubstitutions();
     t0_ = LocalToEpoch(2024, 5, 6, 7, 0, 0);

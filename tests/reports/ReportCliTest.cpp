@@ -18,6 +18,7 @@
 #include "support/EditionScope.h"
 #include "support/FileText.h"
 #include "support/ShellRun.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ struct Word {
 class ReportCliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
         char pattern[] = "/tmp/zorva-report-XXXXXX";
         dir_ = mkdtemp(pattern);
     }
@@ -131,6 +130,7 @@ protected:
         EXPECT_LT(w->yMax, fromTop + 4) << w->text;
     }
 
+    TimeZoneScope zone_{"Asia/Shanghai"};
     std::string dir_;
 };
 
