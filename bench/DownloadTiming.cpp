@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "CountingPort.h"
 #include "device/Commands.h"
 #include "device/LinkSettings.h"
 #include "device/SerialPort.h"
@@ -21,6 +20,7 @@
 #include "history/HistoryDownload.h"
 #include "model/DeviceContext.h"
 #include "model/Settings.h"
+#include "support/CountingPort.h"
 #include "support/EmulatorProcess.h"
 
 namespace {

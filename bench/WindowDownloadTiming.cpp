@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdio>
 
-#include "CountingPort.h"
 #include "device/Commands.h"
 #include "device/LinkSettings.h"
 #include "device/SerialPort.h"
@@ -19,6 +18,7 @@
 #include "model/DeviceContext.h"
 #include "model/Settings.h"
 #include "skin/ShowMessage.h"
+#include "support/CountingPort.h"
 #include "support/EmulatorProcess.h"
 
 namespace {

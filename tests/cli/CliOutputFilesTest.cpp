@@ -27,6 +27,7 @@
 #include "model/Edition.h"
 #include "support/EmulatorProcess.h"
 #include "support/FileText.h"
+#include "support/SampleHistory.h"
 #include "support/ShellRun.h"
 #include "support/TimeZoneScope.h"
 
@@ -127,30 +128,21 @@ protected:
     // with the clock stepped back by two hours at record stepBack (when > 0).
     std::string WriteRecordFile(const std::string& name, int n, const char* serial = "ZV001234",
                                 int stepBack = 0) {
+        const int64_t t0 = LocalToEpoch(2015, 3, 1, 12, 0, 0);
+        SampleHistory sample;
+        sample.channels = {{0, ChannelConfig{1, 1, 1, 300, -100, 800, -400}},
+                           {2, ChannelConfig{2, 4, 0, 900, 100, 1000, 0}}};
+        sample.records = n;
+        sample.time = [t0, stepBack](int i) {
+            return t0 + 60 * int64_t{i} - (stepBack > 0 && i >= stepBack ? 7200 : 0);
+        };
+        sample.value = [](int k, int i) { return k == 0 ? -20.0 + (i % 100) * 0.5 : 40.0 + i % 11; };
+        if (stepBack > 0) sample.breakPoints = {stepBack};
+        sample.intervalSeconds = 60;
+        sample.serial = std::string(serial, 8);
         DeviceParameters history;
-        history.SetByte(DeviceParameters::kChannelMask, 0x05);
-        history.SetChannel(0, ChannelConfig{1, 1, 1, 300, -100, 800, -400});
-        history.SetChannel(2, ChannelConfig{2, 4, 0, 900, 100, 1000, 0});
-        history.RebuildEnabledChannels();
-        history.SetBigEndian32(DeviceParameters::kRecordInterval, 60);
-        for (int k = 0; k < 8; ++k)
-            history.SetByte(history.Offsets().deviceInfo + DeviceParameters::kInfoSerial + k,
-                            static_cast<uint8_t>(serial[k]));
         HistoryDataSet set;
-        set.LoadChannels(history);
-        int64_t t = LocalToEpoch(2015, 3, 1, 12, 0, 0);
-        for (int i = 0; i < n; ++i, t += 60) {
-            if (stepBack > 0 && i == stepBack) {
-                t -= 7200;
-                set.breakPoints.push_back(i);
-            }
-            set.timestamps.push_back(t);
-            set.channels[0].values.push_back(-20.0 + (i % 100) * 0.5);
-            set.channels[1].values.push_back(40.0 + i % 11);
-        }
-        set.recordCount = n;
-        set.SetRangeAll();
-        set.RecomputeRangeStatistics();
+        sample.Build(history, set);
         const std::string path = dir_ + "/" + name;
         EXPECT_EQ(RecordFile::Save(path, set, history), RecordFileStatus::Ok);
         return path;

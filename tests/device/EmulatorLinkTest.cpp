@@ -16,6 +16,7 @@
 #include "device/Transaction.h"
 #include "model/DeviceContext.h"
 #include "model/Edition.h"
+#include "support/CountingPort.h"
 #include "support/PortHolder.h"
 #include "support/EmulatorProcess.h"
 
@@ -130,27 +131,6 @@ TEST_F(EmulatorLinkTest, ConnectSequenceFailsWhenAChannelReplyIsAlwaysSpoilt) {
     EXPECT_EQ(block.Byte(0), 0x5A);
 }
 
-// The real port, counting how often a transaction opens and closes it.
-class CountingPort : public SerialTransport {
-public:
-    bool Open(int port, int baudRate, char parity, int dataBits, int stopBits) override {
-        ++opens;
-        return real.Open(port, baudRate, parity, dataBits, stopBits);
-    }
-    void Close() override {
-        if (real.IsOpen()) ++closes;
-        real.Close();
-    }
-    int Write(const uint8_t* bytes, int count) override { return real.Write(bytes, count); }
-    int BytesAvailable() override { return real.BytesAvailable(); }
-    int Read(int count, uint8_t* destination) override { return real.Read(count, destination); }
-    bool WaitReadable(int timeoutMs) override { return real.WaitReadable(timeoutMs); }
-
-    CSerialPort real;
-    int opens = 0;
-    int closes = 0;
-};
-
 TEST_F(EmulatorLinkTest, SpoiltRepliesFailAfterTheRetriesEachOnAFreshlyOpenedPort) {
     const char* const switches[] = {"--bad-checksum-to", "--wrong-command-to"};
     for (const char* option : switches) {
@@ -166,8 +146,8 @@ TEST_F(EmulatorLinkTest, SpoiltRepliesFailAfterTheRetriesEachOnAFreshlyOpenedPor
         const int result = SendCommand(request.data(), 7, reply.data(), kDeviceInfoReplyLength);
         SetTransactionTransport(nullptr);
         EXPECT_EQ(result, -3);
-        EXPECT_EQ(port.opens, 3);
-        EXPECT_EQ(port.closes, 3);
+        EXPECT_EQ(port.Opens(), 3);
+        EXPECT_EQ(port.Closes(), 3);
         EXPECT_FALSE(port.real.IsOpen());
         // A whole reply came and was refused, rather than nothing arriving.
         EXPECT_EQ(reply[0], kReplyStart);
@@ -249,7 +229,7 @@ TEST_F(EmulatorLinkTest, RequestsWaitForTheHalfDuplexTurnaround) {
         failures += SendCommand(request.data(), 7, reply.data(), kDeviceInfoReplyLength) != 0 ? 1 : 0;
     SetTransactionTransport(nullptr);
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(port.opens, 20);  // no request was lost and retried
+    EXPECT_EQ(port.Opens(), 20);  // no request was lost and retried
 }
 
 TEST_F(EmulatorLinkTest, WireSpeedSwitchSendsNoFasterThanTheWire) {

@@ -9,6 +9,7 @@
 #include "history/PageDecoder.h"
 #include "model/DeviceParameters.h"
 #include "model/Edition.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 void CheckSet(const HistoryDataSet& s) {
@@ -28,12 +29,7 @@ void CheckSet(const HistoryDataSet& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool zone = [] {
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
-        return true;
-    }();
-    (void)zone;
+    static const TimeZoneScope zone("Asia/Shanghai");
     FuzzInput in(data, size);
     const uint8_t flags = in.Byte();
     SetEdition(flags & 1 ? Edition::English : Edition::Chinese);

@@ -14,28 +14,11 @@
 #include "realtime/RealtimePoll.h"
 #include "support/EditionScope.h"
 #include "support/FakeSerialPort.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Fixes the time zone for one test and restores the previous one.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) {
-        if (const char* old = std::getenv("TZ")) saved_ = old, had_ = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneScope() {
-        had_ ? setenv("TZ", saved_.c_str(), 1) : unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string saved_;
-    bool had_ = false;
-};
 
 // The two-channel reply: 25.1, no value, record count 300.
 const Bytes kTwoChannelReply = [] {
@@ -200,7 +183,7 @@ TEST(RealtimeRing, CursorSlotFollowsThePointerAndStopsAtTheNewestSample) {
 }
 
 TEST(RealtimeAxis, SixtySecondIntervalLabelsEveryHundredPolls) {
-    ZoneScope zone("Asia/Shanghai");
+    TimeZoneScope zone("Asia/Shanghai");
     RealtimeData data = Polled(1, 1, LocalToEpoch(2026, 3, 5, 8, 0, 0));
     std::vector<std::string> labels;
     for (int64_t t : data.AxisLabelTimes()) labels.push_back(AxisLabelText(t));

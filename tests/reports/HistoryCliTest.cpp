@@ -23,6 +23,7 @@
 #include "reports/HistoryExport.h"
 #include "support/EmulatorProcess.h"
 #include "support/FileText.h"
+#include "support/SampleHistory.h"
 #include "support/ShellRun.h"
 #include "support/TimeZoneScope.h"
 
@@ -54,29 +55,21 @@ protected:
     // describe that range only.
     // badValueAt >= 0: that record of channel 1 holds a value that is not a number.
     std::string WriteRecordFile(int queryTo = 0, int badValueAt = -1) {
-        DeviceParameters history;
-        history.SetByte(DeviceParameters::kChannelMask, 0x05);
-        ChannelConfig temperature{1, 1, 1, 300, -100, 800, -400};
-        ChannelConfig humidity{2, 4, 0, 900, 100, 1000, 0};
-        history.SetChannel(0, temperature);
-        history.SetChannel(2, humidity);
-        history.RebuildEnabledChannels();
-        history.SetBigEndian32(DeviceParameters::kRecordInterval, 10);
-        const char serial[] = "ZV001234";
-        for (int k = 0; k < 8; ++k)
-            history.SetByte(history.Offsets().deviceInfo + DeviceParameters::kInfoSerial + k,
-                            static_cast<uint8_t>(serial[k]));
-        HistoryDataSet set;
-        set.LoadChannels(history);
         const int64_t t0 = LocalToEpoch(2015, 3, 1, 12, 0, 0);
-        for (int i = 0; i < 200; ++i) {
-            set.timestamps.push_back(t0 + 10 * i);
-            set.channels[0].values.push_back(i % 7 == 3 ? -1000.0 : -20.0 + i * 0.35);
-            set.channels[1].values.push_back(i >= 100 ? -1000.0 : 40.0 + i % 11);
-        }
-        set.recordCount = 200;
-        set.SetRangeAll();
-        set.RecomputeRangeStatistics();
+        SampleHistory sample;
+        sample.channels = {{0, ChannelConfig{1, 1, 1, 300, -100, 800, -400}},  // temperature
+                           {2, ChannelConfig{2, 4, 0, 900, 100, 1000, 0}}};    // humidity
+        sample.records = 200;
+        sample.time = [t0](int i) { return t0 + 10 * i; };
+        sample.value = [](int k, int i) {
+            if (k == 0) return i % 7 == 3 ? -1000.0 : -20.0 + i * 0.35;
+            return i >= 100 ? -1000.0 : 40.0 + i % 11;
+        };
+        sample.intervalSeconds = 10;
+        sample.serial = "ZV001234";
+        DeviceParameters history;
+        HistoryDataSet set;
+        sample.Build(history, set);
         if (badValueAt >= 0) set.channels[0].values[static_cast<size_t>(badValueAt)] = std::nan("");
         if (queryTo > 0) set.ApplyQuery(t0, t0 + 10 * (queryTo - 1));
         const std::string path = dir_ + "/history.jc";

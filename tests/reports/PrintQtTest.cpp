@@ -31,7 +31,9 @@
 #include "reports/PdfReport.h"
 #include "reports/PrintCommand.h"
 #include "skin/ShowMessage.h"
+#include "support/SampleHistory.h"
 #include "support/SaveDialogDriver.h"
+#include "support/TimeZoneScope.h"
 
 // The print button's flow and the PDF report command with their dialogs replaced by hooks, the
 // print options dialog itself, and the wiring of the history window's print button.
@@ -59,6 +61,7 @@ private slots:
 private:
     void FillSet(HistoryDataSet& set, int records);
 
+    TimeZoneScope zone_{"Asia/Shanghai"};
     QTemporaryDir dir_;
     HistoryDataSet* set_ = nullptr;
     DeviceParameters* history_ = nullptr;
@@ -73,8 +76,6 @@ private:
 };
 
 void PrintQtTest::initTestCase() {
-    setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
     QVERIFY(dir_.isValid());
     InstallFontSubstitutions();
     t0_ = LocalToEpoch(2024, 5, 6, 7, 0, 0);
@@ -119,19 +120,13 @@ void PrintQtTest::cleanup() {
 
 // Two channels, records a minute apart from t0_.
 void PrintQtTest::FillSet(HistoryDataSet& set, int records) {
-    history_->SetByte(DeviceParameters::kChannelMask, 0x03);
-    history_->SetChannel(0, ChannelConfig{1, 1, 1, 350, -100, 1250, -400});
-    history_->SetChannel(1, ChannelConfig{2, 4, 1, 900, 300, 1000, 0});
-    history_->RebuildEnabledChannels();
-    set.LoadChannels(*history_);
-    for (int i = 0; i < records; ++i) {
-        set.timestamps.push_back(t0_ + 60 * i);
-        set.channels[0].values.push_back(20 + i % 7);
-        set.channels[1].values.push_back(50);
-    }
-    set.recordCount = records;
-    set.SetRangeAll();
-    set.RecomputeRangeStatistics();
+    SampleHistory sample;
+    sample.channels = {{0, ChannelConfig{1, 1, 1, 350, -100, 1250, -400}},
+                       {1, ChannelConfig{2, 4, 1, 900, 300, 1000, 0}}};
+    sample.records = records;
+    sample.time = [this](int i) { return t0_ + 60 * i; };
+    sample.value = [](int k, int i) { return k == 0 ? 20 + i % 7 : 50; };
+    sample.Build(*history_, set);
     set.dataValid = 1;
 }
 

@@ -17,7 +17,9 @@
 #include "model/Edition.h"
 #include "support/EditionScope.h"
 #include "support/FileText.h"
+#include "support/SampleHistory.h"
 #include "support/ShellRun.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 
@@ -33,8 +35,6 @@ struct Word {
 class ReportCliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
         char pattern[] = "/tmp/zorva-report-XXXXXX";
         dir_ = mkdtemp(pattern);
     }
@@ -53,33 +53,29 @@ protected:
     // With eight channels (English edition), channels 4 to 8 repeat the humidity of channel 2.
     std::string WriteRecordFile(Edition edition = Edition::Chinese, bool eightChannels = false) {
         EditionScope scope(edition);
-        DeviceParameters history;
-        history.SetByte(DeviceParameters::kChannelMask, eightChannels ? 0xFF : 0x07);
-        history.SetChannel(0, ChannelConfig{1, 1, 1, 350, -100, 1250, -400});
-        history.SetChannel(1, ChannelConfig{2, 4, 1, 900, 300, 1000, 0});
-        history.SetChannel(2, ChannelConfig{3, 6, 0, 1050, 950, 1100, 900});
-        for (int k = 3; eightChannels && k < 8; ++k)
-            history.SetChannel(k, ChannelConfig{2, 4, 1, 900, 300, 1000, 0});
-        history.RebuildEnabledChannels();
-        history.SetBigEndian32(DeviceParameters::kRecordInterval, 60);
-        const char serial[] = "ZV001234";
-        for (int k = 0; k < 8; ++k)
-            history.SetByte(history.Offsets().deviceInfo + DeviceParameters::kInfoSerial + k,
-                            static_cast<uint8_t>(serial[k]));
-        HistoryDataSet set;
-        set.LoadChannels(history);
         const int64_t t0 = LocalToEpoch(2024, 5, 6, 7, 0, 0);
-        for (int i = 0; i < 120; ++i) {
-            set.timestamps.push_back(t0 + 60 * i + (i >= 40 ? 600 : 0));
-            set.channels[0].values.push_back(5 + (i % 10));
-            set.channels[1].values.push_back(i == 60 ? InvalidSample : 40 + (i % 20));
-            set.channels[2].values.push_back(i == 10 ? 150 : i == 11 ? 50 : 101);
-            for (size_t k = 3; k < set.channels.size(); ++k) set.channels[k].values.push_back(45);
-        }
-        set.breakPoints = {40};
-        set.recordCount = 120;
-        set.SetRangeAll();
-        set.RecomputeRangeStatistics();
+        SampleHistory sample;
+        sample.channels = {{0, ChannelConfig{1, 1, 1, 350, -100, 1250, -400}},
+                           {1, ChannelConfig{2, 4, 1, 900, 300, 1000, 0}},
+                           {2, ChannelConfig{3, 6, 0, 1050, 950, 1100, 900}}};
+        for (int k = 3; eightChannels && k < 8; ++k)
+            sample.channels.push_back({k, ChannelConfig{2, 4, 1, 900, 300, 1000, 0}});
+        sample.records = 120;
+        sample.time = [t0](int i) { return t0 + 60 * i + (i >= 40 ? 600 : 0); };
+        sample.value = [](int k, int i) -> double {
+            switch (k) {
+            case 0: return 5 + (i % 10);
+            case 1: return i == 60 ? InvalidSample : 40 + (i % 20);
+            case 2: return i == 10 ? 150 : i == 11 ? 50 : 101;
+            default: return 45;
+            }
+        };
+        sample.breakPoints = {40};
+        sample.intervalSeconds = 60;
+        sample.serial = "ZV001234";
+        DeviceParameters history;
+        HistoryDataSet set;
+        sample.Build(history, set);
         const std::string path = dir_ + (edition == Edition::Chinese ? "/history" : "/history-en") +
                                  (eightChannels ? "-8.jc" : ".jc");
         EXPECT_EQ(RecordFile::Save(path, set, history), RecordFileStatus::Ok);
@@ -131,6 +127,7 @@ protected:
         EXPECT_LT(w->yMax, fromTop + 4) << w->text;
     }
 
+    TimeZoneScope zone_{"Asia/Shanghai"};
     std::string dir_;
 };
 

@@ -15,17 +15,17 @@
 #include "reports/ReportData.h"
 #include "reports/ReportSource.h"
 #include "support/EditionScope.h"
+#include "support/TimeZoneScope.h"
 
 namespace {
 
 // channels x records, one minute apart, display 0..100, alarms 80 / 20, values rising from 10.
 struct History {
+    TimeZoneScope zone{"Asia/Shanghai"};  // first, so the timestamps below are taken in it
     HistoryDataSet set;
     ReportSource source;
 
     History(int channels, int records) {
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
         set.channelCount = channels;
         set.channels.resize(static_cast<size_t>(channels));
         const int64_t t0 = LocalToEpoch(2024, 5, 6, 7, 8, 9);

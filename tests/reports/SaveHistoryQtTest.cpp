@@ -20,6 +20,7 @@
 #include "model/Edition.h"
 #include "reports/SaveHistoryCommand.h"
 #include "skin/ShowMessage.h"
+#include "support/SampleHistory.h"
 #include "support/SaveDialogDriver.h"
 #include "support/TimeZoneScope.h"
 
@@ -100,21 +101,16 @@ void SaveHistoryQtTest::cleanup() {
 
 // One channel (device channel 1, temperature in ℃) with the given number of records.
 void SaveHistoryQtTest::FillSet(int records) {
-    history_->SetByte(DeviceParameters::kChannelMask, 0x01);
     ChannelConfig channel;
     channel.type = 1;
     channel.unit = 1;
-    history_->SetChannel(0, channel);
-    history_->RebuildEnabledChannels();
-    history_->SetBigEndian32(DeviceParameters::kRecordInterval, 10);
-    set_->LoadChannels(*history_);
-    for (int i = 0; i < records; ++i) {
-        set_->timestamps.push_back(1425182400 + 10 * i);
-        set_->channels[0].values.push_back(i == 1 ? -1000.0 : 20.0 + i);
-    }
-    set_->recordCount = records;
-    set_->SetRangeAll();
-    set_->RecomputeRangeStatistics();
+    SampleHistory sample;
+    sample.channels = {{0, channel}};
+    sample.records = records;
+    sample.time = [](int i) { return int64_t{1425182400} + 10 * i; };
+    sample.value = [](int, int i) { return i == 1 ? -1000.0 : 20.0 + i; };
+    sample.intervalSeconds = 10;
+    sample.Build(*history_, *set_);
     set_->dataValid = 1;
 }
 

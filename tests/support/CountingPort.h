@@ -6,17 +6,22 @@
 #include "device/SerialPort.h"
 #include "device/SerialTransport.h"
 
-// The real serial port, counting the bytes that cross the wire both ways, so a download's time can
-// be set against what the wire itself needs. The counts may be read from another thread.
+// The real serial port, counting how often it is opened and closed and the bytes that cross the
+// wire both ways: the link tests check retries against the opens, the timing harnesses set a
+// download's time against what the wire itself needs. The counts may be read from another thread.
 class CountingPort : public SerialTransport {
 public:
     static constexpr double kWireBaud = 115200.0;
     static constexpr double kBitsPerByte = 10.0;  // start bit, eight data bits, stop bit
 
     bool Open(int port, int baudRate, char parity, int dataBits, int stopBits) override {
+        ++opens_;
         return real.Open(port, baudRate, parity, dataBits, stopBits);
     }
-    void Close() override { real.Close(); }
+    void Close() override {
+        if (real.IsOpen()) ++closes_;
+        real.Close();
+    }
     int Write(const uint8_t* bytes, int count) override {
         const int n = real.Write(bytes, count);
         bytes_ += n;
@@ -32,6 +37,9 @@ public:
     int OpenError() const override { return real.OpenError(); }
     std::string OpenErrorPath() const override { return real.OpenErrorPath(); }
 
+    int Opens() const { return opens_.load(); }
+    // Closes of a port that was open; closing a closed port does not count.
+    int Closes() const { return closes_.load(); }
     long Bytes() const { return bytes_.load(); }
     void ResetCount() { bytes_ = 0; }
     // Seconds the counted bytes need on a 115200-baud wire.
@@ -40,5 +48,7 @@ public:
     CSerialPort real;
 
 private:
+    std::atomic<int> opens_{0};
+    std::atomic<int> closes_{0};
     std::atomic<long> bytes_{0};
 };
