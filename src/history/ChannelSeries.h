@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/ChannelDescription.h"
 #include "model/SampleValue.h"
 
 // Curve and list-row colour (0x00BBGGRR) of a device channel number.
@@ -10,16 +11,7 @@ uint32_t ChannelColour(int channelNumber);
 
 // One channel of the history: its description from the parameter block, its samples (one per record,
 // contiguous, same index as the time stamps) and the statistics of the range shown.
-struct ChannelSeries {
-    int channelNumber = 0;  // 0-based device channel number; shown as number + 1
-    int typeCode = 0;       // index into ChannelTypeTable
-    int unitCode = 0;       // key into UnitTable
-    double alarmUpper = 0;
-    double alarmLower = 0;
-    double rangeUpper = 0;
-    double rangeLower = 0;
-    uint32_t colour = 0xFF0000;
-    int visible = 1;
+struct ChannelSeries : ChannelDescription {
     double maximum = 0;
     double minimum = 0;
     double average = 0;

@@ -12,18 +12,7 @@ void HistoryDataSet::LoadChannels(const DeviceParameters& history) {
         for (size_t j = 0; j < enabled.size(); ++j) {
             const int a = enabled[j];
             ChannelSeries& c = channels[j];
-            c.channelNumber = a;
-            // The block's tables are indexed by device channel number; a number beyond the block has
-            // no entry and keeps zero limits rather than reading outside it.
-            if (a >= 0 && a < history.Capacity()) {
-                const ChannelConfig cfg = history.Channel(a);
-                c.typeCode = cfg.type;
-                c.unitCode = cfg.unit;
-                c.alarmUpper = cfg.alarmUpper / 10.0;
-                c.alarmLower = cfg.alarmLower / 10.0;
-                c.rangeUpper = cfg.rangeUpper / 10.0;
-                c.rangeLower = cfg.rangeLower / 10.0;
-            }
+            DescribeChannel(history, a, c);
             c.displayTop = c.rangeUpper;
             c.displayBottom = c.rangeLower;
             c.colour = ChannelColour(a);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "history/ChannelSeries.h"
+#include "model/SampleValue.h"
 #include "realtime/RealtimeChannel.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "history/ChannelSeries.h"
 #include "model/DateTimeField.h"
 #include "model/DeviceParameters.h"
+#include "model/SampleValue.h"
 #include "model/Texts.h"
 #include "realtime/RealtimePoll.h"
 
@@ -24,15 +24,8 @@ void RealtimeData::LoadChannels(const DeviceParameters& parameters) {
     channels.clear();
     for (int a : parameters.EnabledChannels()) {
         if (a < 0 || a >= parameters.Capacity()) continue;
-        const ChannelConfig config = parameters.Channel(a);
         RealtimeChannel channel;
-        channel.channelNumber = a;
-        channel.typeCode = config.type;
-        channel.unitCode = config.unit;
-        channel.alarmUpper = config.alarmUpper / 10.0;
-        channel.alarmLower = config.alarmLower / 10.0;
-        channel.rangeUpper = config.rangeUpper / 10.0;
-        channel.rangeLower = config.rangeLower / 10.0;
+        DescribeChannel(parameters, a, channel);
         channel.colour = RealtimeChannelColour(a);
         channel.visible = 1;
         channels.push_back(channel);

@@ -4,7 +4,6 @@
 
 #include "device/Commands.h"
 #include "device/Transaction.h"
-#include "history/ChannelSeries.h"
 #include "model/DeviceParameters.h"
 #include "model/LoggerChannels.h"
 #include "model/SampleValue.h"
