@@ -264,13 +264,15 @@ void CPelnixDlg::ToggleHistoryWindow() {
 }
 
 void CPelnixDlg::ShowRealtimeWindow() {
-    if (realtime_->isVisible()) return;
-    if (history_->isVisible()) {
-        if (panel_->Mode() == kPanelHistory)
-            panel_->ShowProperties(title_->Flags().connected ? kPanelDevice : kPanelLabels);
-        history_->hide();
+    if (!realtime_->isVisible()) {
+        if (history_->isVisible()) {
+            if (panel_->Mode() == kPanelHistory)
+                panel_->ShowProperties(title_->Flags().connected ? kPanelDevice : kPanelLabels);
+            history_->hide();
+        }
+        realtime_->show();
     }
-    realtime_->show();
+    realtime_->setFocus(Qt::OtherFocusReason);
 }
 
 void CPelnixDlg::ShowHistoryWindow() {

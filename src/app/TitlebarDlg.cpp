@@ -209,14 +209,12 @@ void CTitlebarDlg::FileHandle() {
 
 void CTitlebarDlg::StartRealRecord() {
     ++realtimeSession_;
+    // The main window also hands the focus to the live values: the pressed button is about to go and
+    // its neighbours to be disabled, and Qt would otherwise pick whichever title-bar button is next.
     if (g_pMainDlg) g_pMainDlg->ShowRealtimeWindow();
     if (GetAppHooks().startRealtime) GetAppHooks().startRealtime();
     ShowPair(kBtnStopRealRecord, kBtnStartRealRecord);
     SetRealtimeIdle(false);
-    // The pressed button is gone and its neighbours are disabled: the focus goes to the live values,
-    // not to whichever title-bar button Qt would pick next.
-    if (g_pMainDlg && g_pMainDlg->RealtimeWindow()->isVisible())
-        g_pMainDlg->RealtimeWindow()->setFocus(Qt::OtherFocusReason);
 }
 
 void CTitlebarDlg::StopRealRecord() {
