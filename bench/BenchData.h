@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "history/HistoryDataSet.h"
+#include "core/history/HistoryDataSet.h"
 
 namespace bench {
 

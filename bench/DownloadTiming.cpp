@@ -12,14 +12,14 @@
 #include <cstring>
 #include <string>
 
-#include "device/Commands.h"
-#include "device/LinkSettings.h"
-#include "device/SerialPort.h"
-#include "device/Transaction.h"
-#include "history/HistoryDataSet.h"
-#include "history/HistoryDownload.h"
-#include "model/DeviceContext.h"
-#include "model/Settings.h"
+#include "core/device/Commands.h"
+#include "core/device/LinkSettings.h"
+#include "core/device/SerialPort.h"
+#include "core/device/Transaction.h"
+#include "core/history/HistoryDataSet.h"
+#include "core/history/HistoryDownload.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/Settings.h"
 #include "support/CountingPort.h"
 #include "support/EmulatorProcess.h"
 

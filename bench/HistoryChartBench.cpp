@@ -10,10 +10,10 @@
 
 #include "BenchData.h"
 #include "QtBenchMain.h"
-#include "history/CHistoryChart.h"
-#include "history/HistoryChartRenderer.h"
-#include "history/HistoryDataModel.h"
-#include "history/HistoryDataSet.h"
+#include "ui/history/CHistoryChart.h"
+#include "ui/history/HistoryChartRenderer.h"
+#include "ui/history/HistoryDataModel.h"
+#include "core/history/HistoryDataSet.h"
 
 namespace {
 

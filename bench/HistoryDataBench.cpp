@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "BenchData.h"
-#include "device/Frame.h"
-#include "history/HistoryDataSet.h"
-#include "history/PageDecoder.h"
-#include "history/RecordFile.h"
-#include "model/DateTimeField.h"
-#include "model/DeviceParameters.h"
-#include "model/Edition.h"
+#include "core/device/Frame.h"
+#include "core/history/HistoryDataSet.h"
+#include "core/history/PageDecoder.h"
+#include "core/history/RecordFile.h"
+#include "core/model/DateTimeField.h"
+#include "core/model/DeviceParameters.h"
+#include "core/model/Edition.h"
 
 namespace {
 

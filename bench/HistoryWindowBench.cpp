@@ -17,12 +17,12 @@
 
 #include "BenchData.h"
 #include "QtBenchMain.h"
-#include "history/CHisdataDlg.h"
-#include "history/HistoryDataModel.h"
-#include "history/HistoryDataSet.h"
-#include "history/RecordFile.h"
-#include "model/DeviceContext.h"
-#include "model/Edition.h"
+#include "ui/history/CHisdataDlg.h"
+#include "ui/history/HistoryDataModel.h"
+#include "core/history/HistoryDataSet.h"
+#include "core/history/RecordFile.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/Edition.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "model/DeviceContext.h"
-#include "model/Edition.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/Edition.h"
 
 // The shared main of the window benchmarks: English edition (eight channels), headless Qt.
 inline int RunQtBenchmarks(int argc, char** argv) {

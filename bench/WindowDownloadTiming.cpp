@@ -9,15 +9,15 @@
 #include <atomic>
 #include <cstdio>
 
-#include "device/Commands.h"
-#include "device/LinkSettings.h"
-#include "device/SerialPort.h"
-#include "device/Transaction.h"
-#include "history/CHisdataDlg.h"
-#include "history/HistoryDataModel.h"
-#include "model/DeviceContext.h"
-#include "model/Settings.h"
-#include "skin/ShowMessage.h"
+#include "core/device/Commands.h"
+#include "core/device/LinkSettings.h"
+#include "core/device/SerialPort.h"
+#include "core/device/Transaction.h"
+#include "ui/history/CHisdataDlg.h"
+#include "ui/history/HistoryDataModel.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/Settings.h"
+#include "ui/skin/ShowMessage.h"
 #include "support/CountingPort.h"
 #include "support/EmulatorProcess.h"
 

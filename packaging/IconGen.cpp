@@ -4,7 +4,7 @@
 #include <QPixmap>
 #include <cstdio>
 
-#include "app/AppIcon.h"
+#include "ui/app/AppIcon.h"
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);

@@ -18,13 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "history/HistoryDataSet.h"
-#include "history/RecordFile.h"
-#include "model/CodePage.h"
-#include "model/DateTimeField.h"
-#include "model/DeviceContext.h"
-#include "model/DeviceParameters.h"
-#include "model/Edition.h"
+#include "core/history/HistoryDataSet.h"
+#include "core/history/RecordFile.h"
+#include "core/model/CodePage.h"
+#include "core/model/DateTimeField.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/DeviceParameters.h"
+#include "core/model/Edition.h"
 #include "support/EmulatorProcess.h"
 #include "support/FileText.h"
 #include "support/SampleHistory.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "FuzzInput.h"
-#include "model/CodePage.h"
+#include "core/model/CodePage.h"
 
 namespace {
 bool WellFormedUtf8(const std::string& s) {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "device/Commands.h"
-#include "device/Frame.h"
-#include "device/Transaction.h"
-#include "model/DeviceContext.h"
-#include "model/DeviceParameters.h"
-#include "model/Edition.h"
+#include "core/device/Commands.h"
+#include "core/device/Frame.h"
+#include "core/device/Transaction.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/DeviceParameters.h"
+#include "core/model/Edition.h"
 #include "support/FakeSerialPort.h"
 
 namespace {

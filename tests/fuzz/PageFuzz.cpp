@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "history/HistoryDataSet.h"
-#include "history/PageDecoder.h"
-#include "model/DeviceParameters.h"
-#include "model/Edition.h"
+#include "core/history/HistoryDataSet.h"
+#include "core/history/PageDecoder.h"
+#include "core/model/DeviceParameters.h"
+#include "core/model/Edition.h"
 #include "support/TimeZoneScope.h"
 
 namespace {

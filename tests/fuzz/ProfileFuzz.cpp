@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "model/ProfileFile.h"
+#include "core/model/ProfileFile.h"
 
 namespace {
 std::string Path() {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "history/HistoryDataSet.h"
-#include "history/RecordFile.h"
-#include "model/DateTimeField.h"
-#include "model/DeviceParameters.h"
-#include "model/Edition.h"
+#include "core/history/HistoryDataSet.h"
+#include "core/history/RecordFile.h"
+#include "core/model/DateTimeField.h"
+#include "core/model/DeviceParameters.h"
+#include "core/model/Edition.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

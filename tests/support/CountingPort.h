@@ -3,8 +3,8 @@
 #include <atomic>
 #include <string>
 
-#include "device/SerialPort.h"
-#include "device/SerialTransport.h"
+#include "core/device/SerialPort.h"
+#include "core/device/SerialTransport.h"
 
 // The real serial port, counting how often it is opened and closed and the bytes that cross the
 // wire both ways: the link tests check retries against the opens, the timing harnesses set a

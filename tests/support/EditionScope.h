@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/DeviceContext.h"
-#include "model/Edition.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/Edition.h"
 
 // Switches the edition for one test (with a context sized for it) and restores the Chinese edition.
 struct EditionScope {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "model/DeviceContext.h"
+#include "core/model/DeviceContext.h"
 
 namespace {
 int64_t NowMs() {

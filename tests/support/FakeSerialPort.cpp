@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "device/Transaction.h"
+#include "core/device/Transaction.h"
 
 FakeSerialPort::Responder FakeSerialPort::Always(std::vector<uint8_t> reply) {
     return [reply](const std::vector<uint8_t>&) { return std::vector<Arrival>{{0, reply}}; };

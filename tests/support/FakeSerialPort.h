@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "device/SerialTransport.h"
+#include "core/device/SerialTransport.h"
 
 // A serial port in memory on a virtual clock, for driving transactions without a device or real
 // sleeps. After each request the responder schedules arrivals (bytes due some milliseconds after

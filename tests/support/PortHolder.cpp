@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "device/SerialPort.h"
+#include "core/device/SerialPort.h"
 
 PortHolder::PortHolder(int port) {
     int ready[2];

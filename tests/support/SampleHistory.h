@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "history/HistoryDataSet.h"
-#include "model/DeviceParameters.h"
+#include "core/history/HistoryDataSet.h"
+#include "core/model/DeviceParameters.h"
 
 // A small downloaded history made by hand: the history parameter block (channels, interval, serial
 // number) and a data set of records over its enabled channels, with the whole range selected and

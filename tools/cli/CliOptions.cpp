@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/DateTimeField.h"
-#include "model/DeviceContext.h"
-#include "model/Edition.h"
-#include "model/Settings.h"
+#include "core/model/DateTimeField.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/Edition.h"
+#include "core/model/Settings.h"
 
 const char* const kZorvaVersion = "1.0.0";
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "CliOptions.h"
-#include "model/AtomicFile.h"
-#include "model/Texts.h"
+#include "core/model/AtomicFile.h"
+#include "core/model/Texts.h"
 
 CliOutputFile::CliOutputFile(const std::string& out, const Naming& name) {
     if (out != "-") {

@@ -12,16 +12,16 @@
 
 #include "CliOptions.h"
 #include "DeviceCommands.h"
-#include "config/ConfigFile.h"
-#include "config/WizardFinish.h"
-#include "config/WizardPages.h"
-#include "device/Commands.h"
-#include "model/DeviceContext.h"
-#include "model/DeviceInfoLines.h"
-#include "model/ProgramPaths.h"
-#include "model/PropertyLines.h"
-#include "model/Settings.h"
-#include "model/Texts.h"
+#include "core/config/ConfigFile.h"
+#include "core/config/WizardFinish.h"
+#include "core/config/WizardPages.h"
+#include "core/device/Commands.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/DeviceInfoLines.h"
+#include "core/model/ProgramPaths.h"
+#include "core/model/PropertyLines.h"
+#include "core/model/Settings.h"
+#include "core/model/Texts.h"
 
 namespace {
 

@@ -5,17 +5,17 @@
 
 #include "CliOptions.h"
 #include "JsonWriter.h"
-#include "device/Commands.h"
-#include "device/LinkFailure.h"
-#include "device/SerialPorts.h"
-#include "model/ChannelTypeTable.h"
-#include "model/CodePage.h"
-#include "model/DeviceContext.h"
-#include "model/DeviceInfoLines.h"
-#include "model/Edition.h"
-#include "model/LoggerChannels.h"
-#include "model/PropertyLines.h"
-#include "model/Texts.h"
+#include "core/device/Commands.h"
+#include "core/device/LinkFailure.h"
+#include "core/device/SerialPorts.h"
+#include "core/model/ChannelTypeTable.h"
+#include "core/model/CodePage.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/DeviceInfoLines.h"
+#include "core/model/Edition.h"
+#include "core/model/LoggerChannels.h"
+#include "core/model/PropertyLines.h"
+#include "core/model/Texts.h"
 
 namespace {
 const char kPortsHelp[] =

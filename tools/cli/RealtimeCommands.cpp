@@ -13,15 +13,15 @@
 
 #include "CliOptions.h"
 #include "DeviceCommands.h"
-#include "device/Commands.h"
-#include "model/DateTimeField.h"
-#include "model/DeviceContext.h"
-#include "model/LoggerChannels.h"
-#include "model/ProfileFile.h"
-#include "model/Settings.h"
-#include "model/Texts.h"
-#include "realtime/RealtimeData.h"
-#include "realtime/RealtimePoll.h"
+#include "core/device/Commands.h"
+#include "core/model/DateTimeField.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/LoggerChannels.h"
+#include "core/model/ProfileFile.h"
+#include "core/model/Settings.h"
+#include "core/model/Texts.h"
+#include "core/realtime/RealtimeData.h"
+#include "core/realtime/RealtimePoll.h"
 
 namespace {
 

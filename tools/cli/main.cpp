@@ -9,7 +9,7 @@
 #include "DeviceCommands.h"
 #include "HistoryCommands.h"
 #include "RealtimeCommands.h"
-#include "model/AtomicFile.h"
+#include "core/model/AtomicFile.h"
 #ifdef ZORVA_CLI_REPORTS
 #include "ReportCommands.h"
 #endif

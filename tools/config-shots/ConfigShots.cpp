@@ -8,18 +8,18 @@
 #include <clocale>
 #include <cstdio>
 
-#include "app/PelnixApp.h"
-#include "config/CDevConfigDlg.h"
-#include "config/CDeviceInfoDlg.h"
-#include "config/CPromptDlg.h"
-#include "config/CSerialConfig.h"
-#include "config/CSystemConfigDlg.h"
-#include "config/CTimeCheckDlg.h"
-#include "device/Commands.h"
-#include "device/SerialPorts.h"
-#include "model/DeviceContext.h"
-#include "model/Edition.h"
-#include "skin/PopupFrameSkin.h"
+#include "ui/app/PelnixApp.h"
+#include "ui/config/CDevConfigDlg.h"
+#include "ui/config/CDeviceInfoDlg.h"
+#include "ui/config/CPromptDlg.h"
+#include "ui/config/CSerialConfig.h"
+#include "ui/config/CSystemConfigDlg.h"
+#include "ui/config/CTimeCheckDlg.h"
+#include "core/device/Commands.h"
+#include "core/device/SerialPorts.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/Edition.h"
+#include "ui/skin/PopupFrameSkin.h"
 
 namespace {
 QString g_out;

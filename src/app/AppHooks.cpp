@@ -1,6 +1,0 @@
-#include "app/AppHooks.h"
-
-AppHooks& GetAppHooks() {
-    static AppHooks hooks;
-    return hooks;
-}

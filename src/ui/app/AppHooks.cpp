@@ -1,0 +1,6 @@
+#include "ui/app/AppHooks.h"
+
+AppHooks& GetAppHooks() {
+    static AppHooks hooks;
+    return hooks;
+}

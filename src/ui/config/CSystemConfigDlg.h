@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/skin/PopDlgFrame.h"
+
+class QComboBox;
+class QTimeEdit;
+
+// System configuration: the online (real-time) interval (picker 1039) and the logger's temperature
+// type (1046). "确　定" (1007) writes a changed type to the logger and restarts its recording, then
+// stores and saves both settings; an interval of 0 or a failed write keeps the dialog open with its
+// message and saves nothing. A changed type is first confirmed (the restart erases the logger's
+// records); declined, nothing is sent and the dialog stays open. GUI thread only (the exchanges
+// block it).
+class CSystemConfigDlg : public CPopDlgFrame {
+    Q_OBJECT
+public:
+    explicit CSystemConfigDlg(QWidget* parent = nullptr);
+    void OnOk();
+    // Something was sent that changes the logger (its state has to be read again).
+    bool LoggerWritten() const { return loggerWritten_; }
+
+private:
+    void ResetFromContext();
+
+    QTimeEdit* interval_;
+    QComboBox* temperature_;
+    bool loggerWritten_ = false;
+};

@@ -1,0 +1,124 @@
+#include "ui/reports/SaveHistoryCommand.h"
+
+#include <QFile>
+#include <QWidget>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "core/history/HistoryDataSet.h"
+#include "core/history/RecordFile.h"
+#include "ui/menus/SkinnedMenu.h"
+#include "core/model/DeviceParameters.h"
+#include "core/model/Edition.h"
+#include "core/model/Texts.h"
+#include "core/reports/HistoryExport.h"
+#include "ui/skin/FileDialogFolder.h"
+#include "ui/skin/ShowMessage.h"
+
+namespace {
+
+SaveHistoryCommand::DialogHook& Hook() {
+    static SaveHistoryCommand::DialogHook hook;
+    return hook;
+}
+
+SaveHistoryCommand::Choice RunSaveDialog(QWidget* parent, const QStringList& filters) {
+    if (Hook()) return Hook()(parent, filters);
+    // The record file's rule is the same as the exports': ".jc" unless the name ends in exactly it.
+    const SaveFileChoice choice =
+        RunSaveFileDialog(parent, filters, [](const QString& chosen, int filterIndex) {
+            return QFile::decodeName(
+                ApplyExportExtension(QFile::encodeName(chosen).toStdString(), filterIndex).c_str());
+        });
+    return {choice.path, choice.filterIndex};
+}
+
+// A file that could not be created: the fixed text first, then the file and the system's reason.
+QString CreateFailedMessage(const std::string& path, int error) {
+    return QString::fromUtf8(Tx(TextId::ExportCreateFailed)) + QLatin1Char('\n') +
+           QFile::decodeName(path.c_str()) + QStringLiteral(": ") +
+           QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
+}
+
+bool HasRecords(const HistoryDataSet& set) {
+    return set.channelCount >= 1 && set.recordCount >= 1;
+}
+
+}  // namespace
+
+SaveHistoryCommand::DialogHook SaveHistoryCommand::SetDialogHook(DialogHook hook) {
+    return std::exchange(Hook(), std::move(hook));
+}
+
+QStringList SaveHistoryCommand::DialogFilters(const QString& pairs) {
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        const QString& pattern = parts[i + 1];
+        if (description.isEmpty() || pattern.isEmpty()) break;
+        // A dialog reads the patterns from the last parentheses; add them when the text lacks them.
+        const QString patterns = QString(pattern).replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << (description.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')'))
+                        ? description
+                        : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return filters;
+}
+
+int SaveHistoryCommand::OnSaveButton(QWidget* button, const HistoryDataSet& set,
+                                     const DeviceParameters& history,
+                                     const std::vector<ChannelListRow>& rows) {
+    if (set.dataValid.load() == 0) return 0;
+    if (!HasRecords(set)) {
+        ShowMessage(button, TextId::ExportNoData);
+        return 0;
+    }
+    if (!IsChineseEdition()) {
+        RunTextExport(button, set, history, rows);
+        return 0;
+    }
+    SkinnedMenu menu(button);
+    menu.AddItem(kSaveText, QString::fromUtf8(Tx(TextId::ExportMenuSaveText)));
+    menu.AddItem(kSavePicture, QString::fromUtf8(Tx(TextId::ExportMenuSavePicture)));
+    const QPoint lowerLeft = button ? button->mapToGlobal(QPoint(0, button->height())) : QPoint();
+    return menu.Exec(lowerLeft);
+}
+
+bool SaveHistoryCommand::RunTextExport(QWidget* parent, const HistoryDataSet& set,
+                                       const DeviceParameters& history,
+                                       const std::vector<ChannelListRow>& rows) {
+    if (set.dataValid.load() == 0) return false;
+    if (!HasRecords(set)) {
+        ShowMessage(parent, TextId::ExportNoData);
+        return false;
+    }
+    const Choice choice =
+        RunSaveDialog(parent, DialogFilters(QString::fromUtf8(Tx(TextId::ExportSaveFilter))));
+    if (choice.path.isEmpty()) return false;
+    const std::string chosen = QFile::encodeName(choice.path).toStdString();
+
+    if (choice.filterIndex == kExportFilterRecordFile) {
+        RecordFile::SaveFailure failure;
+        std::string written;
+        const RecordFileStatus status = RecordFile::Save(chosen, set, history, &written, &failure);
+        if (status == RecordFileStatus::CannotCreate)
+            ShowMessage(parent, CreateFailedMessage(written, failure.systemError));
+        else if (status != RecordFileStatus::Ok)
+            ShowMessage(parent, QString::fromStdString(RecordFile::SaveMessage(status, failure)));
+        return status == RecordFileStatus::Ok;
+    }
+    const bool csv = choice.filterIndex == kExportFilterCsv;
+    const std::string path = ApplyExportExtension(chosen, csv ? kExportFilterCsv : kExportFilterText);
+    const std::string deviceNumber = DeviceNumberText(history.SerialNumber());
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const ExportResult result = csv ? WriteCsvExport(path, set, rows, deviceNumber, now)
+                                    : WriteTextExport(path, set, rows, deviceNumber, now);
+    if (result.code == ExportResult::CreateFailed)
+        ShowMessage(parent, CreateFailedMessage(path, result.systemError));
+    else if (!result.Succeeded())
+        ShowMessage(parent, QString::fromStdString(result.Message()));
+    return result.Succeeded();
+}
