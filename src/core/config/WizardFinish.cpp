@@ -188,23 +188,23 @@ std::string ValidatePages(const WizardPages& pages, DeviceParameters& working, W
     return "";
 }
 
-int RunWriteSequence(const WritePlan& plan, DeviceParameters& working) {
+int RunWriteSequence(const LoggerLink& link, const WritePlan& plan, DeviceParameters& working) {
     working.SetNameBytes(DeviceParameters::kUserName,
                          plan.userNameBytes.substr(0, DeviceParameters::kNameLength));
     working.SetNameBytes(DeviceParameters::kTitle, plan.titleBytes.substr(0, DeviceParameters::kNameLength));
-    if (WriteNames(plan.userNameBytes, plan.titleBytes) != 0) return kWriteNamesFailed;
+    if (WriteNames(link, plan.userNameBytes, plan.titleBytes) != 0) return kWriteNamesFailed;
 
-    if (WriteDisplayRefresh(working.DisplayRefresh()) != 0) return kWriteMonitoringFailed;
+    if (WriteDisplayRefresh(link, working.DisplayRefresh()) != 0) return kWriteMonitoringFailed;
     working.SetBigEndian32(DeviceParameters::kRecordInterval, plan.interval);
-    if (WriteRecordInterval(plan.interval) != 0) return kWriteMonitoringFailed;
+    if (WriteRecordInterval(link, plan.interval) != 0) return kWriteMonitoringFailed;
 
-    if (WriteRecordMode(working.RecordMode()) != 0 || WriteStartMode(working) != 0 ||
-        WriteStopMode(working) != 0)
+    if (WriteRecordMode(link, working.RecordMode()) != 0 || WriteStartMode(link, working) != 0 ||
+        WriteStopMode(link, working) != 0)
         return kWriteRecordFailed;
 
-    if (WriteAlarms(working, plan.limits) != 0) return kWriteAlarmsFailed;
-    if (SetClockToNow() != 0) return kWriteClockFailed;
-    if (WriteTemperatureType(plan.temperatureType) != 0) return kWriteTemperatureFailed;
+    if (WriteAlarms(link, working, plan.limits) != 0) return kWriteAlarmsFailed;
+    if (SetClockToNow(link) != 0) return kWriteClockFailed;
+    if (WriteTemperatureType(link, plan.temperatureType) != 0) return kWriteTemperatureFailed;
     return kWriteOk;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class LoggerLink;
+
 #include "core/config/WizardPages.h"
 #include "core/device/Commands.h"
 #include "core/model/DeviceParameters.h"
@@ -55,7 +57,7 @@ std::string CheckNameText(TextId field, const std::string& utf8);
 // Names, monitoring, record and alarm properties, the clock (the PC's time at that moment) and the
 // temperature type, in this order; stops at the first failing step and returns its code. Steps the
 // logger accepted before are not undone. The names and the interval go into the working copy.
-int RunWriteSequence(const WritePlan& plan, DeviceParameters& working);
+int RunWriteSequence(const LoggerLink& link, const WritePlan& plan, DeviceParameters& working);
 
 // The message of a failing step (1..6), current edition; "" for 0.
 const char* WriteResultMessage(int result);

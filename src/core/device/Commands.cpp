@@ -7,10 +7,8 @@
 
 #include "core/device/Frame.h"
 #include "core/device/LinkFailure.h"
-#include "core/device/SerialPorts.h"
 #include "core/device/Transaction.h"
 #include "core/model/DateTimeField.h"
-#include "core/model/DeviceContext.h"
 #include "core/model/SampleValue.h"
 
 namespace {
@@ -42,22 +40,22 @@ void AppendBlockBytes(std::vector<uint8_t>& bytes, const DeviceParameters& param
 }
 
 // Runs a request expecting a fixed reply length; bit 7 of the echoed command byte means refused.
-int Exchange(const std::vector<uint8_t>& request, uint8_t* reply, int replyLength) {
-    const int result = SendCommand(request.data(), static_cast<int>(request.size()), reply, replyLength);
+int Exchange(const LoggerLink& link, const std::vector<uint8_t>& request, uint8_t* reply, int replyLength) {
+    const int result = SendCommand(link, request.data(), static_cast<int>(request.size()), reply, replyLength);
     if (result < 0) return result;
     if ((reply[2] & 0x80) == 0) return kLinkOk;
     LinkFailure refused;
     refused.kind = LinkFailureKind::NoValidReply;
-    refused.port = GetDeviceContext().portNumber;
-    refused.path = DevicePathForPort(GetDeviceContext(), refused.port);
+    refused.port = link.Settings().port;
+    refused.path = link.Settings().devicePath;
     SetLastLinkFailure(refused);
     return kLinkNoValidReply;
 }
 
-int Acknowledged(const std::vector<uint8_t>& request, int replyLength = kAcknowledgeReplyLength) {
+int Acknowledged(const LoggerLink& link, const std::vector<uint8_t>& request, int replyLength = kAcknowledgeReplyLength) {
     if (request.empty()) return kLinkUnusableArguments;
     std::vector<uint8_t> reply(static_cast<size_t>(replyLength));
-    return Exchange(request, reply.data(), replyLength);
+    return Exchange(link, request, reply.data(), replyLength);
 }
 }  // namespace
 
@@ -161,9 +159,9 @@ std::vector<uint8_t> RequestWriteTemperatureType(int temperatureType) {
     return CommandFrame(command::kWriteTemperatureType, {static_cast<uint8_t>(temperatureType)});
 }
 
-int ReadParameters(DeviceParameters& parameters) {
+int ReadParameters(const LoggerLink& link, DeviceParameters& parameters) {
     uint8_t reply[kParametersReplyLength];
-    const int result = Exchange(RequestReadParameters(), reply, kParametersReplyLength);
+    const int result = Exchange(link, RequestReadParameters(), reply, kParametersReplyLength);
     if (result < 0) return result;
     std::memcpy(parameters.Data(), reply + kDataOffset, kParameterBytes);
     const int infoStart = parameters.Offsets().deviceInfo;
@@ -172,10 +170,10 @@ int ReadParameters(DeviceParameters& parameters) {
     return kLinkOk;
 }
 
-int ReadChannel(DeviceParameters& parameters, int channelIndex) {
+int ReadChannel(const LoggerLink& link, DeviceParameters& parameters, int channelIndex) {
     if (channelIndex < 0 || channelIndex >= parameters.Capacity()) return kLinkUnusableArguments;
     uint8_t reply[kChannelReplyLength];
-    const int result = Exchange(RequestReadChannel(channelIndex + 1), reply, kChannelReplyLength);
+    const int result = Exchange(link, RequestReadChannel(channelIndex + 1), reply, kChannelReplyLength);
     if (result < 0) return result;
     const uint8_t* data = reply + kDataOffset;
     const auto& layout = parameters.Offsets();
@@ -190,33 +188,33 @@ int ReadChannel(DeviceParameters& parameters, int channelIndex) {
     return kLinkOk;
 }
 
-int ReadDeviceInfo(DeviceParameters& parameters) {
+int ReadDeviceInfo(const LoggerLink& link, DeviceParameters& parameters) {
     uint8_t reply[kDeviceInfoReplyLength];
-    const int result = Exchange(RequestReadDeviceInfo(), reply, kDeviceInfoReplyLength);
+    const int result = Exchange(link, RequestReadDeviceInfo(), reply, kDeviceInfoReplyLength);
     if (result < 0) return result;
     std::memcpy(parameters.Data() + parameters.Offsets().deviceInfo, reply + kDataOffset,
                 DeviceParameters::kDeviceInfoSize);
     return kLinkOk;
 }
 
-bool ReadDeviceState(DeviceParameters& target) {
+bool ReadDeviceState(const LoggerLink& link, DeviceParameters& target) {
     DeviceParameters scratch(target.Capacity());
-    if (ReadParameters(scratch) != kLinkOk) return false;
+    if (ReadParameters(link, scratch) != kLinkOk) return false;
     const uint8_t mask = scratch.ChannelMask();
     // Mask bits beyond the block's channel slots have nowhere to go and are not read.
     for (int bit = 0; bit < 8 && bit < scratch.Capacity(); ++bit) {
-        if ((mask & (1u << bit)) != 0 && ReadChannel(scratch, bit) != kLinkOk) return false;
+        if ((mask & (1u << bit)) != 0 && ReadChannel(link, scratch, bit) != kLinkOk) return false;
     }
-    if (ReadDeviceInfo(scratch) != kLinkOk) return false;
+    if (ReadDeviceInfo(link, scratch) != kLinkOk) return false;
     target = scratch;
     return true;
 }
 
-int ReadRealtimeValues(DeviceParameters& parameters, std::vector<int16_t>& readings) {
+int ReadRealtimeValues(const LoggerLink& link, DeviceParameters& parameters, std::vector<int16_t>& readings) {
     const int count = parameters.EnabledCount();
     const int replyLength = RealtimeReplyLength(count);
     std::vector<uint8_t> reply(static_cast<size_t>(replyLength));
-    const int result = Exchange(RequestReadRealtimeValues(), reply.data(), replyLength);
+    const int result = Exchange(link, RequestReadRealtimeValues(), reply.data(), replyLength);
     if (result < 0) return result;
     const uint8_t* values = reply.data() + kDataOffset + 1;
     readings.clear();
@@ -225,61 +223,57 @@ int ReadRealtimeValues(DeviceParameters& parameters, std::vector<int16_t>& readi
     return kLinkOk;
 }
 
-int ReadHistoryPageCount(int& pages) {
+int ReadHistoryPageCount(const LoggerLink& link, int& pages) {
     uint8_t reply[kPageCountReplyLength];
-    const int result = Exchange(RequestReadHistoryPageCount(), reply, kPageCountReplyLength);
+    const int result = Exchange(link, RequestReadHistoryPageCount(), reply, kPageCountReplyLength);
     if (result < 0) return result;
     pages = (reply[kDataOffset] << 8) | reply[kDataOffset + 1];
     return kLinkOk;
 }
 
-int ReadHistoryPage(int page, int waitMs, uint8_t* reply, int capacity) {
-    return ReadHistoryPage(CurrentLinkSettings(), page, waitMs, reply, capacity);
-}
-
-int ReadHistoryPage(const LinkSettings& link, int page, int waitMs, uint8_t* reply, int capacity) {
+int ReadHistoryPage(const LoggerLink& link, int page, int waitMs, uint8_t* reply, int capacity) {
     const std::vector<uint8_t> request = RequestReadHistoryPage(page);
     return SendCommandVar(link, waitMs, request.data(), static_cast<int>(request.size()), reply, capacity);
 }
 
-int StopRecord() {
-    return Acknowledged(RequestStopRecord());
+int StopRecord(const LoggerLink& link) {
+    return Acknowledged(link, RequestStopRecord());
 }
-int StartRecord() {
-    return Acknowledged(RequestStartRecord());
-}
-
-int WriteNames(const std::string& userName, const std::string& title) {
-    return Acknowledged(RequestWriteNames(userName, title));
+int StartRecord(const LoggerLink& link) {
+    return Acknowledged(link, RequestStartRecord());
 }
 
-int SetClock(int64_t epochSeconds) {
-    return Acknowledged(RequestSetClock(epochSeconds));
-}
-int SetClockToNow() {
-    return SetClock(static_cast<int64_t>(std::time(nullptr)));
+int WriteNames(const LoggerLink& link, const std::string& userName, const std::string& title) {
+    return Acknowledged(link, RequestWriteNames(userName, title));
 }
 
-int WriteStartMode(const DeviceParameters& parameters) {
-    return Acknowledged(RequestWriteStartMode(parameters));
+int SetClock(const LoggerLink& link, int64_t epochSeconds) {
+    return Acknowledged(link, RequestSetClock(epochSeconds));
 }
-int WriteStopMode(const DeviceParameters& parameters) {
-    return Acknowledged(RequestWriteStopMode(parameters));
-}
-int WriteRecordInterval(uint32_t seconds) {
-    return Acknowledged(RequestWriteRecordInterval(seconds));
+int SetClockToNow(const LoggerLink& link) {
+    return SetClock(link, static_cast<int64_t>(std::time(nullptr)));
 }
 
-int WriteAlarms(const DeviceParameters& parameters, const std::vector<ChannelLimits>& limits) {
-    return Acknowledged(RequestWriteAlarms(parameters, limits));
+int WriteStartMode(const LoggerLink& link, const DeviceParameters& parameters) {
+    return Acknowledged(link, RequestWriteStartMode(parameters));
+}
+int WriteStopMode(const LoggerLink& link, const DeviceParameters& parameters) {
+    return Acknowledged(link, RequestWriteStopMode(parameters));
+}
+int WriteRecordInterval(const LoggerLink& link, uint32_t seconds) {
+    return Acknowledged(link, RequestWriteRecordInterval(seconds));
 }
 
-int WriteDisplayRefresh(uint8_t mode) {
-    return Acknowledged(RequestWriteDisplayRefresh(mode));
+int WriteAlarms(const LoggerLink& link, const DeviceParameters& parameters, const std::vector<ChannelLimits>& limits) {
+    return Acknowledged(link, RequestWriteAlarms(parameters, limits));
 }
-int WriteRecordMode(uint8_t mode) {
-    return Acknowledged(RequestWriteRecordMode(mode));
+
+int WriteDisplayRefresh(const LoggerLink& link, uint8_t mode) {
+    return Acknowledged(link, RequestWriteDisplayRefresh(mode));
 }
-int WriteTemperatureType(int temperatureType) {
-    return Acknowledged(RequestWriteTemperatureType(temperatureType), kTemperatureTypeReplyLength);
+int WriteRecordMode(const LoggerLink& link, uint8_t mode) {
+    return Acknowledged(link, RequestWriteRecordMode(mode));
+}
+int WriteTemperatureType(const LoggerLink& link, int temperatureType) {
+    return Acknowledged(link, RequestWriteTemperatureType(temperatureType), kTemperatureTypeReplyLength);
 }

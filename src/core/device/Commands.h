@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/device/LinkSettings.h"
+#include "core/device/LoggerLink.h"
 #include "core/model/DeviceParameters.h"
 #include "core/model/SampleValue.h"
 
@@ -89,30 +89,28 @@ std::vector<uint8_t> RequestWriteTemperatureType(int temperatureType);
 int16_t LimitToTenths(double value);
 
 // Reads bytes 0-105 of the block; clears the per-channel areas and sets the program's mask copy.
-int ReadParameters(DeviceParameters& parameters);
+int ReadParameters(const LoggerLink& link, DeviceParameters& parameters);
 // Reads one channel (index 0-based) into the per-channel areas; an index outside the block gives -1.
-int ReadChannel(DeviceParameters& parameters, int channelIndex);
+int ReadChannel(const LoggerLink& link, DeviceParameters& parameters, int channelIndex);
 // Reads the 24-byte device information at the end of the block.
-int ReadDeviceInfo(DeviceParameters& parameters);
+int ReadDeviceInfo(const LoggerLink& link, DeviceParameters& parameters);
 // The connect sequence: parameters, each channel of the mask that has a slot, device information.
 // The target is replaced only when every command succeeded.
-bool ReadDeviceState(DeviceParameters& target);
+bool ReadDeviceState(const LoggerLink& link, DeviceParameters& target);
 // Live values in the order of the enabled-channel list; the record count goes into the block.
-int ReadRealtimeValues(DeviceParameters& parameters, std::vector<int16_t>& readings);
-int ReadHistoryPageCount(int& pages);
+int ReadRealtimeValues(const LoggerLink& link, DeviceParameters& parameters, std::vector<int16_t>& readings);
+int ReadHistoryPageCount(const LoggerLink& link, int& pages);
 // One history page with the download wait; returns SendCommandVar's result (the reply length).
-int ReadHistoryPage(int page, int waitMs, uint8_t* reply, int capacity);
-// The same on the given line settings instead of the context's.
-int ReadHistoryPage(const LinkSettings& link, int page, int waitMs, uint8_t* reply, int capacity);
-int StopRecord();
-int StartRecord();
-int WriteNames(const std::string& userName, const std::string& title);
-int SetClock(int64_t epochSeconds);
-int SetClockToNow();  // the PC's time at the moment of sending
-int WriteStartMode(const DeviceParameters& parameters);
-int WriteStopMode(const DeviceParameters& parameters);
-int WriteRecordInterval(uint32_t seconds);
-int WriteAlarms(const DeviceParameters& parameters, const std::vector<ChannelLimits>& limits);
-int WriteDisplayRefresh(uint8_t mode);
-int WriteRecordMode(uint8_t mode);
-int WriteTemperatureType(int temperatureType);
+int ReadHistoryPage(const LoggerLink& link, int page, int waitMs, uint8_t* reply, int capacity);
+int StopRecord(const LoggerLink& link);
+int StartRecord(const LoggerLink& link);
+int WriteNames(const LoggerLink& link, const std::string& userName, const std::string& title);
+int SetClock(const LoggerLink& link, int64_t epochSeconds);
+int SetClockToNow(const LoggerLink& link);  // the PC's time at the moment of sending
+int WriteStartMode(const LoggerLink& link, const DeviceParameters& parameters);
+int WriteStopMode(const LoggerLink& link, const DeviceParameters& parameters);
+int WriteRecordInterval(const LoggerLink& link, uint32_t seconds);
+int WriteAlarms(const LoggerLink& link, const DeviceParameters& parameters, const std::vector<ChannelLimits>& limits);
+int WriteDisplayRefresh(const LoggerLink& link, uint8_t mode);
+int WriteRecordMode(const LoggerLink& link, uint8_t mode);
+int WriteTemperatureType(const LoggerLink& link, int temperatureType);

@@ -13,7 +13,6 @@
 #include "core/device/LineSettings.h"
 #include "core/device/SerialPorts.h"
 #include "core/model/DeviceContext.h"
-#include "core/model/LazySingleton.h"
 
 namespace {
 // A request is at most 67 bytes; a driver that takes none of it for this long is gone.
@@ -31,8 +30,6 @@ int Configure(int fd, int baudRate, char parity, int dataBits, int stopBits) {
     (void)::ioctl(fd, TIOCMBIS, &rts);
     return ::tcflush(fd, TCIOFLUSH) == 0 ? 0 : errno;
 }
-
-LazySingleton<CSerialPort> g_port;
 }  // namespace
 
 CSerialPort::~CSerialPort() {
@@ -45,7 +42,7 @@ bool CSerialPort::Open(int port, int baudRate, char parity, int dataBits, int st
         Fail(ENODEV, "");
         return false;
     }
-    const std::string path = DevicePathForPort(GetDeviceContext(), port);
+    const std::string path = DevicePathForPort(comDevices_, port);
     if (!OpenPath(path, baudRate, parity, dataBits, stopBits)) return false;
     portNumber_ = port;
     return true;
@@ -150,6 +147,4 @@ bool CSerialPort::WaitReadable(int timeoutMs) {
     return ready > 0;
 }
 
-CSerialPort& GetSerialPort() { return g_port.Get(); }
 
-void DestroySerialPort() { g_port.Destroy(); }

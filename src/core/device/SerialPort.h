@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 
 #include "core/device/SerialTransport.h"
 
@@ -13,7 +15,9 @@ public:
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // Port numbers 1..256, mapped to a device path through the device context's settings.
+    // Port numbers 1..256, mapped to a device path through the Com_Devices entries given here.
+    // Set by the owner while no transaction runs.
+    void SetComDevices(std::map<int, std::string> comDevices) { comDevices_ = std::move(comDevices); }
     bool Open(int port, int baudRate, char parity, int dataBits, int stopBits) override;
     // Opens a device path directly (the port number recorded is 0).
     bool OpenPath(const std::string& path, int baudRate, char parity, int dataBits, int stopBits);
@@ -38,9 +42,5 @@ private:
     int portNumber_ = 0;
     int openError_ = 0;
     std::string openErrorPath_;
+    std::map<int, std::string> comDevices_;
 };
-
-// The process-wide port, created on first use under its own lock.
-CSerialPort& GetSerialPort();
-// Deletes it at program exit under the same lock.
-void DestroySerialPort();

@@ -112,9 +112,13 @@ SerialPortDetails DescribeSerialPort(const std::string& path) {
 }
 
 std::string DevicePathForPort(const DeviceContext& context, int port) {
+    return DevicePathForPort(context.comDevices, port);
+}
+
+std::string DevicePathForPort(const std::map<int, std::string>& comDevices, int port) {
     if (port < kLowestPort || port > kHighestPort) return "";
-    const auto entry = context.comDevices.find(port);
-    if (entry != context.comDevices.end() && !entry->second.empty()) return entry->second;
+    const auto entry = comDevices.find(port);
+    if (entry != comDevices.end() && !entry->second.empty()) return entry->second;
     return DefaultPathForPort(port);
 }
 

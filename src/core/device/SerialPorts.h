@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "core/model/DeviceContext.h"
@@ -10,6 +11,7 @@
 // Device path of a port number: the context's Com_Devices entry wins; otherwise 1-32 are
 // /dev/ttyS0-31, 33-96 /dev/ttyUSB0-63, 97-160 /dev/ttyACM0-63; anything else gives "".
 std::string DevicePathForPort(const DeviceContext& context, int port);
+std::string DevicePathForPort(const std::map<int, std::string>& comDevices, int port);
 
 // Clears the context's port list and fills it, in ascending port number, with the ports whose
 // device exists and is a real serial port, plus every Com_Devices entry whose path exists.

@@ -9,9 +9,8 @@
 
 #include "core/device/Frame.h"
 #include "core/device/LinkFailure.h"
-#include "core/device/SerialPort.h"
-#include "core/device/SerialPorts.h"
-#include "core/model/DeviceContext.h"
+#include "core/device/LoggerLink.h"
+#include "core/device/SerialTransport.h"
 
 namespace {
 constexpr int kFirstReadWaitMs = 200;
@@ -27,22 +26,6 @@ constexpr int64_t kTurnaroundMicroseconds = 2000;
 constexpr int kRunFlagLookMs = 50;
 constexpr int64_t kMicrosecondsPerMs = 1000;
 
-std::atomic<SerialTransport*> g_transportOverride{nullptr};
-std::function<void(int)> g_sleepOverride;
-
-SerialTransport& Transport() {
-    SerialTransport* transport = g_transportOverride.load(std::memory_order_acquire);
-    return transport != nullptr ? *transport : GetSerialPort();
-}
-
-void Pause(int ms) {
-    if (g_sleepOverride) {
-        g_sleepOverride(ms);
-    } else if (ms > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-}
-
 bool Running(SerialTransport& port) {
     return port.RunFlag().load(std::memory_order_relaxed) != 0;
 }
@@ -57,25 +40,26 @@ struct ReplyShape {
 
 // Fixed pacing: collects bytes until target are in, retries empty polls are spent or the run flag
 // clears. Empty polls count over the whole phase and are not reset when data arrives.
-void Collect(SerialTransport& port, uint8_t* buffer, int& received, int target, int readLimit, int retries,
+void Collect(const LoggerLink& link, uint8_t* buffer, int& received, int target, int readLimit, int retries,
              int& idle) {
+    SerialTransport& port = link.Transport();
     while (received < target) {
         if (idle >= retries || !Running(port)) return;
         if (port.BytesAvailable() <= 0) {
             ++idle;
-            Pause(kIdlePollMs);
+            link.Pause(kIdlePollMs);
             continue;
         }
         const int got = port.Read(readLimit - received, buffer + received);
         if (got <= 0) {
             // Queued bytes that cannot be read must not spin the poll forever.
             ++idle;
-            Pause(kIdlePollMs);
+            link.Pause(kIdlePollMs);
             continue;
         }
         received += got;
         if (received >= target) return;
-        Pause(kPartialReadMs);
+        link.Pause(kPartialReadMs);
     }
 }
 
@@ -87,22 +71,23 @@ int AnnouncedLength(const uint8_t* reply, const ReplyShape& shape) {
 }
 
 // One attempt's reading with the fixed sleeps. Returns the length of the frame to check, or 0.
-int ReadWithFixedPacing(SerialTransport& port, const ReplyShape& shape, int waitMs, int retries,
+int ReadWithFixedPacing(const LoggerLink& link, const ReplyShape& shape, int waitMs, int retries,
                         uint8_t* reply) {
-    Pause(waitMs);
+    SerialTransport& port = link.Transport();
+    link.Pause(waitMs);
     int received = 0;
     int idle = 0;
     if (shape.knownLength > 0) {
-        Collect(port, reply, received, shape.knownLength, shape.knownLength, retries, idle);
+        Collect(link, reply, received, shape.knownLength, shape.knownLength, retries, idle);
         return received >= shape.knownLength ? shape.knownLength : 0;
     }
-    Collect(port, reply, received, kHeaderLength, shape.capacity, retries, idle);
+    Collect(link, reply, received, kHeaderLength, shape.capacity, retries, idle);
     if (received < kHeaderLength || !Running(port)) return 0;
     const int total = AnnouncedLength(reply, shape);
     if (total == 0) return 0;
-    Pause(kAfterHeaderMs);
+    link.Pause(kAfterHeaderMs);
     idle = 0;
-    Collect(port, reply, received, total, total, retries, idle);
+    Collect(link, reply, received, total, total, retries, idle);
     return received >= total ? total : 0;
 }
 
@@ -110,7 +95,8 @@ int ReadWithFixedPacing(SerialTransport& port, const ReplyShape& shape, int wait
 // moment the fixed schedule would give up on the same bytes: the first-read wait plus the empty
 // polls, one partial-read pause for every read that brought bytes, and for an announced length
 // the after-header pause and a fresh set of empty polls. Returns the frame length to check, or 0.
-int ReadEventDriven(SerialTransport& port, const ReplyShape& shape, int waitMs, int retries, uint8_t* reply) {
+int ReadEventDriven(const LoggerLink& link, const ReplyShape& shape, int waitMs, int retries, uint8_t* reply) {
+    SerialTransport& port = link.Transport();
     const int64_t emptyPolls = int64_t{retries} * kIdlePollMs * kMicrosecondsPerMs;
     int64_t deadline =
         port.NowMicroseconds() + int64_t{std::max(0, waitMs)} * kMicrosecondsPerMs + emptyPolls;
@@ -136,7 +122,7 @@ int ReadEventDriven(SerialTransport& port, const ReplyShape& shape, int waitMs, 
         const int got = port.Read(readLimit - received, reply + received);
         if (got <= 0) {
             // Readable without bytes (a hung-up line): do not spin until the deadline.
-            Pause(1);
+            link.Pause(1);
             continue;
         }
         received += got;
@@ -146,11 +132,12 @@ int ReadEventDriven(SerialTransport& port, const ReplyShape& shape, int waitMs, 
 }
 
 // Before a request, the line must have been quiet since the previous reply for the turnaround time.
-void KeepTurnaround(SerialTransport& port) {
+void KeepTurnaround(const LoggerLink& link) {
+    SerialTransport& port = link.Transport();
     const int64_t quiet = port.NowMicroseconds() - port.lastReceiveMicroseconds;
     if (quiet >= kTurnaroundMicroseconds) return;
     const int64_t missing = kTurnaroundMicroseconds - quiet;
-    Pause(static_cast<int>((missing + kMicrosecondsPerMs - 1) / kMicrosecondsPerMs));
+    link.Pause(static_cast<int>((missing + kMicrosecondsPerMs - 1) / kMicrosecondsPerMs));
 }
 
 LinkFailure FailureOf(LinkFailureKind kind, int error, const LinkSettings& link, std::string path) {
@@ -164,15 +151,16 @@ LinkFailure FailureOf(LinkFailureKind kind, int error, const LinkSettings& link,
 
 int NoValidReply(const LinkSettings& link) {
     SetLastLinkFailure(
-        FailureOf(LinkFailureKind::NoValidReply, 0, link, DevicePathForPort(GetDeviceContext(), link.port)));
+        FailureOf(LinkFailureKind::NoValidReply, 0, link, link.devicePath));
     return kLinkNoValidReply;
 }
 
 // The retry skeleton both transactions share; they differ only in the reply's shape. Returns
 // kLinkOk for a known length, the reply's length for an announced one, or a negative result.
-int RunTransaction(const LinkSettings& link, int waitMs, const uint8_t* request, int requestLength,
+int RunTransaction(const LoggerLink& connection, int waitMs, const uint8_t* request, int requestLength,
                    uint8_t* reply, const ReplyShape& shape) {
-    SerialTransport& port = Transport();
+    const LinkSettings& link = connection.Settings();
+    SerialTransport& port = connection.Transport();
     port.RunFlag().store(1, std::memory_order_relaxed);
     // A request too short to carry a command byte, or a reply too short to be a frame, is unusable.
     if (request == nullptr || reply == nullptr || requestLength < 3 || shape.Room() < kHeaderLength) {
@@ -188,7 +176,7 @@ int RunTransaction(const LinkSettings& link, int waitMs, const uint8_t* request,
     bool accepted = false;
     while (failed < retries && Running(port)) {
         std::memset(reply, 0, static_cast<size_t>(std::min(shape.Room(), 4)));
-        if (eventDriven) KeepTurnaround(port);
+        if (eventDriven) KeepTurnaround(connection);
         if (!port.Open(link.port, link.baudRate, link.parity, link.dataBits, link.stopBits)) {
             const int error = port.OpenError();
             const LinkFailureKind kind = LinkFailureKindOf(error);
@@ -201,8 +189,8 @@ int RunTransaction(const LinkSettings& link, int waitMs, const uint8_t* request,
             ++failed;
             continue;
         }
-        length = eventDriven ? ReadEventDriven(port, shape, waitMs, retries, reply)
-                             : ReadWithFixedPacing(port, shape, waitMs, retries, reply);
+        length = eventDriven ? ReadEventDriven(connection, shape, waitMs, retries, reply)
+                             : ReadWithFixedPacing(connection, shape, waitMs, retries, reply);
         port.Close();
         if (length > 0 && IsValidReply(reply, static_cast<size_t>(length), request[2])) {
             accepted = true;
@@ -217,41 +205,17 @@ int RunTransaction(const LinkSettings& link, int waitMs, const uint8_t* request,
 }
 }  // namespace
 
-LinkSettings CurrentLinkSettings() {
-    const DeviceContext& context = GetDeviceContext();
-    LinkSettings link;
-    link.port = context.portNumber;
-    link.baudRate = context.baudRate;
-    link.parity = context.parity;
-    link.dataBits = context.dataBits;
-    link.stopBits = context.stopBits;
-    link.retries = context.retryCount;
-    link.pacing = context.linkPacing;
-    return link;
-}
-
-int SendCommand(const uint8_t* request, int requestLength, uint8_t* reply, int replyLength) {
-    return RunTransaction(CurrentLinkSettings(), kFirstReadWaitMs, request, requestLength, reply,
+int SendCommand(const LoggerLink& link, const uint8_t* request, int requestLength, uint8_t* reply,
+                int replyLength) {
+    return RunTransaction(link, kFirstReadWaitMs, request, requestLength, reply,
                           ReplyShape{std::max(replyLength, 0), 0});
 }
 
-int SendCommandVar(int waitMs, const uint8_t* request, int requestLength, uint8_t* reply, int capacity) {
-    return SendCommandVar(CurrentLinkSettings(), waitMs, request, requestLength, reply, capacity);
-}
-
-int SendCommandVar(const LinkSettings& link, int waitMs, const uint8_t* request, int requestLength,
+int SendCommandVar(const LoggerLink& link, int waitMs, const uint8_t* request, int requestLength,
                    uint8_t* reply, int capacity) {
     return RunTransaction(link, waitMs, request, requestLength, reply, ReplyShape{0, std::max(capacity, 0)});
 }
 
-void CancelTransaction() {
-    Transport().RunFlag().store(0, std::memory_order_relaxed);
-}
-
-void SetTransactionTransport(SerialTransport* transport) {
-    g_transportOverride.store(transport, std::memory_order_release);
-}
-
-void SetTransactionSleep(std::function<void(int)> sleep) {
-    g_sleepOverride = std::move(sleep);
+void CancelTransaction(SerialTransport& transport) {
+    transport.RunFlag().store(0, std::memory_order_relaxed);
 }

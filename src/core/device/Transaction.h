@@ -1,17 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-
-#include "core/device/LinkSettings.h"
+#include "core/device/LoggerLink.h"
 
 class SerialTransport;
 
-// Request/reply transactions with retries over the process-wide serial port. The serial settings,
-// retry count and pacing are read from the device context at the start of each transaction unless
-// the caller passes its own LinkSettings.
-// Both block the calling thread; callers never run two at once. CancelTransaction may come from
-// any thread. A failed transaction leaves its cause in LastLinkFailure() of the calling thread.
+// Request/reply transactions with retries over a link's transport, with the link's line settings,
+// retry count and pacing. Both block the calling thread; callers never run two at once on one
+// transport. CancelTransaction may come from any thread. A failed transaction leaves its cause in
+// LastLinkFailure() of the calling thread.
 
 // The fixed results. A successful SendCommandVar returns the reply's length instead of kLinkOk.
 inline constexpr int kLinkOk = 0;
@@ -21,17 +18,13 @@ inline constexpr int kLinkNoValidReply = -3;       // no valid reply within the 
 
 // Waits for a reply of exactly replyLength bytes; its first-read wait is 200 ms (slept with fixed
 // pacing, a bound on the first byte with event-driven pacing).
-int SendCommand(const uint8_t* request, int requestLength, uint8_t* reply, int replyLength);
+int SendCommand(const LoggerLink& link, const uint8_t* request, int requestLength, uint8_t* reply,
+                int replyLength);
 // Takes the reply's total length from its own header; waitMs is the first-read wait (fixed pacing)
 // or how long the first byte may take beyond the empty polls (event-driven). A header announcing
 // more than capacity bytes fails the attempt.
-int SendCommandVar(int waitMs, const uint8_t* request, int requestLength, uint8_t* reply, int capacity);
-int SendCommandVar(const LinkSettings& link, int waitMs, const uint8_t* request, int requestLength,
+int SendCommandVar(const LoggerLink& link, int waitMs, const uint8_t* request, int requestLength,
                    uint8_t* reply, int capacity);
-// Clears the run flag: the running transaction ends with kLinkNoValidReply at its next check.
-void CancelTransaction();
-
-// Test seams: route transactions through another transport, and replace the pause (milliseconds).
-// nullptr / an empty function restore the real port and real sleeps. Set only while no transaction runs.
-void SetTransactionTransport(SerialTransport* transport);
-void SetTransactionSleep(std::function<void(int)> sleep);
+// Clears the run flag: the transaction running on this transport ends with kLinkNoValidReply at
+// its next check.
+void CancelTransaction(SerialTransport& transport);

@@ -6,12 +6,11 @@
 #include "core/device/LinkSettings.h"
 #include "core/history/HistoryDataSet.h"
 #include "core/history/PageDecoder.h"
-#include "core/model/DeviceContext.h"
 #include "core/model/DeviceParameters.h"
 
 DownloadOutcome HistoryDownload::Run(HistoryDataSet& set, const DeviceParameters& history,
-                                     DeviceContext& context, const std::atomic<int>& workerRunning,
-                                     const Callbacks& callbacks) {
+                                     const LoggerLink& link, int downloadWait,
+                                     const std::atomic<int>& workerRunning, const Callbacks& callbacks) {
     auto fail = [&] {
         const bool cancelled = workerRunning.load() == 0;
         set.ClearData();
@@ -22,7 +21,7 @@ DownloadOutcome HistoryDownload::Run(HistoryDataSet& set, const DeviceParameters
     if (!workerRunning.load()) return DownloadOutcome::Cancelled;
     int pageCount = 0;
     // A failed download shows nothing, whichever step failed: the loaded channels go too.
-    if (ReadHistoryPageCount(pageCount) != 0 || !workerRunning.load()) return fail();
+    if (ReadHistoryPageCount(link, pageCount) != 0 || !workerRunning.load()) return fail();
     if (pageCount <= 0) return DownloadOutcome::NoPages;
     if (callbacks.started) callbacks.started(pageCount);
 
@@ -34,12 +33,13 @@ DownloadOutcome HistoryDownload::Run(HistoryDataSet& set, const DeviceParameters
     // The logger's records follow its own channel mask, which may enable more channels than the set.
     decoder.Begin(capacity, pageCount, history.ChannelMask());
     std::vector<uint8_t> reply(kHistoryPageCapacity);
-    // Pages always travel at 115200 baud, whatever rate the context holds.
-    LinkSettings pageLink = CurrentLinkSettings();
-    pageLink.baudRate = kPageBaudRate;
+    // Pages always travel at 115200 baud, whatever rate the settings hold.
+    LinkSettings pageSettings = link.Settings();
+    pageSettings.baudRate = kPageBaudRate;
+    const LoggerLink pageLink = link.WithSettings(pageSettings);
     for (int page = 1; page <= pageCount; ++page) {
         if (!workerRunning.load()) return fail();
-        const int result = ReadHistoryPage(pageLink, page, context.downloadWait, reply.data(),
+        const int result = ReadHistoryPage(pageLink, page, downloadWait, reply.data(),
                                            static_cast<int>(reply.size()));
         if (result < 0) return fail();
         decoder.DecodePage(reply.data(), result, capacity);

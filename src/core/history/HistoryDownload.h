@@ -6,7 +6,7 @@
 
 class DeviceParameters;
 class HistoryDataSet;
-struct DeviceContext;
+class LoggerLink;
 
 // How a download ended.
 enum class DownloadOutcome {
@@ -32,11 +32,12 @@ public:
         std::function<void(int64_t capacity, int64_t beyond)> beyondCapacity;
     };
 
-    // Reads the page count, then every page at 115200 baud on the context's port (the context itself
-    // is not changed), decoding each into the set. Records beyond the history parameters'
-    // storage capacity are left out (beyondCapacity says how many).
-    static DownloadOutcome Run(HistoryDataSet& set, const DeviceParameters& history, DeviceContext& context,
-                               const std::atomic<int>& workerRunning, const Callbacks& callbacks);
+    // Reads the page count, then every page at 115200 baud on the link's port, waiting downloadWait
+    // ms for each page's first byte, decoding each into the set. Records beyond the history
+    // parameters' storage capacity are left out (beyondCapacity says how many).
+    static DownloadOutcome Run(HistoryDataSet& set, const DeviceParameters& history, const LoggerLink& link,
+                               int downloadWait, const std::atomic<int>& workerRunning,
+                               const Callbacks& callbacks);
 
     static constexpr int kPageBaudRate = 115200;
     // Storage capacities from this value up fail the download.

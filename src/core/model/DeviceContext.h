@@ -15,9 +15,9 @@ inline constexpr int kHighestPort = 256;
 constexpr int kCelsius = 17;
 constexpr int kFahrenheit = 170;
 
-// The process-wide record every part reads. It has no lock for its fields: the serial settings are
-// read by whichever thread runs a transaction, the connect thread fills deviceParameters, the
-// download worker reads them for each page. Callers keep those uses apart.
+// What the program knows of its logger and its settings. The window program's LoggerSession owns
+// one and is the only one to touch it, on the window thread; zorva-cli keeps its own for one
+// command. Workers get copies of what they need, never the context itself.
 struct DeviceContext {
     std::string programDirectory;  // ends with '/'
     // Folder of the settings file, ending with '/'; empty means the program directory.
@@ -46,8 +46,3 @@ struct DeviceContext {
     // Port number -> device path, from the settings file's Com_Devices section.
     std::map<int, std::string> comDevices;
 };
-
-// Created on first use under its own lock, sized for the current edition.
-DeviceContext& GetDeviceContext();
-// Deletes the context (application exit, or a test switching editions); the next Get makes a new one.
-void DestroyDeviceContext();

@@ -104,8 +104,7 @@ ProfileFile::Status LoadSettings(const std::string& path, DeviceContext& context
     return file.LoadStatus();
 }
 
-bool SaveSetting(int which) {
-    const DeviceContext& context = GetDeviceContext();
+bool SaveSetting(const DeviceContext& context, int which) {
     const std::string path = PrepareSettingsFile(context);
     switch (which) {
         case kSaveComPort:

@@ -7,9 +7,8 @@
 #include "core/model/ProfileFile.h"
 #include "core/model/ProgramPaths.h"
 
-// The program's settings file beside the executable. Loaded once at start-up from the window thread
-// before any worker runs; SaveSetting may be called from the window thread or the connect thread
-// (profile writes are serialised).
+// The program's settings file beside the executable. Loaded once at start-up before any worker
+// runs; profile writes are serialised, so a write may come from any thread.
 
 inline constexpr char kSectionSkinInfo[] = "Skin_Info";
 inline constexpr char kKeySkinPath[] = "Skin_Path";
@@ -117,11 +116,11 @@ int ReadNumericSetting(const ProfileFile& file, const NumericSetting& setting);
 // settings file, or from the template while no settings file exists; then resolves the skin folder.
 void LoadProgramSettings(DeviceContext& context, const std::string& editionName);
 
-// Writes one value of the current context to the settings file (the settings directory, by default
+// Writes one value of the context to the settings file (the settings directory, by default
 // the program directory, + kSettingsFileName; see PrepareSettingsFile):
 // 1 Com_Port, 2 Real_time, 3 Temperature_Type; any other value writes nothing. Returns false when
 // nothing was written.
-bool SaveSetting(int which);
+bool SaveSetting(const DeviceContext& context, int which);
 
 // Writes Config/Temperature_Type into the settings file at path: the one writer of the system dialog
 // (SaveSetting (3)) and of zorva-cli temperature, so that the wizard's step 6 writes the type the

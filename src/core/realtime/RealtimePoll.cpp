@@ -42,14 +42,14 @@ RealtimeLayout IdentityRealtimeLayout(int channelCount) {
     return layout;
 }
 
-RealtimeReading PollRealtimeValues(const RealtimeLayout& layout, int64_t pollTime) {
+RealtimeReading PollRealtimeValues(const LoggerLink& link, const RealtimeLayout& layout, int64_t pollTime) {
     RealtimeReading reading;
     reading.pollTime = pollTime;
     reading.values.assign(layout.valueIndex.size(), InvalidSample);
     if (layout.valueIndex.empty() || layout.loggerChannels < 1) return reading;
     const std::vector<uint8_t> request = RequestReadRealtimeValues();
     std::vector<uint8_t> reply(static_cast<size_t>(RealtimeReplyLength(layout.loggerChannels)), 0);
-    const int result = SendCommand(request.data(), static_cast<int>(request.size()), reply.data(),
+    const int result = SendCommand(link, request.data(), static_cast<int>(request.size()), reply.data(),
                                    static_cast<int>(reply.size()));
     RealtimeReading all;
     if (result != 0 || !DecodeRealtimeReply(reply.data(), reply.size(), layout.loggerChannels, all))
@@ -64,8 +64,8 @@ RealtimeReading PollRealtimeValues(const RealtimeLayout& layout, int64_t pollTim
     return reading;
 }
 
-RealtimeReading PollRealtimeValues(int channelCount, int64_t pollTime) {
-    return PollRealtimeValues(IdentityRealtimeLayout(channelCount), pollTime);
+RealtimeReading PollRealtimeValues(const LoggerLink& link, int channelCount, int64_t pollTime) {
+    return PollRealtimeValues(link, IdentityRealtimeLayout(channelCount), pollTime);
 }
 
 void StoreRecordCount(DeviceParameters& parameters, const RealtimeReading& reading) {

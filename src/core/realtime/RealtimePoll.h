@@ -6,6 +6,7 @@
 #include <vector>
 
 class DeviceParameters;
+class LoggerLink;
 
 // The result of one live reading: the values of the enabled channels in the enabled-channel order
 // (InvalidSample for "no value"), the logger's record count as received (4 bytes, big-endian) and
@@ -34,12 +35,12 @@ RealtimeLayout MakeRealtimeLayout(uint8_t mask, const std::vector<int>& channelN
 RealtimeLayout IdentityRealtimeLayout(int channelCount);
 
 // One poll of a logger whose reply follows the layout: the values of the shown channels, in order.
-RealtimeReading PollRealtimeValues(const RealtimeLayout& layout, int64_t pollTime);
-
 // One poll: the request through SendCommand and the decoding. Blocks its thread for the whole
 // transaction (up to the retries of the link); any thread, but never two polls, or a poll and any
-// other transaction, at once. Reads only the serial settings of the device context.
-RealtimeReading PollRealtimeValues(int channelCount, int64_t pollTime);
+// other transaction, at once on one transport.
+RealtimeReading PollRealtimeValues(const LoggerLink& link, const RealtimeLayout& layout, int64_t pollTime);
+// The same when the reply holds exactly channelCount channels, in order.
+RealtimeReading PollRealtimeValues(const LoggerLink& link, int channelCount, int64_t pollTime);
 
 // Copies the reading's record count into bytes 99..102 of the block; nothing for a failed poll.
 void StoreRecordCount(DeviceParameters& parameters, const RealtimeReading& reading);

@@ -1,0 +1,30 @@
+#include "core/device/LinkSettings.h"
+
+#include "core/device/LoggerLink.h"
+
+#include <chrono>
+#include <thread>
+
+#include "core/device/SerialPorts.h"
+#include "core/model/DeviceContext.h"
+
+LinkSettings LinkSettingsOf(const DeviceContext& context) {
+    LinkSettings link;
+    link.port = context.portNumber;
+    link.devicePath = DevicePathForPort(context.comDevices, context.portNumber);
+    link.baudRate = context.baudRate;
+    link.parity = context.parity;
+    link.dataBits = context.dataBits;
+    link.stopBits = context.stopBits;
+    link.retries = context.retryCount;
+    link.pacing = context.linkPacing;
+    return link;
+}
+
+void LoggerLink::Pause(int ms) const {
+    if (sleep_) {
+        sleep_(ms);
+    } else if (ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
