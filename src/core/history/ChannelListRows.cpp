@@ -87,6 +87,11 @@ std::vector<ChannelListRow> MakeChannelListRows(const HistoryDataSet& set, UnitT
     return rows;
 }
 
+std::vector<ChannelListRow> ShownChannelListRows(const HistoryDataSet& set, UnitTable& units) {
+    return MakeChannelListRows(set, units,
+                               set.rangeStatistics ? NoValidStatistics::ShowEmpty : NoValidStatistics::ShowZero);
+}
+
 void SetCursorCells(ChannelListRow& row, double value, int64_t timestamp) {
     row[kColumnSelectedValue] = SampleText(value);
     row[kColumnRecordTime] = RecordTimeText(timestamp);

@@ -51,6 +51,10 @@ ChannelListRow MakeChannelListRow(const ChannelSeries& channel, UnitTable& units
 std::vector<ChannelListRow> MakeChannelListRows(const HistoryDataSet& set, UnitTable& units,
                                                 NoValidStatistics noValid);
 
+// The rows as the history window shows them: the statistics read as the set's rangeStatistics says.
+// The exports take these, so that files always agree with the list.
+std::vector<ChannelListRow> ShownChannelListRows(const HistoryDataSet& set, UnitTable& units);
+
 // Rewrites maximum, minimum and average of a row from the channel's statistics.
 void SetStatisticsCells(ChannelListRow& row, const ChannelSeries& channel, NoValidStatistics noValid);
 // The cursor cells for record index: its sample text and its time.

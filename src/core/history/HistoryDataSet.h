@@ -98,6 +98,9 @@ public:
     int mouseMode = kMouseNormal;
     int recordInterval = 1;
     std::vector<BreakPoint> breakPoints;  // ascending record indices
+    // The statistics were recomputed for a chosen range (query, zoom, drag): a channel without a
+    // valid sample there has no figures, where a whole download or file shows them as 0.0.
+    bool rangeStatistics = false;
 
     // A download or file load completed and the chart may be drawn; cleared by ClearData.
     std::atomic<int> dataValid{0};

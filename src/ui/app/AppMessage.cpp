@@ -3,6 +3,6 @@
 #include "ui/app/PelnixDlg.h"
 #include "ui/skin/ShowMessage.h"
 
-void ShowAppMessage(const char* utf8) {
-    ShowMessage(g_pMainDlg, QString::fromUtf8(utf8));
+void ShowAppMessage(QWidget* owner, const char* utf8) {
+    ShowMessage(owner, QString::fromUtf8(utf8));
 }

@@ -1,4 +1,6 @@
 #pragma once
 
-// User messages of the app area, shown in the skinned message box (waits for the user).
-void ShowAppMessage(const char* utf8);
+class QWidget;
+
+// User messages of the app area, shown in the skinned message box over owner (waits for the user).
+void ShowAppMessage(QWidget* owner, const char* utf8);

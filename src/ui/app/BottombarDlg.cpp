@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "core/model/DeviceContext.h"
+#include "session/LoggerSession.h"
 #include "core/model/Texts.h"
 #include "ui/skin/SkinValues.h"
 #include "ui/skin/StaticEx.h"
@@ -15,8 +16,8 @@ namespace {
 constexpr int kClockPeriodMs = 1000;
 }  // namespace
 
-CBottombarDlg::CBottombarDlg(QWidget* parent) : QWidget(parent) {
-    const DeviceContext& context = GetDeviceContext();
+CBottombarDlg::CBottombarDlg(LoggerSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+    const DeviceContext& context = session_.Context();
     const QString folder = QString::fromStdString(context.skinFolder);
     const QString directory = QString::fromStdString(context.programDirectory);
     skin_.LoadSkin(this, QString::fromLatin1(SkinKey::kBottomFile), folder, directory);
@@ -53,7 +54,7 @@ void CBottombarDlg::PlaceClock(const QRect& rect) {
 void CBottombarDlg::UpdatePortText() {
     if (portText_)
         portText_->SetText(
-            QString::fromStdString(FormatText(Tx(TextId::AppPortText), GetDeviceContext().portNumber)));
+            QString::fromStdString(FormatText(Tx(TextId::AppPortText), session_.Context().portNumber)));
 }
 
 void CBottombarDlg::UpdateClockText() {

@@ -6,6 +6,8 @@
 
 #include "ui/app/BottombarDlgBmp.h"
 
+class LoggerSession;
+
 class CStaticEx;
 class QDateTime;
 class QLocale;
@@ -15,7 +17,7 @@ class QTimer;
 class CBottombarDlg : public QWidget {
     Q_OBJECT
 public:
-    explicit CBottombarDlg(QWidget* parent = nullptr);
+    explicit CBottombarDlg(LoggerSession& session, QWidget* parent = nullptr);
 
     QSize SkinSize() const { return skin_.SkinSize(); }
     // TimeInfo_Position of the skin: where the clock sits when the bar has its skin width.
@@ -36,6 +38,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    LoggerSession& session_;
     CBottombarDlgBmp skin_;
     CStaticEx* portText_ = nullptr;
     CStaticEx* clockText_ = nullptr;

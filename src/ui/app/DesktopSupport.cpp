@@ -7,7 +7,6 @@
 #include <QShortcut>
 #include <QTranslator>
 
-#include "ui/app/AppHooks.h"
 #include "ui/app/PelnixDlg.h"
 #include "ui/app/TitlebarDlg.h"
 #include "ui/app/TitlebarRules.h"
@@ -74,8 +73,5 @@ void InstallMainShortcuts(CPelnixDlg& window) {
                 TipWithShortcut(button->toolTip(), sequence.toString(QKeySequence::NativeText)));
     }
     auto* save = new QShortcut(QKeySequence(kSaveKeys), &window);
-    QObject::connect(save, &QShortcut::activated, &window, [&window] {
-        const AppHooks& hooks = GetAppHooks();
-        if (window.HistoryWindow()->isVisible() && hooks.pressSave) hooks.pressSave();
-    });
+    QObject::connect(save, &QShortcut::activated, &window, [&window] { window.PressSave(); });
 }

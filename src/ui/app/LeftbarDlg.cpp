@@ -5,8 +5,7 @@
 #include "core/model/DeviceContext.h"
 #include "ui/skin/SkinValues.h"
 
-CLeftbarDlg::CLeftbarDlg(QWidget* parent) : QWidget(parent) {
-    const DeviceContext& context = GetDeviceContext();
+CLeftbarDlg::CLeftbarDlg(const DeviceContext& context, QWidget* parent) : QWidget(parent) {
     skin_.LoadSkin(this, QString::fromLatin1(SkinKey::kLeftBarFile),
                    QString::fromStdString(context.skinFolder),
                    QString::fromStdString(context.programDirectory));

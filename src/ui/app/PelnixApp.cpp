@@ -7,13 +7,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "ui/app/AppHooks.h"
+#include "session/LoggerSession.h"
 #include "ui/app/DesktopSupport.h"
 #include "ui/app/HandOverReceiver.h"
 #include "ui/app/InstanceChannel.h"
 #include "ui/app/PelnixDlg.h"
-#include "core/device/SerialPort.h"
-#include "core/device/SerialPorts.h"
 #include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
 #include "core/model/ProgramPaths.h"
@@ -42,8 +40,6 @@ CPelnixApp::CPelnixApp() {
 
 CPelnixApp::~CPelnixApp() {
     lock_.Release();
-    DestroyDeviceContext();
-    DestroySerialPort();
 }
 
 int CPelnixApp::Main(int argc, char** argv) {
@@ -84,20 +80,20 @@ int CPelnixApp::Run(QApplication& application) {
     // written with a decimal point whatever the desktop's language.
     std::setlocale(LC_NUMERIC, "C");
     InstallFontSubstitutions();
-    DeviceContext& context = GetDeviceContext();
+    // The session outlives the main window: the windows hold it by reference.
+    LoggerSession session;
+    DeviceContext& context = session.Context();
     context.programDirectory = ProgramDirectory();
-    LoadProgramSettings(context, IsChineseEdition() ? "zh" : "en");
+    session.LoadSettings(IsChineseEdition() ? "zh" : "en");
     InstallQtTranslations(application);
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(
         QString::fromLatin1(IsChineseEdition() ? "zorva-record" : "zorva-record-en"));
-    if (context.autoSearch == 1) EnumerateSerialPorts(context);
     LoadPopupFrameSkin(QString::fromStdString(context.programDirectory),
                        QString::fromStdString(context.skinFolder), QString::fromLatin1(kPopupSkinFile));
 
-    InstallWindowHooks();
     QApplication::setQuitOnLastWindowClosed(false);
-    auto window = std::make_unique<CPelnixDlg>();
+    auto window = std::make_unique<CPelnixDlg>(session);
     QObject::connect(window.get(), &CPelnixDlg::closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     window->show();

@@ -12,12 +12,13 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <QAbstractButton>
+
+#include "session/LoggerSession.h"
 #include "ui/app/AboutDlg.h"
 #include "ui/app/AppEvents.h"
-#include "ui/app/AppHooks.h"
 #include "ui/app/AppIcon.h"
 #include "ui/app/AppMessage.h"
-#include "ui/app/AutoConnector.h"
 #include "ui/app/BottombarDlg.h"
 #include "ui/app/DesktopSupport.h"
 #include "ui/app/LeftbarDlg.h"
@@ -26,44 +27,36 @@
 #include "ui/app/RightbarDlg.h"
 #include "ui/app/TitlebarDlg.h"
 #include "ui/app/TitlebarRules.h"
-#include "core/device/Commands.h"
 #include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
 #include "core/model/LoggerChannels.h"
 #include "core/model/PropertyLines.h"
 #include "core/model/Settings.h"
 #include "core/model/Texts.h"
+#include "ui/history/CHisdataDlg.h"
+#include "ui/history/CProcessDlg.h"
+#include "ui/realtime/CRealdataDlg.h"
+#include "ui/reports/PdfReport.h"
+#include "ui/reports/PrintCommand.h"
 #include "ui/reports/SaveHistoryCommand.h"
 #include "ui/skin/ColorRef.h"
 
-CPelnixDlg* g_pMainDlg = nullptr;
-
-namespace {
-// Stand-in for a window of an area that is not built yet; the hooks replace it.
-QWidget* MakePlaceholder(QWidget* parent, const char* name) {
-    auto* widget = new QWidget(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QWidget* CreateChild(const std::function<QWidget*(QWidget*)>& factory, QWidget* parent, const char* name) {
-    QWidget* widget = factory ? factory(parent) : nullptr;
-    return widget ? widget : MakePlaceholder(parent, name);
-}
-}  // namespace
-
-CPelnixDlg::CPelnixDlg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
-    g_pMainDlg = this;
+CPelnixDlg::CPelnixDlg(LoggerSession& session, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), session_(session) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    const AppHooks& hooks = GetAppHooks();
-    title_ = new CTitlebarDlg(this);
-    left_ = new CLeftbarDlg(this);
-    right_ = new CRightbarDlg(this);
-    bottom_ = new CBottombarDlg(this);
-    panel_ = new CPropertyBarDlg(this);
-    realtime_ = CreateChild(hooks.createRealtimeWindow, this, "CRealdataDlg");
-    history_ = CreateChild(hooks.createHistoryWindow, this, "CHisdataDlg");
-    progress_ = CreateChild(hooks.createProgressWindow, this, "CProcessDlg");
+    dialogs = MakeAppDialogs(session_, this);
+    const DeviceContext& context = session_.Context();
+    title_ = new CTitlebarDlg(session_, dialogs, this);
+    left_ = new CLeftbarDlg(context, this);
+    right_ = new CRightbarDlg(context, this);
+    bottom_ = new CBottombarDlg(session_, this);
+    panel_ = new CPropertyBarDlg(session_, this);
+    realtime_ = new CRealdataDlg(session_, this);
+    history_ = new CHisdataDlg(session_, this);
+    progress_ = new CProcessDlg(this);
+    // The download reports to the main window's progress dialog.
+    history_->SetProgressDialog(progress_);
+    ConnectChildren();
 
     connect(panel_, &CPropertyBarDlg::closeRequested, this, [this] {
         panel_->hide();
@@ -96,8 +89,7 @@ CPelnixDlg::CPelnixDlg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
     setWindowTitle(QString::fromUtf8(Tx(TextId::AppWindowTitle)));
     setWindowIcon(QIcon(AppPicture(32)));
 
-    autoConnector_ = new CAutoConnector(this);
-    connect(autoConnector_, &CAutoConnector::attempted, this, &CPelnixDlg::OnAutoConnectAttempt);
+    connect(&session_, &LoggerSession::autoConnectAttempted, this, &CPelnixDlg::OnAutoConnectAttempt);
     RelayoutChildren();
     setAcceptDrops(true);
     InstallMainShortcuts(*this);
@@ -107,30 +99,85 @@ CPelnixDlg::CPelnixDlg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
 }
 
 CPelnixDlg::~CPelnixDlg() {
-    autoConnector_->Join();
+    // Nothing of the start-up attempt may arrive for a window that is gone.
+    session_.WaitForAutoConnect();
     // Children go in the reverse order of their creation.
     QWidget* children[] = {progress_, history_, realtime_, panel_, bottom_, right_, left_, title_};
-    for (QWidget*& child : children) delete child;
-    if (g_pMainDlg == this) g_pMainDlg = nullptr;
+    for (QWidget* child : children) delete child;
+}
+
+void CPelnixDlg::ConnectChildren() {
+    // Title bar: what other windows do for its commands.
+    connect(title_, &CTitlebarDlg::menuCommand, this, &CPelnixDlg::DispatchMenuCommand);
+    connect(title_, &CTitlebarDlg::windowMenuRequested, this, [this] {
+        title_->RunMenu(kBtnDeviceReset, WindowMenuItems(panel_->isVisible(), realtime_->isVisible(),
+                                                         history_->isVisible()));
+    });
+    connect(title_, &CTitlebarDlg::openFileRequested, this, [this] {
+        if (history_->OpenRecordFile() == 1) ShowRecordFile();
+    });
+    connect(title_, &CTitlebarDlg::realtimeStartRequested, this, [this] {
+        ShowRealtimeWindow();
+        realtime_->StartRealtime();
+    });
+    connect(title_, &CTitlebarDlg::realtimeStopRequested, this,
+            [this](std::function<void()> whenIdle) { realtime_->StopRealtime(std::move(whenIdle)); });
+    connect(title_, &CTitlebarDlg::downloadRequested, this, [this] {
+        historyFileLoaded = false;
+        history_->StartDownload();
+        ShowDownload();
+    });
+    connect(title_, &CTitlebarDlg::loggerConnected, this, [this] {
+        panel_->ShowProperties(kPanelDevice);
+        NoticeConnectedLogger(session_.Context().deviceParameters);
+    });
+    connect(title_, &CTitlebarDlg::workStatusChanged, this, [this] {
+        CPropertyUpdateEvent update(0, 1);
+        QCoreApplication::sendEvent(panel_, &update);
+    });
+
+    // Real-time window: message 2027 (0, 0), the panel rewrites its record-count and remaining-time lines.
+    realtime_->onPolled = [this] {
+        CPropertyUpdateEvent update(0, 0);
+        QCoreApplication::sendEvent(panel_, &update);
+    };
+
+    // History window.
+    history_->appRunning = &CPelnixApp::Running;
+    connect(history_, &CHisdataDlg::downloadIdle, this, [this] { title_->SetDownloadIdle(true); });
+    connect(history_, &CHisdataDlg::showHistoryProperties, this,
+            [this] { panel_->ShowProperties(kPanelHistory); });
+    connect(history_, &CHisdataDlg::saveRequested, this, [this](QAbstractButton* button) {
+        const int command = SaveHistoryCommand::OnSaveButton(button, session_);
+        if (command != 0) DispatchMenuCommand(command);
+    });
+    connect(history_, &CHisdataDlg::printRequested, this, [this] { PrintCommand::Run(history_, session_); });
+    if (auto* save = history_->findChild<QAbstractButton*>(QString::number(CHisdataDlg::kButtonSave)))
+        save->setToolTip(TipWithShortcut(save->toolTip(), QKeySequence(kSaveKeys).toString(QKeySequence::NativeText)));
 }
 
 void CPelnixDlg::StartAutoConnect() {
-    autoConnector_->Start();
+    session_.StartAutoConnect();
 }
 
 void CPelnixDlg::WaitForAutoConnect() {
-    autoConnector_->WaitDispatching();
+    session_.WaitForAutoConnect();
 }
 
-void CPelnixDlg::OnAutoConnectAttempt(bool ok, const DeviceParameters& parameters) {
+void CPelnixDlg::OnAutoConnectAttempt(bool ok) {
     if (ok) {
-        GetDeviceContext().deviceParameters = parameters;
         title_->SetConnected(true);
         panel_->ShowProperties(kPanelDevice);
-        NoticeConnectedLogger(parameters);
+        NoticeConnectedLogger(session_.Context().deviceParameters);
     } else {
         title_->SetConnected(false);
     }
+}
+
+void CPelnixDlg::PressSave() {
+    if (!history_->isVisible()) return;
+    auto* save = history_->findChild<QAbstractButton*>(QString::number(CHisdataDlg::kButtonSave));
+    if (save && save->isEnabled() && save->isVisible()) save->click();
 }
 
 void CPelnixDlg::NoticeConnectedLogger(const DeviceParameters& parameters) {
@@ -139,7 +186,7 @@ void CPelnixDlg::NoticeConnectedLogger(const DeviceParameters& parameters) {
     const std::string serial = parameters.SerialNumber();
     if (serial == noticedLogger_) return;
     noticedLogger_ = serial;
-    ShowAppMessage(notice.c_str());
+    ShowAppMessage(this, notice.c_str());
 }
 
 MainLayoutInput CPelnixDlg::LayoutInput() const {
@@ -217,7 +264,7 @@ void CPelnixDlg::resizeEvent(QResizeEvent* event) {
 
 void CPelnixDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), ColorFromRef(GetDeviceContext().mainBkColor));
+    painter.fillRect(rect(), ColorFromRef(session_.Context().mainBkColor));
 }
 
 void CPelnixDlg::closeEvent(QCloseEvent* event) {
@@ -228,12 +275,12 @@ void CPelnixDlg::closeEvent(QCloseEvent* event) {
     closing_ = true;
     hide();
     CPelnixApp::SetRunning(false);
-    if (GetAppHooks().stopDownloadWorker) GetAppHooks().stopDownloadWorker();
+    history_->StopWorker();
     // A short grace period in which the workers' last messages are still delivered.
     QEventLoop grace;
     QTimer::singleShot(100, &grace, &QEventLoop::quit);
     grace.exec();
-    autoConnector_->WaitDispatching();
+    session_.WaitForAutoConnect();
     event->accept();
     emit closed();
 }
@@ -295,9 +342,8 @@ void CPelnixDlg::ShowDownload() {
 }
 
 void CPelnixDlg::CalibrateTime() {
-    const AppHooks& hooks = GetAppHooks();
-    if (!hooks.runTimeCheck || !hooks.runTimeCheck()) return;
-    ShowAppMessage(Tx(StartRecord() == 0 ? TextId::AppTimeCheckOk : TextId::AppTimeCheckFailed));
+    if (!dialogs.runTimeCheck || !dialogs.runTimeCheck()) return;
+    ShowAppMessage(this, Tx(session_.StartRecording() == 0 ? TextId::AppTimeCheckOk : TextId::AppTimeCheckFailed));
     // The clock was set whatever the restart did: the panel shows what the logger now reports.
     title_->Reconnect();
 }
@@ -308,19 +354,19 @@ void CPelnixDlg::ShowAbout() {
 }
 
 void CPelnixDlg::DispatchMenuCommand(int id) {
-    const AppHooks& hooks = GetAppHooks();
+    const AppDialogs& run = dialogs;
     // These dialogs change the port or talk to the logger: the start-up attempt must be over first.
     if (id == kCmdCommunicationConfig || id == kCmdSystemConfig) WaitForAutoConnect();
     switch (id) {
         case kCmdCommunicationConfig:
-            if (hooks.runSerialConfig && hooks.runSerialConfig()) {
-                SaveSetting(kSaveComPort);
+            if (run.runSerialConfig && run.runSerialConfig()) {
+                SaveSetting(session_.Context(), kSaveComPort);
                 bottom_->UpdatePortText();
             }
             break;
         case kCmdSystemConfig:
             // A new temperature type restarted the recording and converted the channels' units.
-            if (hooks.runSystemConfig && hooks.runSystemConfig()) title_->Reconnect();
+            if (run.runSystemConfig && run.runSystemConfig()) title_->Reconnect();
             break;
         case kCmdCalibrateTime:
             CalibrateTime();
@@ -335,16 +381,16 @@ void CPelnixDlg::DispatchMenuCommand(int id) {
             ToggleHistoryWindow();
             break;
         case kCmdDeviceInfo:
-            if (hooks.runDeviceInfo) hooks.runDeviceInfo();
+            if (run.runDeviceInfo) run.runDeviceInfo();
             break;
         case kCmdAboutSystem:
             ShowAbout();
             break;
         case SaveHistoryCommand::kSaveText:
-            if (IsChineseEdition() && history_ && hooks.saveText) hooks.saveText();
+            if (IsChineseEdition()) SaveHistoryCommand::RunTextExport(history_, session_);
             break;
         case SaveHistoryCommand::kSavePicture:
-            if (IsChineseEdition() && history_ && hooks.savePicture) hooks.savePicture();
+            if (IsChineseEdition()) WritePdfReport(history_, session_);
             break;
         default:
             break;
@@ -352,8 +398,7 @@ void CPelnixDlg::DispatchMenuCommand(int id) {
 }
 
 bool CPelnixDlg::OpenRecordFile(const QString& path) {
-    const AppHooks& hooks = GetAppHooks();
-    if (!hooks.loadRecordFile || hooks.loadRecordFile(path) != 1) return false;
+    if (history_->OpenRecordFilePath(path) != 1) return false;
     ShowRecordFile();
     return true;
 }

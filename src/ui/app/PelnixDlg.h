@@ -5,9 +5,13 @@
 #include <QRect>
 #include <QWidget>
 
+#include "ui/app/AppDialogs.h"
 #include "ui/app/MainLayout.h"
 
-class CAutoConnector;
+class CHisdataDlg;
+class CProcessDlg;
+class CRealdataDlg;
+class LoggerSession;
 class CTitlebarDlg;
 class CLeftbarDlg;
 class CRightbarDlg;
@@ -16,11 +20,12 @@ class CPropertyBarDlg;
 class DeviceParameters;
 
 // The program's one top-level window: captionless, rounded, maximized by its own toggle, with its
-// eight children created once and only shown and hidden afterwards. Window thread only.
+// eight children created once and only shown and hidden afterwards. It builds its children on the
+// session and connects them to each other; none of them finds another by itself. Window thread only.
 class CPelnixDlg : public QWidget {
     Q_OBJECT
 public:
-    explicit CPelnixDlg(QWidget* parent = nullptr);
+    explicit CPelnixDlg(LoggerSession& session, QWidget* parent = nullptr);
     ~CPelnixDlg() override;
 
     // Starts the start-up connection attempt (once, at the end of the initialisation).
@@ -42,9 +47,14 @@ public:
     CRightbarDlg* RightBar() const { return right_; }
     CBottombarDlg* BottomBar() const { return bottom_; }
     CPropertyBarDlg* PropertyBar() const { return panel_; }
-    QWidget* RealtimeWindow() const { return realtime_; }
-    QWidget* HistoryWindow() const { return history_; }
-    QWidget* ProgressWindow() const { return progress_; }
+    CRealdataDlg* RealtimeWindow() const { return realtime_; }
+    CHisdataDlg* HistoryWindow() const { return history_; }
+    CProcessDlg* ProgressWindow() const { return progress_; }
+    // Ctrl+S: presses the history window's save button while it shows.
+    void PressSave();
+
+    // The popup dialogs the commands run; a test may replace an entry.
+    AppDialogs dialogs;
 
     // After a connect: tells the user once per logger when it enables channels this edition has no
     // slot for (their data are not shown).
@@ -91,24 +101,23 @@ protected:
 
 private:
     MainLayoutInput LayoutInput() const;
-    void OnAutoConnectAttempt(bool ok, const DeviceParameters& parameters);
+    void ConnectChildren();
+    void OnAutoConnectAttempt(bool ok);
     void CalibrateTime();
     void ShowAbout();
 
+    LoggerSession& session_;
     CTitlebarDlg* title_ = nullptr;
     CLeftbarDlg* left_ = nullptr;
     CRightbarDlg* right_ = nullptr;
     CBottombarDlg* bottom_ = nullptr;
     CPropertyBarDlg* panel_ = nullptr;
-    QWidget* realtime_ = nullptr;
-    QWidget* history_ = nullptr;
-    QWidget* progress_ = nullptr;
-    CAutoConnector* autoConnector_ = nullptr;
+    CRealdataDlg* realtime_ = nullptr;
+    CHisdataDlg* history_ = nullptr;
+    CProcessDlg* progress_ = nullptr;
     bool maximized_ = false;
     bool closing_ = false;
     QRect savedGeometry_;
     std::string noticedLogger_;  // serial number of the logger last told about its extra channels
 };
 
-// The one main window, set at the start of its initialisation and cleared when it is destroyed.
-extern CPelnixDlg* g_pMainDlg;

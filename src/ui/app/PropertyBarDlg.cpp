@@ -8,6 +8,7 @@
 #include "ui/app/PropertyItemDelegate.h"
 #include "ui/app/PropertyTitleDlg.h"
 #include "core/model/DeviceContext.h"
+#include "session/LoggerSession.h"
 #include "core/model/PropertyLines.h"
 #include "ui/skin/ColorRef.h"
 
@@ -15,8 +16,8 @@ namespace {
 constexpr int kTreeControlId = 1000;
 }
 
-CPropertyBarDlg::CPropertyBarDlg(QWidget* parent) : QWidget(parent) {
-    title_ = new CPropertyTitleDlg(this);
+CPropertyBarDlg::CPropertyBarDlg(LoggerSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+    title_ = new CPropertyTitleDlg(session_.Context(), this);
     connect(title_, &CPropertyTitleDlg::closeClicked, this, &CPropertyBarDlg::closeRequested);
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QString::number(kTreeControlId));
@@ -62,7 +63,7 @@ QTreeWidgetItem* CPropertyBarDlg::AddLine(QTreeWidgetItem* parent, const Propert
 void CPropertyBarDlg::ShowProperties(int mode) {
     tree_->clear();
     workStatusItem_ = recordCountItem_ = remainingTimeItem_ = nullptr;
-    DeviceContext& context = GetDeviceContext();
+    DeviceContext& context = session_.Context();
     DeviceParameters& block = mode == kPanelHistory ? context.historyParameters : context.deviceParameters;
     const std::vector<PropertyLine> lines = BuildPropertyTree(mode, block, context.units);
     for (const PropertyLine& line : lines) AddLine(nullptr, line, mode == kPanelDevice);
@@ -71,7 +72,7 @@ void CPropertyBarDlg::ShowProperties(int mode) {
 }
 
 int CPropertyBarDlg::OnPropertyUpdate(int, int second) {
-    const DeviceParameters& block = GetDeviceContext().deviceParameters;
+    const DeviceParameters& block = session_.Context().deviceParameters;
     if (second != 0) {
         if (workStatusItem_) workStatusItem_->setText(0, QString::fromStdString(WorkStatusLine(block)));
     } else {
@@ -100,5 +101,5 @@ void CPropertyBarDlg::resizeEvent(QResizeEvent* event) {
 
 void CPropertyBarDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), ColorFromRef(GetDeviceContext().dialogBkColor));
+    painter.fillRect(rect(), ColorFromRef(session_.Context().dialogBkColor));
 }

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class LoggerSession;
+
 class CPropertyTitleDlg;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -15,7 +17,7 @@ class CPropertyBarDlg : public QWidget {
 public:
     static constexpr int kItemHeight = 20;
 
-    explicit CPropertyBarDlg(QWidget* parent = nullptr);
+    explicit CPropertyBarDlg(LoggerSession& session, QWidget* parent = nullptr);
 
     // Rebuilds the tree for mode 0, 1 or 2 from the device context.
     void ShowProperties(int mode);
@@ -39,6 +41,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    LoggerSession& session_;
     QTreeWidgetItem* AddLine(QTreeWidgetItem* parent, const PropertyLine& line, bool remember);
 
     CPropertyTitleDlg* title_ = nullptr;

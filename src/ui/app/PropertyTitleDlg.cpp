@@ -5,8 +5,7 @@
 #include "core/model/DeviceContext.h"
 #include "ui/skin/SkinButton.h"
 
-CPropertyTitleDlg::CPropertyTitleDlg(QWidget* parent) : QWidget(parent) {
-    const DeviceContext& context = GetDeviceContext();
+CPropertyTitleDlg::CPropertyTitleDlg(const DeviceContext& context, QWidget* parent) : QWidget(parent) {
     skin_.LoadSkin(this, QString::fromLatin1(SkinKey::kPropertyTitleFile),
                    QString::fromStdString(context.skinFolder),
                    QString::fromStdString(context.programDirectory));

@@ -5,8 +5,7 @@
 #include "core/model/DeviceContext.h"
 #include "ui/skin/SkinValues.h"
 
-CRightbarDlg::CRightbarDlg(QWidget* parent) : QWidget(parent) {
-    const DeviceContext& context = GetDeviceContext();
+CRightbarDlg::CRightbarDlg(const DeviceContext& context, QWidget* parent) : QWidget(parent) {
     skin_.LoadSkin(this, QString::fromLatin1(SkinKey::kRightBarFile),
                    QString::fromStdString(context.skinFolder),
                    QString::fromStdString(context.programDirectory));

@@ -4,11 +4,13 @@
 
 #include "ui/app/RightbarDlgBmp.h"
 
+struct DeviceContext;
+
 // The right side bar: paints its skin, stretched to the height between title and bottom bar.
 class CRightbarDlg : public QWidget {
     Q_OBJECT
 public:
-    explicit CRightbarDlg(QWidget* parent = nullptr);
+    explicit CRightbarDlg(const DeviceContext& context, QWidget* parent = nullptr);
     QSize SkinSize() const { return skin_.SkinSize(); }
 
 protected:

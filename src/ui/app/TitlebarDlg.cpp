@@ -2,19 +2,17 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
 #include <algorithm>
 #include <string>
 
-#include "ui/app/AppEvents.h"
-#include "ui/app/AppHooks.h"
-#include "ui/app/AppMessage.h"
-#include "ui/app/PelnixDlg.h"
-#include "ui/app/PropertyBarDlg.h"
-#include "core/device/Commands.h"
 #include "core/device/LinkFailure.h"
+#include "session/LoggerSession.h"
+#include "ui/app/AppEvents.h"
+#include "ui/app/AppMessage.h"
 #include "ui/menus/SkinnedMenu.h"
 #include "core/model/DeviceContext.h"
 #include "core/model/PropertyLines.h"
@@ -24,22 +22,13 @@
 #include "ui/skin/SkinValues.h"
 
 namespace {
-CPropertyBarDlg* Panel() {
-    return g_pMainDlg ? g_pMainDlg->PropertyBar() : nullptr;
-}
-
-void ShowProperties(int mode) {
-    if (CPropertyBarDlg* panel = Panel()) panel->ShowProperties(mode);
-}
-}  // namespace
-
-namespace {
 // The default skin's close button: the right end of the 1200-pixel title bar.
 const QRect kBuiltInCloseRect(1154, 0, 46, 32);
 }  // namespace
 
-CTitlebarDlg::CTitlebarDlg(QWidget* parent) : QWidget(parent) {
-    const DeviceContext& context = GetDeviceContext();
+CTitlebarDlg::CTitlebarDlg(LoggerSession& session, AppDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), session_(session), dialogs_(dialogs) {
+    const DeviceContext& context = session_.Context();
     const QString folder = QString::fromStdString(context.skinFolder);
     const QString directory = QString::fromStdString(context.programDirectory);
     skin_.LoadSkin(this, QString::fromLatin1(SkinKey::kTitleBarFile), folder, directory);
@@ -148,11 +137,11 @@ void CTitlebarDlg::RunMenu(int buttonId, const std::vector<MenuItemSpec>& items)
     const QPoint at =
         button ? button->mapToGlobal(QPoint(0, button->height())) : mapToGlobal(QPoint(0, height()));
     const int id = menu.Exec(at);
-    if (g_pMainDlg) g_pMainDlg->DispatchMenuCommand(id);
+    emit menuCommand(id);
 }
 
 void CTitlebarDlg::OnCommand(int id) {
-    QWidget* main = g_pMainDlg ? static_cast<QWidget*>(g_pMainDlg) : window();
+    QWidget* main = window();
     switch (id) {
         case kBtnClose:
             main->close();
@@ -179,10 +168,7 @@ void CTitlebarDlg::OnCommand(int id) {
             DeviceConnect();
             break;
         case kBtnDeviceReset:
-            if (g_pMainDlg)
-                RunMenu(id, WindowMenuItems(g_pMainDlg->PropertyBar()->isVisible(),
-                                            g_pMainDlg->RealtimeWindow()->isVisible(),
-                                            g_pMainDlg->HistoryWindow()->isVisible()));
+            emit windowMenuRequested();
             break;
         case kBtnDeviceStartRecord:
             DeviceStartRecord();
@@ -202,17 +188,14 @@ void CTitlebarDlg::OnCommand(int id) {
 }
 
 void CTitlebarDlg::FileHandle() {
-    const AppHooks& hooks = GetAppHooks();
-    if (!g_pMainDlg || !hooks.openRecordFile || hooks.openRecordFile() != 1) return;
-    g_pMainDlg->ShowRecordFile();
+    emit openFileRequested();
 }
 
 void CTitlebarDlg::StartRealRecord() {
     ++realtimeSession_;
     // The main window also hands the focus to the live values: the pressed button is about to go and
     // its neighbours to be disabled, and Qt would otherwise pick whichever title-bar button is next.
-    if (g_pMainDlg) g_pMainDlg->ShowRealtimeWindow();
-    if (GetAppHooks().startRealtime) GetAppHooks().startRealtime();
+    emit realtimeStartRequested();
     ShowPair(kBtnStopRealRecord, kBtnStartRealRecord);
     SetRealtimeIdle(false);
 }
@@ -224,28 +207,25 @@ void CTitlebarDlg::StopRealRecord() {
     auto idle = [this, session = ++realtimeSession_] {
         if (session == realtimeSession_) SetRealtimeIdle(true);
     };
-    if (GetAppHooks().stopRealtime)
-        GetAppHooks().stopRealtime(idle);
+    if (isSignalConnected(QMetaMethod::fromSignal(&CTitlebarDlg::realtimeStopRequested)))
+        emit realtimeStopRequested(idle);
     else
         idle();
 }
 
 void CTitlebarDlg::HisdataDownload() {
-    const AppHooks& hooks = GetAppHooks();
-    if (!hooks.startDownload) return;  // no history window to download into
+    // Without a history window there is nothing to download into.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&CTitlebarDlg::downloadRequested))) return;
     SetDownloadIdle(false);
-    DeviceContext& context = GetDeviceContext();
+    DeviceContext& context = session_.Context();
     context.historyParameters = context.deviceParameters;
-    if (g_pMainDlg) g_pMainDlg->historyFileLoaded = false;
-    hooks.startDownload();
-    if (g_pMainDlg) g_pMainDlg->ShowDownload();
+    emit downloadRequested();
 }
 
 bool CTitlebarDlg::Reconnect() {
-    if (ReadDeviceState(GetDeviceContext().deviceParameters)) {
+    if (session_.ReadLoggerState()) {
         SetConnected(true);
-        ShowProperties(kPanelDevice);
-        if (g_pMainDlg) g_pMainDlg->NoticeConnectedLogger(GetDeviceContext().deviceParameters);
+        emit loggerConnected();
         return true;
     }
     SetConnected(false);
@@ -253,40 +233,35 @@ bool CTitlebarDlg::Reconnect() {
     std::string message = Tx(TextId::ConnectFailed);
     const std::string cause = LinkFailureLine(LastLinkFailure());
     if (!cause.empty()) message += "\n" + cause;
-    ShowAppMessage(message.c_str());
+    ShowAppMessage(window(), message.c_str());
     return false;
 }
 
 void CTitlebarDlg::DeviceConnect() {
     // The start-up attempt may still be talking to the port: one transaction at a time.
-    if (g_pMainDlg) g_pMainDlg->WaitForAutoConnect();
+    session_.WaitForAutoConnect();
     Reconnect();
 }
 
 void CTitlebarDlg::DeviceStartRecord() {
-    const AppHooks& hooks = GetAppHooks();
-    if (!hooks.runPrompt || !hooks.runPrompt()) return;
-    const WizardEnd end = hooks.runDeviceConfig ? hooks.runDeviceConfig() : WizardEnd::Cancelled;
+    if (!dialogs_.runPrompt || !dialogs_.runPrompt()) return;
+    const WizardEnd end = dialogs_.runDeviceConfig ? dialogs_.runDeviceConfig() : WizardEnd::Cancelled;
     if (end == WizardEnd::CancelledAfterWrite) Reconnect();  // the steps written before stay written
     if (end != WizardEnd::Written) return;
-    if (StartRecord() != 0) ShowAppMessage(Tx(TextId::AppStartRecordFailed));
+    if (session_.StartRecording() != 0) ShowAppMessage(window(), Tx(TextId::AppStartRecordFailed));
     SetRecordButtons(true);
     Reconnect();
 }
 
 void CTitlebarDlg::DeviceStopRecord() {
     if (!AskYesNo(window(), QString::fromUtf8(Tx(TextId::AppStopRecordQuestion)))) return;
-    if (StopRecord() != 0) {
-        ShowAppMessage(Tx(TextId::StopRecordFailed));
+    if (session_.StopRecording() != 0) {
+        ShowAppMessage(window(), Tx(TextId::StopRecordFailed));
         return;
     }
     SetRecordButtons(false);
-    GetDeviceContext().deviceParameters.SetByte(DeviceParameters::kWorkStatus, 0);
-    if (CPropertyBarDlg* panel = Panel()) {
-        CPropertyUpdateEvent update(0, 1);
-        QCoreApplication::sendEvent(panel, &update);
-    }
-    ShowAppMessage(Tx(TextId::StopRecordOk));
+    emit workStatusChanged();
+    ShowAppMessage(window(), Tx(TextId::StopRecordOk));
     // The stop cause and the counts changed too: the panel shows what the logger now reports.
     Reconnect();
 }

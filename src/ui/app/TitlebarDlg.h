@@ -5,17 +5,22 @@
 #include <QWidget>
 #include <vector>
 
+#include <functional>
+
+#include "ui/app/AppDialogs.h"
 #include "ui/app/TitlebarDlgBmp.h"
 #include "ui/app/TitlebarRules.h"
 
 class CxSkinButton;
+class LoggerSession;
 
 // The title bar: the thirteen command buttons, the connection state flags and their enable rules,
-// the three popup menus, drag and maximize of the main window. Window thread only.
+// the three popup menus, drag and maximize of the main window. It talks to the logger through the
+// session and asks the window that holds it, by signal, for what other windows do. Window thread only.
 class CTitlebarDlg : public QWidget {
     Q_OBJECT
 public:
-    explicit CTitlebarDlg(QWidget* parent = nullptr);
+    CTitlebarDlg(LoggerSession& session, AppDialogs& dialogs, QWidget* parent = nullptr);
 
     QSize SkinSize() const { return skin_.SkinSize(); }
     // Close_Position, Maximize_Position, Minimize_Position as configured (empty for other ids).
@@ -39,6 +44,26 @@ public:
     // Reads the logger's state again (connect sequence): the panel and the record buttons show it.
     // A logger that does not answer is reported as a failed connect. True when read.
     bool Reconnect();
+    // Drops one of the popup menus below its button; the choice comes back as menuCommand.
+    void RunMenu(int buttonId, const std::vector<MenuItemSpec>& items);
+
+signals:
+    // A popup-menu command (1003-1013) for the main window to dispatch; 0 when dismissed.
+    void menuCommand(int id);
+    // The window menu's button: the holder runs the menu with its windows' visibility.
+    void windowMenuRequested();
+    // FileHandle: ask for a record file and show it.
+    void openFileRequested();
+    // StartRealRecord / StopRealRecord: the real-time window's polling. whenIdle runs once no poll is
+    // in flight (without a receiver, at once).
+    void realtimeStartRequested();
+    void realtimeStopRequested(std::function<void()> whenIdle);
+    // HisdataDownload, after the history parameters became the device's.
+    void downloadRequested();
+    // The logger's state was read again: the panel shows it.
+    void loggerConnected();
+    // Recording was stopped: the panel rewrites its work-status line.
+    void workStatusChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,7 +75,6 @@ protected:
 
 private:
     void ShowPair(int shown, int hidden);
-    void RunMenu(int buttonId, const std::vector<MenuItemSpec>& items);
     void FileHandle();
     void StartRealRecord();
     void StopRealRecord();
@@ -60,6 +84,8 @@ private:
     void DeviceStopRecord();
     void OrderTabChain();
 
+    LoggerSession& session_;
+    AppDialogs& dialogs_;
     CTitlebarDlgBmp skin_;
     TitleFlags flags_;
     QRect closeRect_, minimizeRect_, maximizeRect_;

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <ctime>
 
-#include "ui/config/CConfigWriteWorker.h"
+#include "session/CConfigWriteWorker.h"
 #include "ui/config/CStep1Dlg.h"
 #include "ui/config/CStep2Dlg.h"
 #include "ui/config/CStep3Dlg.h"
@@ -15,6 +15,7 @@
 #include "ui/config/ConfigTexts.h"
 #include "ui/config/DialogUnits.h"
 #include "core/model/DeviceContext.h"
+#include "session/LoggerSession.h"
 #include "ui/skin/ShowMessage.h"
 
 namespace {
@@ -42,8 +43,8 @@ int TextWidthFor(const QWidget* dialog, const QStringList& texts) {
 }
 }  // namespace
 
-CDevConfigDlg::CDevConfigDlg(const DeviceParameters& parameters, QWidget* parent)
-    : CPopDlgFrame(CfgText(TextId::CfgWizardCaption), parent), working_(parameters) {
+CDevConfigDlg::CDevConfigDlg(LoggerSession& session, const DeviceParameters& parameters, QWidget* parent)
+    : CPopDlgFrame(CfgText(TextId::CfgWizardCaption), parent), session_(session), working_(parameters) {
     UseDialogFont(this);
     resize(DluX(187), DluY(188));
     // The buttons as wide as their longest texts need in this edition and font (at least 66 pixels),
@@ -161,13 +162,13 @@ void CDevConfigDlg::Finish() {
         lines << QString() << CfgText(TextId::CfgWriteAnyway);
         if (!AskYesNo(this, lines.join(QLatin1Char('\n')))) return;
     }
-    plan_.temperatureType = GetDeviceContext().temperatureType;
+    plan_.temperatureType = session_.Context().temperatureType;
     result_ = kWriteOk;
     writing_ = true;
     phase_ = 2;
     status_->setText(CfgText(TextId::CfgProgress1));
     progress_->start();
-    worker_->Start(plan_, &working_);
+    worker_->Start(session_.Link(), plan_, &working_);
 }
 
 void CDevConfigDlg::OnProgressTick() {

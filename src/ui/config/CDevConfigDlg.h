@@ -5,6 +5,8 @@
 #include "core/model/DeviceParameters.h"
 #include "ui/skin/PopDlgFrame.h"
 
+class LoggerSession;
+
 class CConfigWriteWorker;
 class CStep1Dlg;
 class CStep2Dlg;
@@ -23,7 +25,7 @@ class CDevConfigDlg : public CPopDlgFrame {
     Q_OBJECT
 public:
     // The working copy is taken from parameters (its enabled-channel list must be current).
-    explicit CDevConfigDlg(const DeviceParameters& parameters, QWidget* parent = nullptr);
+    CDevConfigDlg(LoggerSession& session, const DeviceParameters& parameters, QWidget* parent = nullptr);
 
     int CurrentPage() const { return page_; }
     bool Writing() const { return writing_; }
@@ -41,6 +43,7 @@ signals:
     void writeFinished(int result);
 
 private:
+    LoggerSession& session_;
     void ShowCurrentPage();
     void KeepFocusOnNext();
     void Finish();

@@ -5,18 +5,19 @@
 #include "ui/config/ConfigTexts.h"
 #include "ui/config/DialogUnits.h"
 #include "core/model/DeviceContext.h"
+#include "session/LoggerSession.h"
 #include "core/model/DeviceInfoLines.h"
 #include "core/model/Edition.h"
 
-CDeviceInfoDlg::CDeviceInfoDlg(QWidget* parent)
-    : CPopDlgFrame(CfgText(TextId::CfgDeviceInfoCaption), parent) {
+CDeviceInfoDlg::CDeviceInfoDlg(LoggerSession& session, QWidget* parent)
+    : CPopDlgFrame(CfgText(TextId::CfgDeviceInfoCaption), parent), session_(session) {
     UseDialogFont(this);
     const bool chinese = IsChineseEdition();
     resize(DluX(chinese ? 110 : 114), DluY(chinese ? 96 : 94));
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("1034"));
     int widest = 0;
-    for (const std::string& line : DeviceInfoLines(GetDeviceContext().deviceParameters)) {
+    for (const std::string& line : DeviceInfoLines(session_.Context().deviceParameters)) {
         list_->addItem(QString::fromStdString(line));
         widest = qMax(widest, fontMetrics().horizontalAdvance(QString::fromStdString(line)));
     }

@@ -2,6 +2,8 @@
 
 #include "ui/skin/PopDlgFrame.h"
 
+class LoggerSession;
+
 class QListWidget;
 
 // Device information: model, serial number, capacity and firmware of the logger as the last connect
@@ -9,9 +11,10 @@ class QListWidget;
 class CDeviceInfoDlg : public CPopDlgFrame {
     Q_OBJECT
 public:
-    explicit CDeviceInfoDlg(QWidget* parent = nullptr);
+    explicit CDeviceInfoDlg(LoggerSession& session, QWidget* parent = nullptr);
     QListWidget* List() const { return list_; }
 
 private:
+    LoggerSession& session_;
     QListWidget* list_;
 };

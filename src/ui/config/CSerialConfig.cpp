@@ -8,6 +8,7 @@
 #include "ui/config/DialogUnits.h"
 #include "core/device/SerialPorts.h"
 #include "core/model/DeviceContext.h"
+#include "session/LoggerSession.h"
 #include "core/model/Edition.h"
 
 namespace {
@@ -20,7 +21,7 @@ void SelectText(QComboBox* combo, const QString& text) {
 }
 }  // namespace
 
-CSerialConfig::CSerialConfig(QWidget* parent) : CPopDlgFrame(CfgText(TextId::CfgSerialCaption), parent) {
+CSerialConfig::CSerialConfig(LoggerSession& session, QWidget* parent) : CPopDlgFrame(CfgText(TextId::CfgSerialCaption), parent), session_(session) {
     UseDialogFont(this);
     const bool chinese = IsChineseEdition();
     resize(DluX(chinese ? 115 : 119), DluY(chinese ? 88 : 89));
@@ -79,7 +80,7 @@ CSerialConfig::CSerialConfig(QWidget* parent) : CPopDlgFrame(CfgText(TextId::Cfg
 }
 
 void CSerialConfig::FillLists() {
-    const DeviceContext& context = GetDeviceContext();
+    const DeviceContext& context = session_.Context();
     ports_->clear();
     if (context.portList.empty()) {
         for (int port = 1; port <= kFallbackPorts; ++port) ports_->addItem(QString::asprintf("COM%d", port));
@@ -110,12 +111,12 @@ void CSerialConfig::FillLists() {
 }
 
 void CSerialConfig::OnRefresh() {
-    EnumerateSerialPorts(GetDeviceContext());
+    EnumerateSerialPorts(session_.Context());
     FillLists();
 }
 
 void CSerialConfig::OnOk() {
-    DeviceContext& context = GetDeviceContext();
+    DeviceContext& context = session_.Context();
     const int selected = ports_->currentIndex();
     if (!context.portList.empty() && selected >= 0 && selected < static_cast<int>(context.portList.size()))
         context.portNumber = context.portList[static_cast<size_t>(selected)];

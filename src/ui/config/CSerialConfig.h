@@ -2,6 +2,8 @@
 
 #include "ui/skin/PopDlgFrame.h"
 
+class LoggerSession;
+
 class QComboBox;
 
 // Serial-port selection: list 1001 holds "COM<n>" for each port of the device context's list (each
@@ -12,12 +14,13 @@ class QComboBox;
 class CSerialConfig : public CPopDlgFrame {
     Q_OBJECT
 public:
-    explicit CSerialConfig(QWidget* parent = nullptr);
+    explicit CSerialConfig(LoggerSession& session, QWidget* parent = nullptr);
     QComboBox* PortList() const { return ports_; }
     void OnRefresh();
     void OnOk();
 
 private:
+    LoggerSession& session_;
     void FillLists();
 
     QComboBox* ports_;

@@ -10,12 +10,13 @@
 #include "ui/config/EraseQuestion.h"
 #include "core/device/Commands.h"
 #include "core/model/DeviceContext.h"
+#include "session/LoggerSession.h"
 #include "core/model/Edition.h"
 #include "core/model/Settings.h"
 #include "ui/skin/ShowMessage.h"
 
-CSystemConfigDlg::CSystemConfigDlg(QWidget* parent)
-    : CPopDlgFrame(CfgText(TextId::CfgSystemCaption), parent) {
+CSystemConfigDlg::CSystemConfigDlg(LoggerSession& session, QWidget* parent)
+    : CPopDlgFrame(CfgText(TextId::CfgSystemCaption), parent), session_(session) {
     UseDialogFont(this);
     const bool chinese = IsChineseEdition();
     resize(DluX(136), DluY(chinese ? 129 : 141));
@@ -63,7 +64,7 @@ CSystemConfigDlg::CSystemConfigDlg(QWidget* parent)
 }
 
 void CSystemConfigDlg::ResetFromContext() {
-    const DeviceContext& context = GetDeviceContext();
+    const DeviceContext& context = session_.Context();
     const int seconds = qMax(context.onlineInterval, 0);
     interval_->setTime(QTime((seconds / 3600) % 24, (seconds / 60) % 60, seconds % 60));
     temperature_->setCurrentIndex(context.temperatureType == kCelsius ? 0 : 1);
@@ -77,7 +78,7 @@ void CSystemConfigDlg::OnOk() {
         ResetFromContext();
         return;
     }
-    DeviceContext& context = GetDeviceContext();
+    DeviceContext& context = session_.Context();
     const int type = temperature_->currentIndex() == 0 ? kCelsius : kFahrenheit;
     if (type != context.temperatureType) {
         if (!AskYesNo(this, EraseRecordsQuestion(context.deviceParameters))) {
@@ -86,10 +87,10 @@ void CSystemConfigDlg::OnOk() {
             return;
         }
         loggerWritten_ = true;
-        bool ok = WriteTemperatureType(type) == 0;
+        bool ok = WriteTemperatureType(session_.Link(), type) == 0;
         if (ok) {
             context.temperatureType = type;
-            ok = StartRecord() == 0;
+            ok = StartRecord(session_.Link()) == 0;
         }
         if (!ok) {
             ShowMessage(this, TextId::CfgTemperatureFailed);
@@ -98,7 +99,7 @@ void CSystemConfigDlg::OnOk() {
         ShowMessage(this, TextId::CfgTemperatureOk);
     }
     context.onlineInterval = interval;
-    SaveSetting(kSaveRealTime);
-    SaveSetting(kSaveTemperatureType);
+    SaveSetting(session_.Context(), kSaveRealTime);
+    SaveSetting(session_.Context(), kSaveTemperatureType);
     accept();
 }

@@ -2,6 +2,8 @@
 
 #include "ui/skin/PopDlgFrame.h"
 
+class LoggerSession;
+
 class QComboBox;
 class QTimeEdit;
 
@@ -14,12 +16,13 @@ class QTimeEdit;
 class CSystemConfigDlg : public CPopDlgFrame {
     Q_OBJECT
 public:
-    explicit CSystemConfigDlg(QWidget* parent = nullptr);
+    explicit CSystemConfigDlg(LoggerSession& session, QWidget* parent = nullptr);
     void OnOk();
     // Something was sent that changes the logger (its state has to be read again).
     bool LoggerWritten() const { return loggerWritten_; }
 
 private:
+    LoggerSession& session_;
     void ResetFromContext();
 
     QTimeEdit* interval_;

@@ -11,10 +11,11 @@
 #include "core/device/Commands.h"
 #include "core/model/DateTimeField.h"
 #include "core/model/DeviceContext.h"
+#include "session/LoggerSession.h"
 #include "core/model/Edition.h"
 #include "ui/skin/ShowMessage.h"
 
-CTimeCheckDlg::CTimeCheckDlg(QWidget* parent) : CPopDlgFrame(CfgText(TextId::CfgTimeCaption), parent) {
+CTimeCheckDlg::CTimeCheckDlg(LoggerSession& session, QWidget* parent) : CPopDlgFrame(CfgText(TextId::CfgTimeCaption), parent), session_(session) {
     UseDialogFont(this);
     const bool chinese = IsChineseEdition();
     resize(DluX(chinese ? 126 : 143), DluY(chinese ? 64 : 75));
@@ -62,8 +63,8 @@ void CTimeCheckDlg::ShowNow() {
 
 void CTimeCheckDlg::OnCalibrate() {
     // The recording restarts after the clock is set: the user confirms the loss first.
-    if (!AskYesNo(this, EraseRecordsQuestion(GetDeviceContext().deviceParameters))) return;
-    if (SetClockToNow() != 0) {
+    if (!AskYesNo(this, EraseRecordsQuestion(session_.Context().deviceParameters))) return;
+    if (SetClockToNow(session_.Link()) != 0) {
         ShowMessage(this, TextId::CfgSetClockFailed);
         return;
     }

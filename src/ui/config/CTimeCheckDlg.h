@@ -2,6 +2,8 @@
 
 #include "ui/skin/PopDlgFrame.h"
 
+class LoggerSession;
+
 class QLabel;
 class QTimer;
 
@@ -12,11 +14,12 @@ class QTimer;
 class CTimeCheckDlg : public CPopDlgFrame {
     Q_OBJECT
 public:
-    explicit CTimeCheckDlg(QWidget* parent = nullptr);
+    explicit CTimeCheckDlg(LoggerSession& session, QWidget* parent = nullptr);
     QString ShownTime() const;
     void OnCalibrate();
 
 private:
+    LoggerSession& session_;
     void ShowNow();
 
     QLabel* time_;

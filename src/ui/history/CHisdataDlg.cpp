@@ -24,13 +24,13 @@
 #include "ui/history/CProcessDlg.h"
 #include "ui/history/CQueryDataDlg.h"
 #include "core/history/ChannelListRows.h"
-#include "ui/history/DownloadMessage.h"
+#include "session/DownloadMessage.h"
 #include "core/history/HistoryChartGeometry.h"
 #include "ui/history/HistoryDataModel.h"
 #include "ui/history/HistoryTexts.h"
 #include "core/history/RecordFile.h"
 #include "core/model/DeviceContext.h"
-#include "ui/reports/SaveHistoryCommand.h"
+#include "session/LoggerSession.h"
 #include "ui/skin/ButtonST.h"
 #include "ui/skin/ColorRef.h"
 #include "ui/skin/FileDialogFolder.h"
@@ -64,34 +64,29 @@ QList<int> ChannelWidths() {
 
 }  // namespace
 
-CHisdataDlg::CHisdataDlg(QWidget* parent)
-    : QWidget(parent),
-      worker_(set_, CHistoryDownloadWorker::Hooks{
-                        [this](std::function<void()> call) { Post(std::move(call)); },
-                        [this] {
-                            progress_->StopHideTimer();
-                            progress_->SetCancelReceiver(this);
-                            progress_->ShowCentred();
-                            CDownloadMessage start(WM_DOWNLOAD_PROGRESS, 0, 0);
-                            QCoreApplication::sendEvent(progress_, &start);
-                        },
-                        [this](int message, int wParam, int lParam) {
-                            CDownloadMessage m(message, wParam, lParam);
-                            QCoreApplication::sendEvent(
-                                message == WM_DOWNLOAD_PROGRESS ? static_cast<QObject*>(progress_) : this,
-                                &m);
-                        },
-                        [this] { OnDownloaded(); },
-                        [this] {
-                            if (onDownloadIdle) onDownloadIdle();
-                        },
-                        [this] {
-                            progress_->hide();
-                            FillDataList();
-                        }}) {
+CHisdataDlg::CHisdataDlg(LoggerSession& session, QWidget* parent)
+    : QWidget(parent), session_(session), set_(session.History()), worker_(session.Download()) {
     setObjectName("143");
     progress_ = new CProcessDlg(this);
     CreateControls();
+    // The download worker's steps, each on the window thread in the order the worker issued them.
+    connect(&session_, &LoggerSession::downloadBegun, this, [this] {
+        progress_->StopHideTimer();
+        progress_->SetCancelReceiver(this);
+        progress_->ShowCentred();
+        CDownloadMessage start(WM_DOWNLOAD_PROGRESS, 0, 0);
+        QCoreApplication::sendEvent(progress_, &start);
+    });
+    connect(&session_, &LoggerSession::downloadMessage, this, [this](int message, int wParam, int lParam) {
+        CDownloadMessage m(message, wParam, lParam);
+        QCoreApplication::sendEvent(message == WM_DOWNLOAD_PROGRESS ? static_cast<QObject*>(progress_) : this, &m);
+    });
+    connect(&session_, &LoggerSession::downloadEnded, this, &CHisdataDlg::OnDownloaded);
+    connect(&session_, &LoggerSession::downloadIdle, this, &CHisdataDlg::downloadIdle);
+    connect(&session_, &LoggerSession::historyComplete, this, [this] {
+        progress_->hide();
+        FillDataList();
+    });
     askQueryRange = [this](int64_t* start, int64_t* end) {
         CQueryDataDlg dialog(*start, *end, this);
         if (dialog.exec() != QDialog::Accepted) return false;
@@ -109,10 +104,6 @@ CHisdataDlg::CHisdataDlg(QWidget* parent)
 
 CHisdataDlg::~CHisdataDlg() {
     StopWorker();
-}
-
-void CHisdataDlg::Post(std::function<void()> call) {
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
 void CHisdataDlg::SetProgressDialog(CProcessDlg* dialog) {
@@ -141,7 +132,7 @@ void CHisdataDlg::CreateControls() {
     tab_->addTab(style()->standardIcon(QStyle::SP_FileDialogDetailedView), Text(TextId::HistTabList));
     connect(tab_, &QTabBar::currentChanged, this, &CHisdataDlg::ShowTab);
 
-    chart_ = new CHistoryChart(set_, this);
+    chart_ = new CHistoryChart(set_, session_.Context().units, this);
     chart_->setObjectName("1032");
     connect(chart_, &CHistoryChart::cursorRecord, this, &CHisdataDlg::OnCursorRecord);
     connect(chart_, &CHistoryChart::cursorCleared, this, &CHisdataDlg::OnCursorCleared);
@@ -149,7 +140,7 @@ void CHisdataDlg::CreateControls() {
 
     dataList_ = new CListCtrlCl(this);
     dataList_->setObjectName("1045");
-    dataModel_ = new HistoryDataModel(set_, this);
+    dataModel_ = new HistoryDataModel(set_, session_.Context().units, this);
     dataList_->setModel(dataModel_);
     dataList_->setShowGrid(true);
     dataList_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -272,7 +263,7 @@ void CHisdataDlg::resizeEvent(QResizeEvent*) {
 void CHisdataDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const int w = width(), h = height();
-    const QColor frame = ColorFromRef(GetDeviceContext().dialogBkColor);
+    const QColor frame = ColorFromRef(session_.Context().dialogBkColor);
     p.fillRect(0, 0, 1, h, frame);
     p.fillRect(w - 1, 0, 1, h, frame);
     p.fillRect(0, h - 3, w, 3, frame);
@@ -305,6 +296,16 @@ QString CHisdataDlg::TimeLabel(int id) const {
 
 // ---- download ---------------------------------------------------------------------------------
 
+void CHisdataDlg::StartDownload() {
+    ResetDownloadState();
+    StopWorker();
+    ClearData();
+    LoadChannels();
+    InitDataListColumns();
+    FillChannelList();
+    StartWorker();
+}
+
 void CHisdataDlg::StopWorker() {
     worker_.Stop();
 }
@@ -315,7 +316,7 @@ void CHisdataDlg::ClearData() {
 }
 
 void CHisdataDlg::LoadChannels() {
-    set_.LoadChannels(GetDeviceContext().historyParameters);
+    set_.LoadChannels(session_.Context().historyParameters);
     chart_->DataChanged();
 }
 
@@ -327,7 +328,7 @@ void CHisdataDlg::ResetDownloadState() {
 void CHisdataDlg::StartWorker() {
     if (worker_.Exists()) StopWorker();
     chart_->EraseChart();
-    worker_.Start();
+    session_.StartDownload();
 }
 
 bool CHisdataDlg::event(QEvent* event) {
@@ -342,7 +343,7 @@ void CHisdataDlg::OnDownloadResult(int wParam) {
     if (wParam == 0) {  // the user cancelled: the page in flight ends at its next check, no message
         worker_.cancelled = 1;
         worker_.workerRunning = 0;
-        CancelTransaction();
+        CancelTransaction(session_.Link().Transport());
         return;
     }
     if (worker_.cancelled || (appRunning && !appRunning())) return;
@@ -366,7 +367,7 @@ void CHisdataDlg::OnDownloaded() {
     UpdateStatisticsColumns();
     FillInfoList(true);
     set_.dataValid = 1;
-    if (onDownloadIdle) onDownloadIdle();
+    emit downloadIdle();
     RedrawChart();
     // Said once the lists are filled, so that the box does not stand over an empty window.
     if (!emptied && worker_.BeyondCapacity() > 0) {
@@ -382,7 +383,7 @@ void CHisdataDlg::OnDownloaded() {
 
 void CHisdataDlg::FillInfoList(bool fromDevice) {
     set_.SetRangeAll();
-    DeviceParameters& history = GetDeviceContext().historyParameters;
+    DeviceParameters& history = session_.Context().historyParameters;
     QString serial;
     for (unsigned char byte : history.SerialNumber())
         serial += QChar(byte);  // each byte is one character code
@@ -414,8 +415,9 @@ void CHisdataDlg::FillChannelList() {
     channelList_->ClearCellColors();
     {
         std::lock_guard<std::mutex> lock(set_.Mutex());
+        set_.rangeStatistics = false;
         const std::vector<ChannelListRow> rows =
-            MakeChannelListRows(set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
+            MakeChannelListRows(set_, session_.Context().units, NoValidStatistics::ShowZero);
         for (size_t r = 0; r < rows.size(); ++r) {
             QList<QStandardItem*> items;
             for (const std::string& cell : rows[r]) {
@@ -438,6 +440,7 @@ void CHisdataDlg::FillChannelList() {
 
 void CHisdataDlg::SetStatisticsCells(bool emptyWhenNoValid) {
     std::lock_guard<std::mutex> lock(set_.Mutex());
+    set_.rangeStatistics = emptyWhenNoValid;
     const int rows = std::min(channelModel_->rowCount(), static_cast<int>(set_.channels.size()));
     for (int r = 0; r < rows; ++r) {
         ChannelListRow row;
@@ -587,39 +590,27 @@ void CHisdataDlg::QueryRange() {
     if (!set_.ApplyQuery(start, end)) return;
     SetStatisticsCells(true);
     FillTimeLabels();
-    worker_.downloadComplete = 1;
     StopWorker();
     chart_->EraseChart();
-    worker_.Start();
+    session_.RefillHistory();
     RedrawChart();
-}
-
-std::vector<ChannelListRow> CHisdataDlg::ChannelRows() const {
-    std::vector<ChannelListRow> rows(static_cast<size_t>(channelModel_->rowCount()));
-    for (int r = 0; r < channelModel_->rowCount(); ++r)
-        for (int c = 0; c < kChannelListColumnCount && c < channelModel_->columnCount(); ++c)
-            if (const QStandardItem* item = channelModel_->item(r, c))
-                rows[r][c] = item->text().toStdString();
-    return rows;
 }
 
 void CHisdataDlg::OnSave() {
     if (!set_.dataValid) return;
-    const int command = SaveHistoryCommand::OnSaveButton(buttons_[4], set_,
-                                                         GetDeviceContext().historyParameters, ChannelRows());
-    if (command != 0) emit saveMenuCommand(command);
+    emit saveRequested(buttons_[4]);
 }
 
 int CHisdataDlg::OpenRecordFile() {
-    QFileDialog dialog(this, QString(), LastFileFolder());
+    QFileDialog dialog(this, QString(), LastFileFolder(session_.Context()));
     dialog.setNameFilters(
-        SaveHistoryCommand::DialogFilters(QString::fromUtf8(Tx(TextId::RecordFileOpenFilter))));
+        FileDialogFilters(QString::fromUtf8(Tx(TextId::RecordFileOpenFilter))));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix("jc");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return 0;
     const QString path = dialog.selectedFiles().front();
-    RememberFileFolder(path);
+    RememberFileFolder(session_.Context(), path);
     return OpenRecordFilePath(path);
 }
 
@@ -638,8 +629,7 @@ int CHisdataDlg::LoadRecordFile(const QString& path) {
     // A big file takes a moment to read and draw; show that the window is busy, not frozen.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     RecordFile::LoadFailure failure;
-    const RecordFileStatus status = RecordFile::Load(path.toLocal8Bit().toStdString(), set_,
-                                                     GetDeviceContext().historyParameters, 0, &failure);
+    const RecordFileStatus status = session_.LoadRecordFile(path.toLocal8Bit().toStdString(), &failure);
     if (status != RecordFileStatus::Ok) {
         QGuiApplication::restoreOverrideCursor();
         ShowMessage(this, QString::fromStdString(RecordFile::LoadMessage(status, failure)));
@@ -653,10 +643,9 @@ int CHisdataDlg::LoadRecordFile(const QString& path) {
     set_.dataValid = 1;
     RedrawChart();
     FillChannelList();
-    worker_.downloadComplete = 1;
     StopWorker();
     chart_->EraseChart();
-    worker_.Start();
+    session_.RefillHistory();
     RedrawChart();
     QGuiApplication::restoreOverrideCursor();
     emit showHistoryProperties();

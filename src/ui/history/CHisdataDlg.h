@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 
-#include "ui/history/CHistoryDownloadWorker.h"
+#include "session/CHistoryDownloadWorker.h"
 #include "core/history/ChannelListRows.h"
 #include "core/history/HistoryDataSet.h"
 
 class CButtonST;
+class LoggerSession;
+class QAbstractButton;
 class CHistoryChart;
 class CHistoryCommandButton;
 class CListCtrlCl;
@@ -22,8 +24,8 @@ class QStandardItemModel;
 class QTabBar;
 
 // The history window: the information list, the chart page (chart, options, command buttons, time
-// labels) and the data-list page under a tab bar, and the channel list. It owns the history data
-// set, its lock (inside the set) and the download worker.
+// labels) and the data-list page under a tab bar, and the channel list. It shows the session's
+// history data set and drives its download worker.
 //
 // Thread rule: every method runs on the window thread. The worker reaches the window only through
 // queued calls; the set is read under its lock.
@@ -53,10 +55,12 @@ public:
         kLabelMiddle = 1059,
     };
 
-    explicit CHisdataDlg(QWidget* parent = nullptr);
+    explicit CHisdataDlg(LoggerSession& session, QWidget* parent = nullptr);
     ~CHisdataDlg() override;
 
-    // The download command's steps, in the order the title bar calls them.
+    // HisdataDownload: clears downloadComplete and dataValid, then the steps below in their order.
+    void StartDownload();
+    // The download command's steps.
     void StopWorker();
     void ClearData();
     void LoadChannels();
@@ -91,15 +95,12 @@ public:
     QStandardItemModel* InfoModel() const { return infoModel_; }
     CListCtrlCl* DataList() const { return dataList_; }
     QString TimeLabel(int id) const;
-    // The channel list's cell texts as shown, one row per channel (the exports copy them).
-    std::vector<ChannelListRow> ChannelRows() const;
 
     // Uses the main window's progress dialog instead of the window's own one.
     void SetProgressDialog(CProcessDlg* dialog);
 
-    // Hooks the owner wires in (window thread).
-    std::function<void()> onDownloadIdle;  // set the title bar's downloadIdle and update its buttons
-    std::function<bool()> appRunning;      // false once the main window has begun closing
+    // False once the main window has begun closing (a failing download then says nothing).
+    std::function<bool()> appRunning;
     // Asks for the query window; replaceable by tests. False on cancel.
     std::function<bool(int64_t* start, int64_t* end)> askQueryRange;
     // Picks a channel colour on a double-click of its row; replaceable by tests. False on cancel.
@@ -109,8 +110,10 @@ signals:
     // Show the history parameters in the property panel (mode 2) after a file load.
     void showHistoryProperties();
     void printRequested();
-    // The save menu's choice (1012 text export, 1013 PDF report) for the main window to dispatch.
-    void saveMenuCommand(int command);
+    // The save button was pressed with data to save; the owner offers the save menu at it.
+    void saveRequested(QAbstractButton* button);
+    // A download is no longer running: the title bar's device buttons come back.
+    void downloadIdle();
 
 protected:
     bool event(QEvent* event) override;
@@ -132,10 +135,11 @@ private:
     void OnDownloadResult(int wParam);
     void OnSave();
     void SetMouseMode(int mode);
-    void Post(std::function<void()> call);
 
-    HistoryDataSet set_;
-    CHistoryDownloadWorker worker_;
+    LoggerSession& session_;
+    // The session's set and download worker: the session keeps them, this window shows them.
+    HistoryDataSet& set_;
+    CHistoryDownloadWorker& worker_;
     CProcessDlg* progress_ = nullptr;
     bool ownProgress_ = true;
     bool fillingChannels_ = false;

@@ -15,7 +15,7 @@
 
 using namespace HistoryChartGeometry;
 
-CHistoryChart::CHistoryChart(HistoryDataSet& set, QWidget* parent) : QWidget(parent), set_(set) {
+CHistoryChart::CHistoryChart(HistoryDataSet& set, UnitTable& units, QWidget* parent) : QWidget(parent), set_(set), units_(units) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     pickColour = [this](QColor* colour) {
@@ -107,7 +107,7 @@ void CHistoryChart::BuildValueBox(int r, int x, int y) {
         std::lock_guard<std::mutex> lock(set_.Mutex());
         background = set_.backgroundColour;
         for (const ChannelSeries& c : set_.channels) {
-            const std::string unit = GetDeviceContext().units.Lookup(c.unitCode);
+            const std::string unit = units_.Lookup(c.unitCode);
             const QString value =
                 r < static_cast<int>(c.values.size()) ? HistoryTexts::Value(c.values[r]) : QString();
             lines << QString::fromStdString(FormatText(Tx(TextId::HistValueBoxLine), c.channelNumber + 1,

@@ -8,6 +8,7 @@
 #include "ui/history/HistoryChartRenderer.h"
 
 class HistoryDataSet;
+class UnitTable;
 class QRubberBand;
 
 // The chart area of the history window: renders the set off-screen into a kept image, shows it in
@@ -21,7 +22,7 @@ class CHistoryChart : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CHistoryChart(HistoryDataSet& set, QWidget* parent = nullptr);
+    CHistoryChart(HistoryDataSet& set, UnitTable& units, QWidget* parent = nullptr);
 
     // Renders the chart anew and keeps the image; nothing while the set's dataValid is 0.
     void RedrawChart();
@@ -68,6 +69,7 @@ private:
     bool HasData() const;
 
     HistoryDataSet& set_;
+    UnitTable& units_;
     HistoryChartRenderer renderer_;
     QImage kept_;
     int renders_ = 0;

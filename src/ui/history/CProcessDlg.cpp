@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "ui/history/DownloadMessage.h"
+#include "session/DownloadMessage.h"
 #include "ui/history/HistoryTexts.h"
 
 CProcessDlg::CProcessDlg(QWidget* parent)

@@ -7,8 +7,8 @@
 #include "ui/history/HistoryTexts.h"
 #include "core/model/DeviceContext.h"
 
-HistoryDataModel::HistoryDataModel(HistoryDataSet& set, QObject* parent)
-    : QAbstractTableModel(parent), set_(set) {
+HistoryDataModel::HistoryDataModel(HistoryDataSet& set, UnitTable& units, QObject* parent)
+    : QAbstractTableModel(parent), set_(set), units_(units) {
     InitColumns();
 }
 
@@ -19,7 +19,7 @@ void HistoryDataModel::InitColumns() {
     {
         std::lock_guard<std::mutex> lock(set_.Mutex());
         for (const ChannelSeries& c : set_.channels) {
-            const std::string unit = GetDeviceContext().units.Lookup(c.unitCode);
+            const std::string unit = units_.Lookup(c.unitCode);
             headers_ << QString::fromStdString(
                 FormatText(Tx(TextId::HistDataChannel), c.channelNumber + 1, unit.c_str()));
         }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class HistoryDataSet;
+class UnitTable;
 
 // The history window's data list as a model over the set: one row per record of the range, virtual
 // (a row's texts are made when the view asks for them), so a million records create no items.
@@ -14,7 +15,7 @@ class HistoryDataModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    explicit HistoryDataModel(HistoryDataSet& set, QObject* parent = nullptr);
+    HistoryDataModel(HistoryDataSet& set, UnitTable& units, QObject* parent = nullptr);
 
     // Removes every row and rebuilds the columns for the set's current channels.
     void InitColumns();
@@ -31,6 +32,7 @@ public:
 
 private:
     HistoryDataSet& set_;
+    UnitTable& units_;
     QStringList headers_;
     int first_ = 0;
     int rows_ = 0;

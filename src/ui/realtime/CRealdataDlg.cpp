@@ -14,6 +14,7 @@
 #include "core/model/ChannelTypeTable.h"
 #include "core/model/DateTimeField.h"
 #include "core/model/DeviceContext.h"
+#include "session/LoggerSession.h"
 #include "core/model/Texts.h"
 #include "ui/realtime/CRealtimeChartArea.h"
 #include "ui/realtime/RealtimeChartRenderer.h"
@@ -39,8 +40,9 @@ QString Number(double v) {
 
 }  // namespace
 
-CRealdataDlg::CRealdataDlg(QWidget* parent)
-    : QWidget(parent), poller_([this](const RealtimeReading& reading) { OnPollFinished(reading); }, this) {
+CRealdataDlg::CRealdataDlg(LoggerSession& session, QWidget* parent)
+    : QWidget(parent), session_(session), data_(session.Realtime()), poller_(session.Poller()) {
+    connect(&session_, &LoggerSession::realtimePolled, this, &CRealdataDlg::OnPollFinished);
     setObjectName("139");
     setMouseTracking(true);
     CreateControls();
@@ -185,7 +187,7 @@ void CRealdataDlg::ClearRealtime() {
 
 void CRealdataDlg::StartRealtime() {
     timer_.stop();
-    ++session_;
+    ++run_;
     pollPending_ = false;
     idleCallbacks_.clear();  // restarted: a stop's hand-over no longer applies
     ClearRealtime();
@@ -194,9 +196,9 @@ void CRealdataDlg::StartRealtime() {
     list_->ClearCellColors();
     fillingRows_ = false;
     CountPollResult(true);  // a new session starts without a complaint
-    data_.LoadChannels(GetDeviceContext().deviceParameters);
+    data_.LoadChannels(session_.Context().deviceParameters);
     poller_.SetLayout(
-        MakeRealtimeLayout(GetDeviceContext().deviceParameters.ChannelMask(), data_.ChannelNumbers()));
+        MakeRealtimeLayout(session_.Context().deviceParameters.ChannelMask(), data_.ChannelNumbers()));
     FillChannelRows();
     if (data_.ChannelCount() >= 1)
         StartPolling();
@@ -206,7 +208,7 @@ void CRealdataDlg::StartRealtime() {
 
 void CRealdataDlg::FillChannelRows() {
     fillingRows_ = true;
-    UnitTable& units = GetDeviceContext().units;
+    UnitTable& units = session_.Context().units;
     for (int r = 0; r < data_.ChannelCount(); ++r) {
         const RealtimeChannel& c = data_.channels[static_cast<size_t>(r)];
         const QStringList cells = {
@@ -238,7 +240,7 @@ void CRealdataDlg::StartPolling() {
     data_.oldestIndex = 0;
     // The settings file may hold any number: a zero or negative interval would poll without pause,
     // and one longer than the timer can count in milliseconds would overflow and start no timer.
-    const int interval = std::clamp(GetDeviceContext().onlineInterval, 1, kLongestInterval);
+    const int interval = std::clamp(session_.Context().onlineInterval, 1, kLongestInterval);
     timer_.start(interval * 1000);
     data_.pollInterval = interval;
     StartPoll(true);
@@ -256,8 +258,8 @@ void CRealdataDlg::StartPoll(bool deferWhileBusy) {
         pollPending_ = pollPending_ || deferWhileBusy;
         return;
     }
-    pollSession_ = session_;
-    poller_.Start(data_.ChannelCount(), static_cast<int64_t>(std::time(nullptr)));
+    pollRun_ = run_;
+    session_.StartPoll(data_.ChannelCount(), static_cast<int64_t>(std::time(nullptr)));
 }
 
 void CRealdataDlg::StopRealtime(std::function<void()> whenIdle) {
@@ -272,11 +274,11 @@ void CRealdataDlg::StopRealtime(std::function<void()> whenIdle) {
 
 void CRealdataDlg::OnPollFinished(const RealtimeReading& reading) {
     // A reading of a poll started before the last start belongs to samples that are gone.
-    if (pollSession_ == session_ && data_.ChannelCount() >= 1) {
+    if (pollRun_ == run_ && data_.ChannelCount() >= 1) {
         data_.TakeReading(reading);
         CountPollResult(reading.ok);
         if (reading.ok) {
-            StoreRecordCount(GetDeviceContext().deviceParameters, reading);
+            StoreRecordCount(session_.Context().deviceParameters, reading);
             if (onPolled) onPolled();
         }
         StoreSample();
@@ -314,7 +316,7 @@ void CRealdataDlg::DrawRealtimeChart() {
     const QSize size = chart_->size();
     if (size.width() <= 0 || size.height() <= 0) return;
     QImage image(size, QImage::Format_RGB32);
-    RealtimeChartRenderer::Draw(data_, GetDeviceContext().units, image);
+    RealtimeChartRenderer::Draw(data_, session_.Context().units, image);
     chart_->SetImage(std::move(image));
 }
 

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "ui/realtime/CRealConfig.h"
-#include "ui/realtime/CRealtimePoller.h"
+#include "session/CRealtimePoller.h"
 #include "core/realtime/RealtimeData.h"
 
 class CListCtrlCl;
+class LoggerSession;
 class CRealtimeChartArea;
 class QLabel;
 class QStandardItem;
@@ -44,7 +45,7 @@ public:
         kColumns
     };
 
-    explicit CRealdataDlg(QWidget* parent = nullptr);
+    explicit CRealdataDlg(LoggerSession& session, QWidget* parent = nullptr);
 
     // StartRealRecord: clears everything, loads the enabled channels of the device parameters, lists
     // them and starts polling (nothing more without an enabled channel).
@@ -103,14 +104,16 @@ private:
     void OnRowDoubleClicked(int row);
     void CountPollResult(bool ok);
 
-    RealtimeData data_;
-    CRealtimePoller poller_;
+    LoggerSession& session_;
+    // The session's samples and poller: the session keeps them, this window shows and drives them.
+    RealtimeData& data_;
+    CRealtimePoller& poller_;
     QTimer timer_;
     // A start made while the previous session's poll was in flight: its first poll waits for it.
     bool pollPending_ = false;
-    // Sessions are counted so that a reading of a poll started before the last start is dropped.
-    unsigned session_ = 0;
-    unsigned pollSession_ = 0;
+    // Starts are counted so that a reading of a poll started before the last start is dropped.
+    unsigned run_ = 0;
+    unsigned pollRun_ = 0;
     std::vector<std::function<void()>> idleCallbacks_;
     bool fillingRows_ = false;
     int failedPolls_ = 0;  // in a row, this session

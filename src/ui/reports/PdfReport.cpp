@@ -15,6 +15,7 @@
 #include "ui/reports/ReportPainter.h"
 #include "core/reports/ReportSource.h"
 #include "ui/reports/SaveHistoryCommand.h"
+#include "session/LoggerSession.h"
 #include "ui/skin/FileDialogFolder.h"
 #include "ui/skin/ShowMessage.h"
 
@@ -28,10 +29,10 @@ PdfSaveDialogHook& DialogHook() {
     return hook;
 }
 
-QString AskFileName(QWidget* parent) {
+QString AskFileName(QWidget* parent, const DeviceContext& context) {
     if (DialogHook()) return DialogHook()(parent);
     return RunSaveFileDialog(
-               parent, SaveHistoryCommand::DialogFilters(QString::fromUtf8(Tx(TextId::PdfFilter))),
+               parent, context, FileDialogFilters(QString::fromUtf8(Tx(TextId::PdfFilter))),
                [](const QString& chosen, int) {
                    return QFile::decodeName(PdfReportPath(QFile::encodeName(chosen).toStdString()).c_str());
                })
@@ -96,12 +97,14 @@ PdfReportResult WritePdfReportFile(const std::string& path, const ReportSource& 
     }
 }
 
-void WritePdfReport(QWidget* parent, const HistoryDataSet& set, const DeviceParameters& history,
-                    const std::vector<ChannelListRow>& rows) {
-    const QString chosen = AskFileName(parent);
+void WritePdfReport(QWidget* parent, LoggerSession& session) {
+    DeviceContext& context = session.Context();
+    const QString chosen = AskFileName(parent, context);
     if (chosen.isEmpty()) return;
     const std::string path = PdfReportPath(QFile::encodeName(chosen).toStdString());
-    const ReportSource source = MakeReportSource(set, history, GetDeviceContext().units, rows,
+    const HistoryDataSet& set = session.History();
+    const std::vector<ChannelListRow> rows = ShownChannelListRows(set, context.units);
+    const ReportSource source = MakeReportSource(set, context.historyParameters, context.units, rows,
                                                  static_cast<int64_t>(std::time(nullptr)));
     const PdfReportResult result = WritePdfReportFile(path, source);
     if (!result.Succeeded()) ShowMessage(parent, QString::fromStdString(result.Message()));

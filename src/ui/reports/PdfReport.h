@@ -9,6 +9,7 @@
 
 class DeviceParameters;
 class HistoryDataSet;
+class LoggerSession;
 class QWidget;
 struct ReportSource;
 
@@ -36,10 +37,9 @@ PdfReportResult WritePdfReportFile(const std::string& path, const ReportSource& 
 
 // Command 1013 of the Chinese edition: asks for a file name (asking before replacing a file), appends
 // ".pdf" unless the extension is exactly "pdf", writes the report of the selected range and shows a
-// failure, with its cause, in the skinned message box. Reads the set without its lock: no download
-// may run.
-void WritePdfReport(QWidget* parent, const HistoryDataSet& set, const DeviceParameters& history,
-                    const std::vector<ChannelListRow>& rows);
+// failure, with its cause, in the skinned message box. Reads the session's history set without its
+// lock: no download may run.
+void WritePdfReport(QWidget* parent, LoggerSession& session);
 
 // Tests replace the save dialog (return "" to cancel). An empty function restores it; returns the
 // previous hook.

@@ -7,6 +7,7 @@
 
 #include "core/history/HistoryDataSet.h"
 #include "core/model/DeviceContext.h"
+#include "session/LoggerSession.h"
 #include "ui/reports/CPrintDlg.h"
 #include "core/reports/ReportSource.h"
 #include "ui/skin/ShowMessage.h"
@@ -63,9 +64,9 @@ bool PrintCommand::RunPrintDialog(QWidget* parent, QPrinter& printer, bool offer
     return true;
 }
 
-std::optional<PrintJob::Outcome> PrintCommand::Run(QWidget* parent, HistoryDataSet& set,
-                                                   const DeviceParameters& history,
-                                                   const std::vector<ChannelListRow>& rows) {
+std::optional<PrintJob::Outcome> PrintCommand::Run(QWidget* parent, LoggerSession& session) {
+    HistoryDataSet& set = session.History();
+    DeviceContext& context = session.Context();
     if (set.dataValid.load() == 0) return std::nullopt;
     if (set.channelCount < 1 || set.recordCount < 1) {
         ShowMessage(parent, TextId::PrintNoValidData);
@@ -77,7 +78,8 @@ std::optional<PrintJob::Outcome> PrintCommand::Run(QWidget* parent, HistoryDataS
 
     const PrintRange range = ComputePrintRange(set, options->printStartTime, options->printEndTime);
     ComputeReportStatistics(set, range.first, range.last);
-    const ReportSource source = MakeReportSource(set, history, GetDeviceContext().units, rows,
+    const std::vector<ChannelListRow> rows = ShownChannelListRows(set, context.units);
+    const ReportSource source = MakeReportSource(set, context.historyParameters, context.units, rows,
                                                  static_cast<int64_t>(std::time(nullptr)));
     const int dpiX = parent ? parent->logicalDpiX() : kDefaultScreenDpi;
     const int dpiY = parent ? parent->logicalDpiY() : kDefaultScreenDpi;

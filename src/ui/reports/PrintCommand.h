@@ -13,12 +13,14 @@ class QWidget;
 
 // The history window's print button (1056): the options dialog, the print range and its statistics,
 // and the job on a printer of the platform's print dialog. Window thread; no download may run.
+class LoggerSession;
+
 class PrintCommand {
 public:
     // Returns the job's outcome, or nothing when no job ran (no data, dialog cancelled).
-    static std::optional<PrintJob::Outcome> Run(QWidget* parent, HistoryDataSet& set,
-                                                const DeviceParameters& history,
-                                                const std::vector<ChannelListRow>& rows);
+    // Prints the session's history set with its history parameters and the channel rows the
+    // history window shows.
+    static std::optional<PrintJob::Outcome> Run(QWidget* parent, LoggerSession& session);
 
     // Tests replace the options dialog (start and end are its presets; nothing means cancelled) and
     // the platform's print dialog. Empty functions restore them; each returns the previous hook.

@@ -14,6 +14,7 @@
 #include "core/model/Edition.h"
 #include "core/model/Texts.h"
 #include "core/reports/HistoryExport.h"
+#include "session/LoggerSession.h"
 #include "ui/skin/FileDialogFolder.h"
 #include "ui/skin/ShowMessage.h"
 
@@ -24,11 +25,11 @@ SaveHistoryCommand::DialogHook& Hook() {
     return hook;
 }
 
-SaveHistoryCommand::Choice RunSaveDialog(QWidget* parent, const QStringList& filters) {
+SaveHistoryCommand::Choice RunSaveDialog(QWidget* parent, const DeviceContext& context, const QStringList& filters) {
     if (Hook()) return Hook()(parent, filters);
     // The record file's rule is the same as the exports': ".jc" unless the name ends in exactly it.
     const SaveFileChoice choice =
-        RunSaveFileDialog(parent, filters, [](const QString& chosen, int filterIndex) {
+        RunSaveFileDialog(parent, context, filters, [](const QString& chosen, int filterIndex) {
             return QFile::decodeName(
                 ApplyExportExtension(QFile::encodeName(chosen).toStdString(), filterIndex).c_str());
         });
@@ -52,32 +53,15 @@ SaveHistoryCommand::DialogHook SaveHistoryCommand::SetDialogHook(DialogHook hook
     return std::exchange(Hook(), std::move(hook));
 }
 
-QStringList SaveHistoryCommand::DialogFilters(const QString& pairs) {
-    const QStringList parts = pairs.split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString& description = parts[i];
-        const QString& pattern = parts[i + 1];
-        if (description.isEmpty() || pattern.isEmpty()) break;
-        // A dialog reads the patterns from the last parentheses; add them when the text lacks them.
-        const QString patterns = QString(pattern).replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << (description.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')'))
-                        ? description
-                        : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
-    }
-    return filters;
-}
-
-int SaveHistoryCommand::OnSaveButton(QWidget* button, const HistoryDataSet& set,
-                                     const DeviceParameters& history,
-                                     const std::vector<ChannelListRow>& rows) {
+int SaveHistoryCommand::OnSaveButton(QWidget* button, LoggerSession& session) {
+    const HistoryDataSet& set = session.History();
     if (set.dataValid.load() == 0) return 0;
     if (!HasRecords(set)) {
         ShowMessage(button, TextId::ExportNoData);
         return 0;
     }
     if (!IsChineseEdition()) {
-        RunTextExport(button, set, history, rows);
+        RunTextExport(button, session);
         return 0;
     }
     SkinnedMenu menu(button);
@@ -87,16 +71,16 @@ int SaveHistoryCommand::OnSaveButton(QWidget* button, const HistoryDataSet& set,
     return menu.Exec(lowerLeft);
 }
 
-bool SaveHistoryCommand::RunTextExport(QWidget* parent, const HistoryDataSet& set,
-                                       const DeviceParameters& history,
-                                       const std::vector<ChannelListRow>& rows) {
+bool SaveHistoryCommand::RunTextExport(QWidget* parent, LoggerSession& session) {
+    const HistoryDataSet& set = session.History();
+    const DeviceParameters& history = session.Context().historyParameters;
     if (set.dataValid.load() == 0) return false;
     if (!HasRecords(set)) {
         ShowMessage(parent, TextId::ExportNoData);
         return false;
     }
     const Choice choice =
-        RunSaveDialog(parent, DialogFilters(QString::fromUtf8(Tx(TextId::ExportSaveFilter))));
+        RunSaveDialog(parent, session.Context(), FileDialogFilters(QString::fromUtf8(Tx(TextId::ExportSaveFilter))));
     if (choice.path.isEmpty()) return false;
     const std::string chosen = QFile::encodeName(choice.path).toStdString();
 
@@ -110,6 +94,7 @@ bool SaveHistoryCommand::RunTextExport(QWidget* parent, const HistoryDataSet& se
             ShowMessage(parent, QString::fromStdString(RecordFile::SaveMessage(status, failure)));
         return status == RecordFileStatus::Ok;
     }
+    const std::vector<ChannelListRow> rows = ShownChannelListRows(set, session.Context().units);
     const bool csv = choice.filterIndex == kExportFilterCsv;
     const std::string path = ApplyExportExtension(chosen, csv ? kExportFilterCsv : kExportFilterText);
     const std::string deviceNumber = DeviceNumberText(history.SerialNumber());

@@ -1,4 +1,4 @@
-#include "ui/config/CConfigWriteWorker.h"
+#include "session/CConfigWriteWorker.h"
 
 #include <QMetaObject>
 
@@ -7,11 +7,11 @@ CConfigWriteWorker::~CConfigWriteWorker() {
     if (thread_.joinable()) thread_.join();
 }
 
-bool CConfigWriteWorker::Start(const WritePlan& plan, DeviceParameters* working) {
+bool CConfigWriteWorker::Start(const LoggerLink& link, const WritePlan& plan, DeviceParameters* working) {
     if (thread_.joinable()) return false;
     plan_ = plan;
-    thread_ = std::thread([this, working] {
-        const int result = RunWriteSequence(plan_, *working);
+    thread_ = std::thread([this, link, working] {
+        const int result = RunWriteSequence(link, plan_, *working);
         QMetaObject::invokeMethod(
             this, [this, result] { OnDone(result); }, Qt::QueuedConnection);
     });

@@ -1,4 +1,4 @@
-#include "ui/realtime/CRealtimePoller.h"
+#include "session/CRealtimePoller.h"
 
 #include <QMetaObject>
 
@@ -10,13 +10,13 @@ CRealtimePoller::~CRealtimePoller() {
     if (thread_.joinable()) thread_.join();
 }
 
-bool CRealtimePoller::Start(int channelCount, int64_t pollTime) {
+bool CRealtimePoller::Start(const LoggerLink& link, int channelCount, int64_t pollTime) {
     if (busy_) return false;
     if (thread_.joinable()) thread_.join();  // ended already: its result has been handed back
     busy_ = true;
     PollFunction poll = pollFunction;
     if (!poll) {
-        poll = [layout = layout_](int, int64_t time) { return PollRealtimeValues(layout, time); };
+        poll = [layout = layout_, link](int, int64_t time) { return PollRealtimeValues(link, layout, time); };
     }
     thread_ = std::thread([this, poll, channelCount, pollTime] {
         RealtimeReading reading = poll(channelCount, pollTime);

@@ -7,9 +7,12 @@
 #include <string>
 #include <thread>
 
+class DeviceParameters;
 class HistoryDataSet;
+class LoggerLink;
+class SerialTransport;
 
-// The history window's worker thread: downloads the history through HistoryDownload when no complete
+// The history download's worker thread: downloads the history through HistoryDownload when no complete
 // set is held, then has the window refill its data list. The worker never touches a widget: every
 // step that shows something is posted to the window thread through post(), in the order issued, and
 // a step posted by a worker that has since been stopped is dropped when it arrives.
@@ -38,8 +41,9 @@ public:
     CHistoryDownloadWorker(const CHistoryDownloadWorker&) = delete;
     CHistoryDownloadWorker& operator=(const CHistoryDownloadWorker&) = delete;
 
-    // Stops a previous worker, then runs WorkerMain on a new thread with workerRunning = 1.
-    void Start();
+    // Stops a previous worker, then runs WorkerMain on a new thread with workerRunning = 1. The
+    // worker downloads over a copy of link with a copy of the history parameters.
+    void Start(const LoggerLink& link, const DeviceParameters& history, int downloadWait);
     // workerRunning = 0 and waits for the thread to end. A download in progress is cancelled (no
     // failure message) and its page exchange ends at once; the worker only posts, never waits for
     // the window thread, so joining cannot deadlock.
@@ -58,8 +62,9 @@ public:
     std::atomic<int> cancelled{0};
 
 private:
-    void WorkerMain(int generation);
-    void DownloadHistory(int generation);
+    void WorkerMain(int generation, const LoggerLink& link, const DeviceParameters& history, int downloadWait);
+    void DownloadHistory(int generation, const LoggerLink& link, const DeviceParameters& history,
+                         int downloadWait);
     // A step of an older worker is dropped, unless always (the end of a download must always reach
     // the title bar, or its device buttons would stay disabled).
     void Post(int generation, const std::function<void()>& step, bool always = false);
@@ -67,6 +72,7 @@ private:
     HistoryDataSet& set_;
     Hooks hooks_;
     std::thread thread_;
+    SerialTransport* transport_ = nullptr;  // of the last start; window thread only
     std::atomic<int> downloading_{0};  // the worker is inside the device exchanges
     mutable std::mutex causeMutex_;
     std::string failureCause_;  // guarded by causeMutex_

@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/device/LoggerLink.h"
 #include "core/realtime/RealtimePoll.h"
 
 // Runs one live reading at a time on its own thread, so the window thread keeps handling events while
@@ -21,9 +22,9 @@ public:
     explicit CRealtimePoller(Finished finished, QObject* parent = nullptr);
     ~CRealtimePoller() override;
 
-    // Starts a poll of channelCount values stamped with pollTime; false, with nothing started, while
-    // a poll is in flight (two transactions never overlap).
-    bool Start(int channelCount, int64_t pollTime);
+    // Starts a poll of channelCount values stamped with pollTime over a copy of link; false, with
+    // nothing started, while a poll is in flight (two transactions never overlap).
+    bool Start(const LoggerLink& link, int channelCount, int64_t pollTime);
     // A poll was started and its result has not been handed back yet.
     bool Busy() const { return busy_; }
 

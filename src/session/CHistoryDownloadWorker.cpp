@@ -1,13 +1,13 @@
-#include "ui/history/CHistoryDownloadWorker.h"
+#include "session/CHistoryDownloadWorker.h"
 
 #include <utility>
 
 #include "core/device/LinkFailure.h"
+#include "core/device/LoggerLink.h"
 #include "core/device/Transaction.h"
-#include "ui/history/DownloadMessage.h"
+#include "session/DownloadMessage.h"
 #include "core/history/HistoryDataSet.h"
 #include "core/history/HistoryDownload.h"
-#include "core/model/DeviceContext.h"
 #include "core/model/DeviceParameters.h"
 #include "core/model/Texts.h"
 
@@ -33,18 +33,21 @@ CHistoryDownloadWorker::~CHistoryDownloadWorker() {
     Stop();
 }
 
-void CHistoryDownloadWorker::Start() {
+void CHistoryDownloadWorker::Start(const LoggerLink& link, const DeviceParameters& history, int downloadWait) {
     if (Exists()) Stop();
     const int generation = ++generation_;
     workerRunning = 1;
-    thread_ = std::thread([this, generation] { WorkerMain(generation); });
+    transport_ = &link.Transport();
+    thread_ = std::thread([this, generation, link, history, downloadWait] {
+        WorkerMain(generation, link, history, downloadWait);
+    });
 }
 
 void CHistoryDownloadWorker::Stop() {
     workerRunning = 0;
     if (downloading_) {
         cancelled = 1;
-        CancelTransaction();
+        if (transport_ != nullptr) CancelTransaction(*transport_);
     }
     if (thread_.joinable()) thread_.join();
 }
@@ -61,17 +64,19 @@ void CHistoryDownloadWorker::Post(int generation, const std::function<void()>& s
     });
 }
 
-void CHistoryDownloadWorker::WorkerMain(int generation) {
+void CHistoryDownloadWorker::WorkerMain(int generation, const LoggerLink& link, const DeviceParameters& history,
+                                        int downloadWait) {
     if (!downloadComplete) {
         set_.dataValid = 0;
         Post(generation, hooks_.begin);
-        DownloadHistory(generation);
+        DownloadHistory(generation, link, history, downloadWait);
         Post(generation, hooks_.downloaded);
     }
     if (downloadComplete) Post(generation, hooks_.fillDataList);
 }
 
-void CHistoryDownloadWorker::DownloadHistory(int generation) {
+void CHistoryDownloadWorker::DownloadHistory(int generation, const LoggerLink& link,
+                                             const DeviceParameters& history, int downloadWait) {
     cancelled = 0;
     auto message = [this, generation](int id, int w, int l) {
         if (hooks_.message) Post(generation, [this, id, w, l] { hooks_.message(id, w, l); });
@@ -80,11 +85,10 @@ void CHistoryDownloadWorker::DownloadHistory(int generation) {
         HistoryDownload::Callbacks callbacks;
         callbacks.started = [&](int pageCount) { message(WM_DOWNLOAD_PROGRESS, 0, pageCount); };
         callbacks.pageDone = [&](int page) { message(WM_DOWNLOAD_PROGRESS, 1, page); };
-        DeviceContext& context = GetDeviceContext();
         callbacks.failed = [&](bool) {
             {
                 std::lock_guard<std::mutex> lock(causeMutex_);
-                failureCause_ = CauseOfFailure(context.historyParameters);
+                failureCause_ = CauseOfFailure(history);
             }
             message(WM_DOWNLOAD_RESULT, 1, 0);
         };
@@ -93,10 +97,9 @@ void CHistoryDownloadWorker::DownloadHistory(int generation) {
             capacity_ = capacity;
             beyondCapacity_ = beyond;
         };
-        // The history parameters are only rewritten by the window thread while no worker runs.
         downloading_ = 1;
         const DownloadOutcome outcome =
-            HistoryDownload::Run(set_, context.historyParameters, context, workerRunning, callbacks);
+            HistoryDownload::Run(set_, history, link, downloadWait, workerRunning, callbacks);
         downloading_ = 0;
         if (outcome == DownloadOutcome::Complete && workerRunning) downloadComplete = 1;
     }

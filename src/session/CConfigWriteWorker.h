@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/config/WizardFinish.h"
+#include "core/device/LoggerLink.h"
 
 // Runs the wizard's six-step write on a thread of its own and reports the result code on the
 // thread that owns this object (queued), so that messages are shown on the dialog's thread.
@@ -16,7 +17,7 @@ public:
     ~CConfigWriteWorker() override;
 
     // False when a write is still running (nothing is started then).
-    bool Start(const WritePlan& plan, DeviceParameters* working);
+    bool Start(const LoggerLink& link, const WritePlan& plan, DeviceParameters* working);
     bool Running() const { return thread_.joinable(); }
 
 signals:

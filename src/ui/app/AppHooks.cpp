@@ -1,6 +1,0 @@
-#include "ui/app/AppHooks.h"
-
-AppHooks& GetAppHooks() {
-    static AppHooks hooks;
-    return hooks;
-}
