@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "core/model/DeviceContext.h"
+#include "session/LoggerSession.h"
 
 // Header-only: each window test is one source file.
 
@@ -16,8 +17,8 @@ public:
     AppFixture();
     bool Valid() const { return dir_.isValid(); }
     QString Directory() const { return dir_.path() + QLatin1Char('/'); }
-    // Fresh context of the current edition pointed at this directory.
-    void ResetContext() const;
+    // A fresh context of the current edition in the session, pointed at this directory.
+    void ResetContext(LoggerSession& session) const;
 
     // Skin sizes written by the fixture.
     static constexpr int kTitleWidth = 1000, kTitleHeight = 60;
@@ -98,9 +99,9 @@ inline AppFixture::AppFixture() {
     app_fixture::WriteFile(skin + QStringLiteral("public_config.ini"), "");
 }
 
-inline void AppFixture::ResetContext() const {
-    DestroyDeviceContext();
-    DeviceContext& context = GetDeviceContext();
+inline void AppFixture::ResetContext(LoggerSession& session) const {
+    session.Context() = DeviceContext{};
+    DeviceContext& context = session.Context();
     context.programDirectory = Directory().toStdString();
     context.skinFolder = "SkinConfig";
     context.retryCount = 1;

@@ -18,7 +18,7 @@
 #include "ui/history/CHistoryChart.h"
 #include "ui/history/CProcessDlg.h"
 #include "ui/history/CQueryDataDlg.h"
-#include "ui/history/DownloadMessage.h"
+#include "session/DownloadMessage.h"
 #include "ui/history/HistoryDataModel.h"
 #include "core/history/RecordFile.h"
 #include "core/model/CodePage.h"
