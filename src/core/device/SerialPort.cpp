@@ -48,6 +48,17 @@ bool CSerialPort::Open(int port, int baudRate, char parity, int dataBits, int st
     return true;
 }
 
+bool CSerialPort::OpenLink(const LinkSettings& link) {
+    Close();
+    if (link.port < kLowestPort || link.port > kHighestPort) {
+        Fail(ENODEV, "");
+        return false;
+    }
+    if (!OpenPath(link.devicePath, link.baudRate, link.parity, link.dataBits, link.stopBits)) return false;
+    portNumber_ = link.port;
+    return true;
+}
+
 bool CSerialPort::OpenPath(const std::string& path, int baudRate, char parity, int dataBits, int stopBits) {
     Close();
     portNumber_ = 0;

@@ -19,6 +19,9 @@ public:
     // Set by the owner while no transaction runs.
     void SetComDevices(std::map<int, std::string> comDevices) { comDevices_ = std::move(comDevices); }
     bool Open(int port, int baudRate, char parity, int dataBits, int stopBits) override;
+    // The link's device path, so that the settings a worker copied decide the device, not this
+    // port's map at the moment of opening.
+    bool OpenLink(const LinkSettings& link) override;
     // Opens a device path directly (the port number recorded is 0).
     bool OpenPath(const std::string& path, int baudRate, char parity, int dataBits, int stopBits);
     void Close() override;

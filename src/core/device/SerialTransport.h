@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/device/LinkSettings.h"
+
 // What a transaction needs from a serial port, so it can run against the real port or a port in
 // memory. One transaction at a time drives it; only the run flag is touched from another thread.
 class SerialTransport {
@@ -13,6 +15,11 @@ public:
     // Closes any open port first; true when the port is open and configured. On failure
     // OpenError() tells why.
     virtual bool Open(int port, int baudRate, char parity, int dataBits, int stopBits) = 0;
+    // Opens the port a transaction's link names. This default opens by number; a port that knows
+    // device paths opens the device the link resolved when it was made.
+    virtual bool OpenLink(const LinkSettings& link) {
+        return Open(link.port, link.baudRate, link.parity, link.dataBits, link.stopBits);
+    }
     virtual void Close() = 0;
     // Writes the whole request; returns the number of bytes written (0 when closed).
     virtual int Write(const uint8_t* bytes, int count) = 0;

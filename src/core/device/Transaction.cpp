@@ -177,7 +177,7 @@ int RunTransaction(const LoggerLink& connection, int waitMs, const uint8_t* requ
     while (failed < retries && Running(port)) {
         std::memset(reply, 0, static_cast<size_t>(std::min(shape.Room(), 4)));
         if (eventDriven) KeepTurnaround(connection);
-        if (!port.Open(link.port, link.baudRate, link.parity, link.dataBits, link.stopBits)) {
+        if (!port.OpenLink(link)) {
             const int error = port.OpenError();
             const LinkFailureKind kind = LinkFailureKindOf(error);
             SetLastLinkFailure(FailureOf(kind == LinkFailureKind::None ? LinkFailureKind::Other : kind, error,
