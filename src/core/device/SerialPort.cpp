@@ -54,7 +54,9 @@ bool CSerialPort::OpenLink(const LinkSettings& link) {
         Fail(ENODEV, "");
         return false;
     }
-    if (!OpenPath(link.devicePath, link.baudRate, link.parity, link.dataBits, link.stopBits)) return false;
+    // Settings made by hand name no device: the port's own map resolves the number then.
+    const std::string path = link.devicePath.empty() ? DevicePathForPort(comDevices_, link.port) : link.devicePath;
+    if (!OpenPath(path, link.baudRate, link.parity, link.dataBits, link.stopBits)) return false;
     portNumber_ = link.port;
     return true;
 }
