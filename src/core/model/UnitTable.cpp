@@ -1,5 +1,7 @@
 #include "core/model/UnitTable.h"
 
+#include <utility>
+
 UnitTable::UnitTable()
     : units_{{0, ""},      {1, "℃"},      {2, "×100度"}, {3, "千度"}, {4, "%RH"},  {5, "PH值"},
              {6, "KLux"},  {7, "MPa"},     {8, "KPa"},      {9, "Pa"},   {10, "KV"},  {11, "V"},
@@ -20,4 +22,21 @@ bool UnitTable::Contains(int code) const {
 size_t UnitTable::Size() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return units_.size();
+}
+
+UnitTable::UnitTable(const UnitTable& other) {
+    std::lock_guard<std::mutex> lock(other.mutex_);
+    units_ = other.units_;
+}
+
+UnitTable& UnitTable::operator=(const UnitTable& other) {
+    if (this == &other) return *this;
+    std::map<int, std::string> copy;
+    {
+        std::lock_guard<std::mutex> lock(other.mutex_);
+        copy = other.units_;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    units_ = std::move(copy);
+    return *this;
 }

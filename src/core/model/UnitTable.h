@@ -9,6 +9,9 @@
 class UnitTable {
 public:
     UnitTable();
+    // Copies take the other table's entries under its lock; each table keeps its own lock.
+    UnitTable(const UnitTable& other);
+    UnitTable& operator=(const UnitTable& other);
     // The unit text (UTF-8); an unknown code yields the empty text and is added with it.
     std::string Lookup(int code);
     bool Contains(int code) const;
