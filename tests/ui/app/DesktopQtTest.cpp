@@ -1,4 +1,5 @@
 #include <QDateEdit>
+#include <memory>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -7,8 +8,8 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "session/LoggerSession.h"
 #include "ui/app/AboutDlg.h"
-#include "ui/app/AppHooks.h"
 #include "ui/app/DesktopSupport.h"
 #include "ui/app/InstanceChannel.h"
 #include "ui/app/PelnixDlg.h"
@@ -24,14 +25,16 @@
 #include "core/model/Settings.h"
 #include "ui/reports/SaveHistoryCommand.h"
 #include "ui/skin/FileDialogFolder.h"
+#include "ui/realtime/CRealdataDlg.h"
 #include "ui/skin/ShowMessage.h"
 #include "ui/skin/SkinButton.h"
 
 namespace {
 // A record file of 12 records on two channels, written by the program's own writer.
 bool WriteRecordFile(const QString& path) {
-    CHisdataDlg source;
-    DeviceParameters& p = GetDeviceContext().historyParameters;
+    LoggerSession session;
+    CHisdataDlg source(session);
+    DeviceParameters& p = session.Context().historyParameters;
     p.SetByte(DeviceParameters::kChannelMask, 0x03);
     p.RebuildEnabledChannels();
     p.SetBigEndian32(DeviceParameters::kRecordInterval, 60);
@@ -67,9 +70,20 @@ bool HasChinese(const QString& text) {
 }
 }  // namespace
 
+// The title bar's open and download requests counted instead of carried out (a file dialog would
+// wait for a user).
+void CountTitleRequests(CPelnixDlg& window, int* opened, int* downloads) {
+    CTitlebarDlg* title = window.TitleBar();
+    QObject::disconnect(title, &CTitlebarDlg::openFileRequested, &window, nullptr);
+    QObject::disconnect(title, &CTitlebarDlg::downloadRequested, &window, nullptr);
+    QObject::connect(title, &CTitlebarDlg::openFileRequested, &window, [opened] { ++*opened; });
+    QObject::connect(title, &CTitlebarDlg::downloadRequested, &window, [downloads] { ++*downloads; });
+}
+
 class DesktopQtTest : public QObject {
     Q_OBJECT
     AppFixture fixture_;
+    std::unique_ptr<LoggerSession> session_;
     QTemporaryDir files_;
     QStringList messages_;
 
@@ -82,16 +96,14 @@ private slots:
         SetShowMessageHook([this](const QString& text) { messages_ << text; });
     }
     void init() {
+        session_ = std::make_unique<LoggerSession>();
         SetEdition(Edition::Chinese);
-        fixture_.ResetContext();
-        GetAppHooks() = AppHooks();
-        InstallWindowHooks();
+        fixture_.ResetContext(*session_);
         messages_.clear();
     }
     void cleanup() {
-        GetAppHooks() = AppHooks();
         SetEdition(Edition::Chinese);
-        DestroyDeviceContext();
+        session_.reset();
     }
 
     void recordFileArgumentIsTheFirstNonOption_data() {
@@ -115,8 +127,8 @@ private slots:
     void namedRecordFileOpensInTheHistoryWindow() {
         const QString path = files_.filePath("named.jc");
         QVERIFY(WriteRecordFile(path));
-        fixture_.ResetContext();
-        CPelnixDlg window;
+        fixture_.ResetContext(*session_);
+        CPelnixDlg window(*session_);
         window.show();
         window.DispatchMenuCommand(kCmdRealtimeBar);
         QVERIFY(window.RealtimeWindow()->isVisible());
@@ -145,8 +157,8 @@ private slots:
     void droppedRecordFileOpens() {
         const QString path = files_.filePath("dropped.jc");
         QVERIFY(WriteRecordFile(path));
-        fixture_.ResetContext();
-        CPelnixDlg window;
+        fixture_.ResetContext(*session_);
+        CPelnixDlg window(*session_);
         window.show();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});
@@ -171,13 +183,13 @@ private slots:
     void laterStartHandsItsFileToTheRunningWindow() {
         const QString path = files_.filePath("handed.jc");
         QVERIFY(WriteRecordFile(path));
-        fixture_.ResetContext();
+        fixture_.ResetContext(*session_);
         const std::string name = "zorva-desktop-test-" + std::to_string(QCoreApplication::applicationPid());
         CSingleInstanceLock lock;
         QVERIFY(lock.Acquire(name));
         CInstanceChannel channel;
         QVERIFY(channel.Listen(lock));
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         window.show();
         connect(&channel, &CInstanceChannel::fileRequested, &window, [&window](const QString& file) {
             window.BringToFront();
@@ -204,12 +216,8 @@ private slots:
 
     void shortcutsPressTheirTitleButtons() {
         int opened = 0, downloads = 0;
-        GetAppHooks().openRecordFile = [&opened] {
-            ++opened;
-            return 0;
-        };
-        GetAppHooks().startDownload = [&downloads] { ++downloads; };
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
+        CountTitleRequests(window, &opened, &downloads);
         bool closed = false;
         connect(&window, &CPelnixDlg::closed, [&closed] { closed = true; });
         window.show();
@@ -235,16 +243,16 @@ private slots:
     // Ctrl+S is the history window's save button: nothing while that window is hidden.
     void saveShortcutRunsTheSaveButtonsFlow() {
         SetEdition(Edition::English);
-        fixture_.ResetContext();
+        fixture_.ResetContext(*session_);
         const QString path = files_.filePath("save.jc");
         QVERIFY(WriteRecordFile(path));
-        fixture_.ResetContext();
+        fixture_.ResetContext(*session_);
         int dialogs = 0;
         const auto previous = SaveHistoryCommand::SetDialogHook([&dialogs](QWidget*, const QStringList&) {
             ++dialogs;
             return SaveHistoryCommand::Choice{};
         });
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -257,12 +265,9 @@ private slots:
     }
 
     void titleButtonsAreReachedWithTabAndPressedWithSpace() {
-        int opened = 0;
-        GetAppHooks().openRecordFile = [&opened] {
-            ++opened;
-            return 0;
-        };
-        CPelnixDlg window;
+        int opened = 0, downloads = 0;
+        CPelnixDlg window(*session_);
+        CountTitleRequests(window, &opened, &downloads);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -292,11 +297,11 @@ private slots:
         const QDir skin(QStringLiteral(ZORVA_SKIN_DIR));
         for (const Edition edition : {Edition::Chinese, Edition::English}) {
             SetEdition(edition);
-            DestroyDeviceContext();
-            DeviceContext& context = GetDeviceContext();
+            session_->Context() = DeviceContext{};
+            DeviceContext& context = session_->Context();
             context.programDirectory = QFileInfo(skin.absolutePath()).path().toStdString() + "/";
             context.skinFolder = skin.dirName().toStdString();
-            CPelnixDlg window;
+            CPelnixDlg window(*session_);
             for (int id = kFirstTitleButton; id <= kLastTitleButton; ++id) {
                 const QString tip = window.TitleBar()->Button(id)->toolTip();
                 QVERIFY2(!tip.isEmpty(), qPrintable(QString::number(id)));
@@ -318,7 +323,7 @@ private slots:
     // Texts that were cut in the English edition: the About title and the query dialog's dates.
     void englishTitleAndDatesAreShownWhole() {
         SetEdition(Edition::English);
-        fixture_.ResetContext();
+        fixture_.ResetContext(*session_);
         CAboutDlg about;
         about.show();
         auto* title = about.findChild<QWidget*>(QString::number(CPopDlgFrame::kTitleId));
@@ -348,15 +353,15 @@ private slots:
         QFile::remove(settings);
         QVERIFY(QDir(files_.path()).mkpath(QStringLiteral("exports")));
         const QString folder = files_.filePath(QStringLiteral("exports"));
-        RememberFileFolder(folder + QStringLiteral("/march.csv"));
-        QCOMPARE(LastFileFolder(), folder);
+        RememberFileFolder(session_->Context(), folder + QStringLiteral("/march.csv"));
+        QCOMPARE(LastFileFolder(session_->Context()), folder);
         // Kept in the settings file for the next run.
         QCOMPARE(QString::fromStdString(
                      ReadProfileString(settings.toStdString(), "File_Dialog", "Last_Folder", "")),
                  folder);
         // A folder that has gone is not offered.
         QVERIFY(QDir(folder).removeRecursively());
-        QVERIFY(LastFileFolder() != folder);
+        QVERIFY(LastFileFolder(session_->Context()) != folder);
         QFile::remove(settings);
     }
 

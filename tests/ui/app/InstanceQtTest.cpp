@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QDialog>
+#include <memory>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
@@ -24,7 +25,7 @@
 #include <thread>
 
 #include "AppFixture.h"
-#include "ui/app/AppHooks.h"
+#include "session/LoggerSession.h"
 #include "ui/app/HandOverReceiver.h"
 #include "ui/app/InstanceChannel.h"
 #include "ui/app/PelnixApp.h"
@@ -203,6 +204,7 @@ struct Holder {
 class InstanceQtTest : public QObject {
     Q_OBJECT
     AppFixture fixture_;
+    std::unique_ptr<LoggerSession> session_;
     QTemporaryDir runtime_;
     QStringList loaded_;
     int names_ = 0;
@@ -258,18 +260,13 @@ private slots:
                  runtime_.filePath(QStringLiteral("zorva-record")));
     }
     void init() {
+        session_ = std::make_unique<LoggerSession>();
         SetEdition(Edition::Chinese);
-        fixture_.ResetContext();
-        GetAppHooks() = AppHooks();
+        fixture_.ResetContext(*session_);
         loaded_.clear();
-        GetAppHooks().loadRecordFile = [this](const QString& path) {
-            loaded_ << path;
-            return 1;
-        };
     }
     void cleanup() {
-        GetAppHooks() = AppHooks();
-        DestroyDeviceContext();
+        session_.reset();
     }
 
     // Where a user's lock lives, seen from the user's side: the runtime folder when it is the
@@ -576,7 +573,11 @@ private slots:
     void secondStartBringsTheWindowToTheFront() {
         Holder running(CPelnixApp::kLockName);
         QVERIFY(running.held);
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
+        window.loadRecordFile = [this](const QString& path) {
+            loaded_ << path;
+            return true;
+        };
         new CHandOverReceiver(running.channel, window);
         window.show();
         QWidget other;
@@ -612,7 +613,11 @@ private slots:
     void handOverWhileClosingIsIgnored() {
         Holder running(CPelnixApp::kLockName);
         QVERIFY(running.held);
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
+        window.loadRecordFile = [this](const QString& path) {
+            loaded_ << path;
+            return true;
+        };
         new CHandOverReceiver(running.channel, window);
         window.show();
         window.hide();
@@ -633,7 +638,11 @@ private slots:
     void handedFileWaitsForTheModalDialog() {
         Holder running(CPelnixApp::kLockName);
         QVERIFY(running.held);
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
+        window.loadRecordFile = [this](const QString& path) {
+            loaded_ << path;
+            return true;
+        };
         auto* receiver = new CHandOverReceiver(running.channel, window);
         window.show();
         QDialog wizard(&window);

@@ -1,6 +1,7 @@
 // The main window with its children on a fixture skin: layout states, window switching, menus,
 // property panel modes and message 2027, and the device commands against the logger emulator.
 #include <QScreen>
+#include <memory>
 #include <QTreeWidget>
 #include <QtTest>
 #include <atomic>
@@ -9,8 +10,8 @@
 #include <thread>
 
 #include "AppFixture.h"
+#include "session/LoggerSession.h"
 #include "ui/app/AppEvents.h"
-#include "ui/app/AppHooks.h"
 #include "ui/app/BottombarDlg.h"
 #include "ui/app/LeftbarDlg.h"
 #include "ui/app/PelnixDlg.h"
@@ -18,6 +19,9 @@
 #include "ui/app/RightbarDlg.h"
 #include "ui/app/SingleInstanceLock.h"
 #include "ui/app/TitlebarDlg.h"
+#include "ui/history/CHisdataDlg.h"
+#include "ui/history/CProcessDlg.h"
+#include "ui/realtime/CRealdataDlg.h"
 #include "core/device/Frame.h"
 #include "ui/menus/SkinnedMenu.h"
 #include "core/model/DeviceContext.h"
@@ -90,6 +94,7 @@ public:
 class MainWindowQtTest : public QObject {
     Q_OBJECT
     AppFixture fixture_;
+    std::unique_ptr<LoggerSession> session_;
     QStringList messages_;
 
 private slots:
@@ -98,19 +103,20 @@ private slots:
         SetShowMessageHook([this](const QString& text) { messages_ << text; });
     }
     void init() {
+        session_ = std::make_unique<LoggerSession>();
         SetEdition(Edition::Chinese);
-        fixture_.ResetContext();
+        fixture_.ResetContext(*session_);
         QFile::remove(fixture_.Directory() + kSettingsFileName);
         messages_.clear();
     }
     void cleanup() {
         SkinnedMenu::SetExecHook({});
         SetEdition(Edition::Chinese);
-        DestroyDeviceContext();
+        session_.reset();
     }
 
     void layoutNormalHiddenPanelAndMaximized() {
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         window.show();
         // The fixture's 1000-pixel skin on the 800 x 800 offscreen screen: the first window takes the
         // work area's width instead of reaching past it, and lays out for that width.
@@ -164,7 +170,7 @@ private slots:
     }
 
     void titleBarDoubleClickTogglesMaximizeAndPressDrags() {
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         CTitlebarDlg* title = window.TitleBar();
@@ -189,7 +195,7 @@ private slots:
     }
 
     void windowTogglesShowOneContentWindow() {
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         window.show();
         QVERIFY(!window.RealtimeWindow()->isVisible() && !window.HistoryWindow()->isVisible());
         window.DispatchMenuCommand(1008);
@@ -223,9 +229,9 @@ private slots:
     }
 
     void realtimeToggleLeavesDownloadedPropertiesWhenNotConnected() {
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         window.show();
-        FillBlock(GetDeviceContext().historyParameters, 0);
+        FillBlock(session_->Context().historyParameters, 0);
         window.DispatchMenuCommand(1009);
         window.PropertyBar()->ShowProperties(kPanelHistory);
         window.DispatchMenuCommand(1008);
@@ -247,11 +253,11 @@ private slots:
         QFETCH(int, mode);
         QFETCH(int, channels);
         SetEdition(edition);
-        fixture_.ResetContext();
-        DeviceContext& context = GetDeviceContext();
+        fixture_.ResetContext(*session_);
+        DeviceContext& context = session_->Context();
         FillBlock(context.deviceParameters, 1);
         FillBlock(context.historyParameters, 1);
-        CPropertyBarDlg panel;
+        CPropertyBarDlg panel(*session_);
         QCOMPARE(panel.Mode(), kPanelLabels);
         QCOMPARE(panel.Tree()->topLevelItemCount(), 2);
         QVERIFY(!panel.Tree()->topLevelItem(0)->isExpanded());
@@ -305,7 +311,7 @@ private slots:
     }
 
     void panelModeZeroIgnoresMessage() {
-        CPropertyBarDlg panel;
+        CPropertyBarDlg panel(*session_);
         const QString before = WorkLine(panel, kRecordCountRow)->text(0);
         CPropertyUpdateEvent counts(0, 0), status(0, 1);
         QCoreApplication::sendEvent(&panel, &counts);
@@ -316,10 +322,10 @@ private slots:
     void autoConnectOnConfiguredPortFillsPanel() {
         EmulatorProcess emulator;
         QVERIFY(emulator.start());
-        DeviceContext& context = GetDeviceContext();
+        DeviceContext& context = session_->Context();
         context.comDevices[7] = emulator.linkPath();
         context.portNumber = 7;
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         window.show();
         QVERIFY(!window.TitleBar()->Button(1140)->isEnabled());
         window.StartAutoConnect();
@@ -340,7 +346,7 @@ private slots:
         // The start-up attempt is held inside its first exchange until the window thread's event loop
         // runs. DeviceConnect must wait for it, dispatching events, before its own exchanges: the two
         // never have the port open at the same time. No reply depends on how fast the machine is.
-        GetDeviceContext().portNumber = 8;
+        session_->Context().portNumber = 8;
         const std::thread::id windowThread = std::this_thread::get_id();
         std::mutex mutex;
         std::condition_variable changed;
@@ -353,14 +359,15 @@ private slots:
             }
             return std::vector<FakeSerialPort::Arrival>{{0, HeldLoggerPort::Reply(request)}};
         });
-        ScopedFakeTransport transport(port);
+        session_->SetTransport(&port);
+        session_->SetSleep([&port](int ms) { port.Sleep(ms); });
         auto release = [&] {
             std::lock_guard<std::mutex> lock(mutex);
             released = true;
             changed.notify_all();
         };
 
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         window.show();
         window.StartAutoConnect();
         QTimer::singleShot(0, &window, release);  // runs only inside an event loop
@@ -376,13 +383,14 @@ private slots:
 
     void connectTellsOnceAboutChannelsTheEditionHasNoSlotFor() {
         // Channels 1 and 8 enabled: the Chinese edition has no slot for channel 8.
-        GetDeviceContext().portNumber = 8;
+        session_->Context().portNumber = 8;
         HeldLoggerPort port;
         port.SetResponder([](const std::vector<uint8_t>& request) {
             return std::vector<FakeSerialPort::Arrival>{{0, HeldLoggerPort::Reply(request, 0x81)}};
         });
-        ScopedFakeTransport transport(port);
-        CPelnixDlg window;
+        session_->SetTransport(&port);
+        session_->SetSleep([&port](int ms) { port.Sleep(ms); });
+        CPelnixDlg window(*session_);
         window.show();
         window.TitleBar()->OnCommand(1141);
         QCOMPARE(messages_.size(), 1);
@@ -396,12 +404,12 @@ private slots:
     void autoSearchStoresFirstAnsweringPort() {
         EmulatorProcess emulator;
         QVERIFY(emulator.start());
-        DeviceContext& context = GetDeviceContext();
+        DeviceContext& context = session_->Context();
         context.comDevices[3] = fixture_.Directory().toStdString() + "no-such-port";
         context.comDevices[9] = emulator.linkPath();
         context.autoSearch = 1;
         context.portList = {3, 9};
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         window.show();
         window.StartAutoConnect();
         window.WaitForAutoConnect();
@@ -415,11 +423,11 @@ private slots:
     }
 
     void autoSearchWithoutAnswerStaysSilentOnPortZero() {
-        DeviceContext& context = GetDeviceContext();
+        DeviceContext& context = session_->Context();
         context.comDevices[3] = fixture_.Directory().toStdString() + "no-such-port";
         context.autoSearch = 1;
         context.portList = {3};
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         window.StartAutoConnect();
         window.WaitForAutoConnect();
         QCoreApplication::processEvents();
@@ -443,11 +451,11 @@ private slots:
         QFETCH(Edition, edition);
         QFETCH(QString, message);
         SetEdition(edition);
-        fixture_.ResetContext();
-        DeviceContext& context = GetDeviceContext();
+        fixture_.ResetContext(*session_);
+        DeviceContext& context = session_->Context();
         context.comDevices[4] = fixture_.Directory().toStdString() + "no-such-port";
         context.portNumber = 4;
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         window.StartAutoConnect();
         window.TitleBar()->OnCommand(1141);
         // The fixed text stays; the cause follows on a second line.
@@ -481,9 +489,9 @@ private slots:
         emulatorOptions.insert(emulatorOptions.end(), {"--request-log", log});
         EmulatorProcess emulator;
         QVERIFY(emulator.start(emulatorOptions));
-        emulator.attachToContext(5);
-        DeviceContext& context = GetDeviceContext();
-        CPelnixDlg window;
+        emulator.attachToContext(session_->Context(), 5);
+        DeviceContext& context = session_->Context();
+        CPelnixDlg window(*session_);
         window.show();
         window.TitleBar()->OnCommand(1141);
         QVERIFY(window.TitleBar()->Flags().connected);
@@ -524,10 +532,9 @@ private slots:
     // Space ended the program.
     void keyboardFollowsTheBarAndNeverClosesTheProgram() {
         const QString skin = QStringLiteral(ZORVA_SKIN_DIR);
-        GetDeviceContext().programDirectory = (skin.left(skin.lastIndexOf('/') + 1)).toStdString();
-        GetDeviceContext().skinFolder = "SkinConfig";
-        InstallRealtimeHooks();
-        CPelnixDlg window;
+        session_->Context().programDirectory = (skin.left(skin.lastIndexOf('/') + 1)).toStdString();
+        session_->Context().skinFolder = "SkinConfig";
+        CPelnixDlg window(*session_);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -563,15 +570,14 @@ private slots:
         QCOMPARE(closed.count(), 0);
         QVERIFY(window.isVisible());
         title->OnCommand(1139);
-        GetAppHooks() = AppHooks{};
     }
 
     void missingSkinFallsBackToBuiltInSizesAndStaysClosable() {
-        GetDeviceContext().skinFolder = "NoSuchSkin";
+        session_->Context().skinFolder = "NoSuchSkin";
         QStringList warnings;
         const SkinWarningHook previous =
             SetSkinWarningHook([&](const QString&, const QString& text) { warnings << text; });
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         SetSkinWarningHook(previous);
         window.show();
         QVERIFY(window.isVisible());

@@ -2,9 +2,10 @@
 // emulator, download the history through the title bar, save it as a record file, and open that
 // file again with no logger attached.
 #include <QtTest>
+#include <memory>
 
 #include "AppFixture.h"
-#include "ui/app/AppHooks.h"
+#include "session/LoggerSession.h"
 #include "ui/app/PelnixApp.h"
 #include "ui/app/PelnixDlg.h"
 #include "ui/app/PropertyBarDlg.h"
@@ -25,6 +26,7 @@ Q_DECLARE_METATYPE(Edition)
 class ProgramFlowQtTest : public QObject {
     Q_OBJECT
     AppFixture fixture_;
+    std::unique_ptr<LoggerSession> session_;
     QStringList messages_;
 
 private slots:
@@ -34,10 +36,10 @@ private slots:
         SetSkinWarningHook([](const QString&, const QString&) {});
         CPelnixApp::SetRunning(true);  // failure messages are shown only while the program runs
     }
+    void init() { session_ = std::make_unique<LoggerSession>(); }
     void cleanup() {
-        GetAppHooks() = AppHooks{};
         SetEdition(Edition::Chinese);
-        DestroyDeviceContext();
+        session_.reset();
     }
 
     void downloadSaveAndReopenWithoutLogger_data() {
@@ -48,19 +50,17 @@ private slots:
     void downloadSaveAndReopenWithoutLogger() {
         QFETCH(Edition, edition);
         SetEdition(edition);
-        fixture_.ResetContext();
+        fixture_.ResetContext(*session_);
         messages_.clear();
-        GetAppHooks() = AppHooks{};
-        InstallWindowHooks();
 
         EmulatorProcess emulator;
         QVERIFY(emulator.start());
-        emulator.attachToContext(5);
-        DeviceContext& context = GetDeviceContext();
+        emulator.attachToContext(session_->Context(), 5);
+        DeviceContext& context = session_->Context();
         context.retryCount = 3;  // the program's own setting: a page may need more than one poll
         const int baud = context.baudRate = 9600;  // the download runs at 115200 and restores it
 
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         window.show();
         auto* history = qobject_cast<CHisdataDlg*>(window.HistoryWindow());
         QVERIFY(history != nullptr);

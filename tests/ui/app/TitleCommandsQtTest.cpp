@@ -1,15 +1,20 @@
-// Commands that reach dialogs and other windows through the hooks: serial-port confirmation, clock
-// calibration, configuring and starting the logger, the edition-only save commands, and shutdown.
+// Commands that reach dialogs and other windows through the main window: serial-port confirmation,
+// clock calibration, configuring and starting the logger, the edition-only save commands, shutdown.
 #include <QTreeWidget>
 #include <QtTest>
+#include <memory>
 
 #include "AppFixture.h"
-#include "ui/app/AppHooks.h"
 #include "ui/app/BottombarDlg.h"
 #include "ui/app/PelnixApp.h"
 #include "ui/app/PelnixDlg.h"
 #include "ui/app/PropertyBarDlg.h"
 #include "ui/app/TitlebarDlg.h"
+#include "ui/app/TitlebarRules.h"
+#include "ui/reports/PdfReport.h"
+#include "ui/reports/SaveHistoryCommand.h"
+#include "session/LoggerSession.h"
+#include "support/SampleHistory.h"
 #include "core/device/Commands.h"
 #include "core/model/CodePage.h"
 #include "core/model/Edition.h"
@@ -27,6 +32,7 @@ class TitleCommandsQtTest : public QObject {
     Q_OBJECT
     AppFixture fixture_;
     QStringList messages_;
+    std::unique_ptr<LoggerSession> session_;
 
 private slots:
     void initTestCase() {
@@ -34,23 +40,22 @@ private slots:
     }
     void init() {
         SetEdition(Edition::Chinese);
-        fixture_.ResetContext();
+        session_ = std::make_unique<LoggerSession>();
+        fixture_.ResetContext(*session_);
         QFile::remove(fixture_.Directory() + kSettingsFileName);
         messages_.clear();
-        GetAppHooks() = AppHooks{};
     }
     void cleanup() {
-        GetAppHooks() = AppHooks{};
         SetEdition(Edition::Chinese);
-        DestroyDeviceContext();
+        session_.reset();
     }
 
     void confirmedSerialPortIsSavedAndShown() {
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         QCOMPARE(window.BottomBar()->PortText(), QStringLiteral("串口号:0"));
         bool confirm = false;
-        GetAppHooks().runSerialConfig = [&] {
-            GetDeviceContext().portNumber = 12;
+        window.dialogs.runSerialConfig = [&] {
+            session_->Context().portNumber = 12;
             return confirm;
         };
         const std::string settings = fixture_.Directory().toStdString() + kSettingsFileName;
@@ -68,14 +73,14 @@ private slots:
         // search must not overwrite the user's choice afterwards.
         EmulatorProcess emulator;
         QVERIFY(emulator.start({"--delay", "150"}));
-        emulator.attachToContext(9);
-        DeviceContext& context = GetDeviceContext();
+        emulator.attachToContext(session_->Context(), 9);
+        DeviceContext& context = session_->Context();
         context.portNumber = 0;
         context.comDevices[3] = fixture_.Directory().toStdString() + "no-such-port";
         context.portList = {3, 9};
-        CPelnixDlg window;
-        GetAppHooks().runSerialConfig = [] {
-            GetDeviceContext().portNumber = 12;
+        CPelnixDlg window(*session_);
+        window.dialogs.runSerialConfig = [this] {
+            session_->Context().portNumber = 12;
             return true;
         };
         window.StartAutoConnect();
@@ -99,12 +104,12 @@ private slots:
         QFETCH(QString, message);
         EmulatorProcess emulator;
         QVERIFY(emulator.start(emulatorOptions));
-        emulator.attachToContext(6);
-        CPelnixDlg window;
-        GetAppHooks().runTimeCheck = [] { return false; };
+        emulator.attachToContext(session_->Context(), 6);
+        CPelnixDlg window(*session_);
+        window.dialogs.runTimeCheck = [] { return false; };
         window.DispatchMenuCommand(1006);  // dialog cancelled: no StartRecord, no message
         QVERIFY(messages_.isEmpty());
-        GetAppHooks().runTimeCheck = [] { return true; };
+        window.dialogs.runTimeCheck = [] { return true; };
         window.DispatchMenuCommand(1006);
         QCOMPARE(messages_, QStringList{message});
     }
@@ -123,16 +128,16 @@ private slots:
         QFETCH(QStringList, expectedMessages);
         EmulatorProcess emulator;
         QVERIFY(emulator.start(emulatorOptions));
-        emulator.attachToContext(6);
-        CPelnixDlg window;
+        emulator.attachToContext(session_->Context(), 6);
+        CPelnixDlg window(*session_);
         CTitlebarDlg* title = window.TitleBar();
         title->OnCommand(1141);
         QVERIFY(title->Flags().connected);
         QVERIFY(title->Button(1144)->isHidden());  // stopped logger: the start button shows
 
         int wizardRuns = 0;
-        GetAppHooks().runPrompt = [] { return true; };
-        GetAppHooks().runDeviceConfig = [&] {
+        window.dialogs.runPrompt = [] { return true; };
+        window.dialogs.runDeviceConfig = [&] {
             return ++wizardRuns > 1 ? WizardEnd::Written : WizardEnd::Cancelled;
         };
         title->OnCommand(1143);  // wizard cancelled: the command ends
@@ -145,7 +150,7 @@ private slots:
         QVERIFY(title->Flags().connected);
         QCOMPARE(window.PropertyBar()->Mode(), kPanelDevice);
         // The pair follows the status read back by the reconnect.
-        const bool recording = GetDeviceContext().deviceParameters.WorkStatus() == 1;
+        const bool recording = session_->Context().deviceParameters.WorkStatus() == 1;
         QCOMPARE(recording, expectedMessages.isEmpty());
         QCOMPARE(title->Button(1144)->isHidden(), !recording);
         QCOMPARE(title->Button(1143)->isHidden(), recording);
@@ -153,7 +158,7 @@ private slots:
 
     // Each command that changes the logger reads its state again, so the panel shows what the logger
     // now reports; before, it kept "记录次数：1500" and the old names until the user reconnected.
-    // The hooks stand in for the dialogs and send what those send.
+    // The window's dialog entries stand in for the dialogs and send what those send.
     void commandsThatChangeTheLoggerShowItsNewState_data() {
         QTest::addColumn<int>("command");
         QTest::addColumn<int>("row");  // of the work properties
@@ -176,22 +181,25 @@ private slots:
         const bool changes = before != after;
         EmulatorProcess emulator;
         QVERIFY(emulator.start());
-        emulator.attachToContext(6);
-        CPelnixDlg window;
+        emulator.attachToContext(session_->Context(), 6);
+        CPelnixDlg window(*session_);
         CTitlebarDlg* title = window.TitleBar();
         title->OnCommand(1141);
         QVERIFY(title->Flags().connected);
         auto line = [&] { return window.PropertyBar()->Tree()->topLevelItem(0)->child(row)->text(0); };
         QCOMPARE(line(), before);
 
-        AppHooks& hooks = GetAppHooks();
-        hooks.runTimeCheck = [] { return SetClockToNow() == 0; };
-        hooks.runSystemConfig = [] { return WriteTemperatureType(kFahrenheit) == 0 && StartRecord() == 0; };
-        hooks.runPrompt = [] { return true; };
-        hooks.runDeviceConfig = [changes] {
+        AppDialogs& dialogs = window.dialogs;
+        LoggerSession& session = *session_;
+        dialogs.runTimeCheck = [&session] { return SetClockToNow(session.Link()) == 0; };
+        dialogs.runSystemConfig = [&session] {
+            return WriteTemperatureType(session.Link(), kFahrenheit) == 0 && StartRecord(session.Link()) == 0;
+        };
+        dialogs.runPrompt = [] { return true; };
+        dialogs.runDeviceConfig = [changes, &session] {
             if (!changes) return WizardEnd::Cancelled;
             // Step 1 taken, a later one failed.
-            WriteNames(EncodeCp936("二号库"), EncodeCp936("冷库温湿度记录"));
+            WriteNames(session.Link(), EncodeCp936("二号库"), EncodeCp936("冷库温湿度记录"));
             return WizardEnd::CancelledAfterWrite;
         };
         if (command == 1143)
@@ -216,35 +224,56 @@ private slots:
         QFETCH(Edition, edition);
         QFETCH(int, expectedCalls);
         SetEdition(edition);
-        fixture_.ResetContext();
+        session_ = std::make_unique<LoggerSession>();
+        fixture_.ResetContext(*session_);
+        // One record to save, so that each command reaches its file dialog.
+        SampleHistory sample;
+        sample.channels = {{0, ChannelConfig{}}};
+        sample.records = 1;
+        sample.time = [](int) { return int64_t{1700000000}; };
+        sample.value = [](int, int) { return 21.5; };
+        sample.Build(session_->Context().historyParameters, session_->History());
+        session_->History().dataValid = 1;
         int calls = 0;
-        GetAppHooks().saveText = [&] { ++calls; };
-        GetAppHooks().savePicture = [&] { ++calls; };
-        CPelnixDlg window;
+        const auto textDialog = SaveHistoryCommand::SetDialogHook([&](QWidget*, const QStringList&) {
+            ++calls;
+            return SaveHistoryCommand::Choice{};
+        });
+        const auto pdfDialog = SetPdfSaveDialogHook([&](QWidget*) {
+            ++calls;
+            return QString();
+        });
+        CPelnixDlg window(*session_);
         window.DispatchMenuCommand(1012);
         window.DispatchMenuCommand(1013);
         window.DispatchMenuCommand(0);
         window.DispatchMenuCommand(1004);
+        SaveHistoryCommand::SetDialogHook(textDialog);
+        SetPdfSaveDialogHook(pdfDialog);
         QCOMPARE(calls, expectedCalls);
     }
 
-    void shutdownHidesThenStopsDownloadWithoutRunningFlag() {
+    // Closing stops a running download before the program ends, and the download it cancelled says
+    // nothing: the window is gone and the program no longer counts as running.
+    void shutdownStopsADownloadWithoutAMessage() {
         CPelnixApp::SetRunning(true);
-        CPelnixDlg window;
+        EmulatorProcess emulator;
+        QVERIFY(emulator.start({"--delay", "100"}));
+        emulator.attachToContext(session_->Context(), 6);
+        CPelnixDlg window(*session_);
         window.show();
-        bool hiddenFirst = false, runningCleared = false;
-        int stops = 0;
-        GetAppHooks().stopDownloadWorker = [&] {
-            ++stops;
-            hiddenFirst = !window.isVisible();
-            runningCleared = !CPelnixApp::Running();
-        };
+        window.TitleBar()->OnCommand(kBtnDeviceConnect);
+        QVERIFY(window.TitleBar()->Flags().connected);
+        window.TitleBar()->OnCommand(kBtnHisdataDownload);
+        QVERIFY(session_->Download().workerRunning.load() == 1);
         QSignalSpy closed(&window, &CPelnixDlg::closed);
         window.TitleBar()->OnCommand(1134);
         QCOMPARE(closed.count(), 1);
-        QCOMPARE(stops, 1);
-        QVERIFY(hiddenFirst);
-        QVERIFY(runningCleared);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!CPelnixApp::Running());
+        QVERIFY(!session_->Download().Exists());
+        QTest::qWait(200);  // anything the cancelled download posted has arrived
+        QVERIFY(messages_.isEmpty());
     }
 };
 
