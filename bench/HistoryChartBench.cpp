@@ -10,10 +10,11 @@
 
 #include "BenchData.h"
 #include "QtBenchMain.h"
+#include "core/history/HistoryDataSet.h"
+#include "core/model/UnitTable.h"
 #include "ui/history/CHistoryChart.h"
 #include "ui/history/HistoryChartRenderer.h"
 #include "ui/history/HistoryDataModel.h"
-#include "core/history/HistoryDataSet.h"
 
 namespace {
 
@@ -26,9 +27,14 @@ HistoryDataSet& Set() {
     return *set;
 }
 
+UnitTable& Units() {
+    static UnitTable* units = new UnitTable;
+    return *units;
+}
+
 CHistoryChart& Chart() {
     static CHistoryChart* chart = [] {
-        auto* c = new CHistoryChart(Set());
+        auto* c = new CHistoryChart(Set(), Units());
         c->resize(kWidth, kHeight);
         c->show();
         return c;
@@ -139,7 +145,7 @@ void BM_StatisticsOfAllRecords(benchmark::State& state) {
 
 void BM_ModelRowAccess(benchmark::State& state) {
     Use(state);
-    HistoryDataModel model(Set());
+    HistoryDataModel model(Set(), Units());
     const int records = Set().recordCount;
     model.Fill(0, records - 1);
     int row = 0;

@@ -17,19 +17,26 @@
 
 #include "BenchData.h"
 #include "QtBenchMain.h"
-#include "ui/history/CHisdataDlg.h"
-#include "ui/history/HistoryDataModel.h"
 #include "core/history/HistoryDataSet.h"
 #include "core/history/RecordFile.h"
 #include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
+#include "session/LoggerSession.h"
+#include "ui/history/CHisdataDlg.h"
+#include "ui/history/HistoryDataModel.h"
 
 namespace {
 
 constexpr int kChannels = 8;
 
+// Made after the application and never destroyed, like the windows' other process-long state here.
+LoggerSession& Session() {
+    static LoggerSession* session = new LoggerSession;
+    return *session;
+}
+
 DeviceParameters& Block() {
-    DeviceParameters& block = GetDeviceContext().historyParameters;
+    DeviceParameters& block = Session().Context().historyParameters;
     block.SetByte(DeviceParameters::kChannelMask, 0xFF);
     block.SetBigEndian32(DeviceParameters::kRecordInterval, bench::kInterval);
     for (int k = 0; k < kChannels; ++k) block.SetChannel(k, {1, 1, 1, 350, -100, 800, -400});
@@ -79,7 +86,7 @@ void BM_OpenRecordFile(benchmark::State& state) {
     const std::string bigPath = RecordFilePath(kind, records);
     const QString big = QString::fromStdString(bigPath);
     const double data = 8.0 * records * (kChannels + 1);
-    CHisdataDlg window;
+    CHisdataDlg window(Session());
     window.resize(1600, 900);
     window.show();
     OpenAndPaint(window, small, 100);

@@ -4,13 +4,12 @@
 
 #include <QApplication>
 
-#include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
 
-// The shared main of the window benchmarks: English edition (eight channels), headless Qt.
+// The shared main of the window benchmarks: English edition (eight channels), headless Qt. Sessions
+// and parameter blocks are made after the edition is set, so they have its sizes.
 inline int RunQtBenchmarks(int argc, char** argv) {
     SetEdition(Edition::English);
-    DestroyDeviceContext();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -13,42 +13,39 @@
 #include "core/device/LinkSettings.h"
 #include "core/device/SerialPort.h"
 #include "core/device/Transaction.h"
-#include "ui/history/CHisdataDlg.h"
-#include "ui/history/HistoryDataModel.h"
 #include "core/model/DeviceContext.h"
 #include "core/model/Settings.h"
-#include "ui/skin/ShowMessage.h"
+#include "session/LoggerSession.h"
 #include "support/CountingPort.h"
 #include "support/EmulatorProcess.h"
+#include "ui/history/CHisdataDlg.h"
+#include "ui/history/HistoryDataModel.h"
+#include "ui/skin/ShowMessage.h"
 
 namespace {
 
 constexpr int kPort = 7;
 constexpr int kLongestRunMs = 120000;
 
-bool TimeOneDownload(int pacing, const char* label) {
-    DeviceContext& context = GetDeviceContext();
+bool TimeOneDownload(LoggerSession& session, int pacing, const char* label) {
+    DeviceContext& context = session.Context();
     context.linkPacing = pacing;
     context.downloadWait = kDefaultDownloadWait;
-    if (!ReadDeviceState(context.deviceParameters)) return false;
+    session.LinkSettingsChanged();
+    if (!ReadDeviceState(session.Link(), context.deviceParameters)) return false;
     context.deviceParameters.RebuildEnabledChannels();
     context.historyParameters = context.deviceParameters;
 
-    CHisdataDlg dlg;
+    CHisdataDlg dlg(session);
     dlg.resize(1000, 640);
     dlg.show();
+    // Only the download's bytes are counted: the connect above went through the session's own port.
     CountingPort port;
-    SetTransactionTransport(&port);
+    port.real.SetComDevices(context.comDevices);
+    session.SetTransport(&port);
     QElapsedTimer timer;
     timer.start();
-    // The download command's calls on the window, in order.
-    dlg.ResetDownloadState();
-    dlg.StopWorker();
-    dlg.ClearData();
-    dlg.LoadChannels();
-    dlg.InitDataListColumns();
-    dlg.FillChannelList();
-    dlg.StartWorker();
+    dlg.StartDownload();
     // Sleep in the event loop (no busy polling that would take a core from the worker); a slow
     // timer only bounds the run.
     QTimer giveUp;
@@ -58,7 +55,7 @@ bool TimeOneDownload(int pacing, const char* label) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double measured = timer.nsecsElapsed() / 1e9;
     dlg.StopWorker();
-    SetTransactionTransport(nullptr);
+    session.SetTransport(nullptr);
     if (dlg.DataModel()->rowCount() == 0) return false;
     const double wire = port.WireSeconds();
     std::printf("%-44s %9.3f s %9.3f s %7.2f x %8ld bytes\n", label, measured, wire, measured / wire,
@@ -77,11 +74,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the emulator did not start\n");
         return 1;
     }
-    emulator.attachToContext(kPort);
+    LoggerSession session;
+    emulator.attachToContext(session.Context(), kPort);
     std::printf("%-44s %11s %11s %9s %14s\n", "path", "measured", "wire", "ratio", "wire bytes");
-    bool ok = TimeOneDownload(kPacingEventDriven, "history window, event-driven");
+    bool ok = TimeOneDownload(session, kPacingEventDriven, "history window, event-driven");
     if (ok && !(argc > 1 && QByteArray(argv[1]) == "--skip-fixed"))
-        ok = TimeOneDownload(kPacingFixed, "history window, fixed sleeps");
+        ok = TimeOneDownload(session, kPacingFixed, "history window, fixed sleeps");
     emulator.stop();
     return ok ? 0 : 1;
 }

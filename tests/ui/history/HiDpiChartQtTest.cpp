@@ -2,8 +2,9 @@
 // layout in window pixels as at scale one.
 #include <QtTest>
 
-#include "ui/history/CHistoryChart.h"
 #include "core/history/HistoryDataSet.h"
+#include "core/model/UnitTable.h"
+#include "ui/history/CHistoryChart.h"
 
 namespace {
 const QRgb kBlueRgb = qRgb(0, 0, 255);
@@ -36,7 +37,8 @@ private slots:
     void ChartIsDrawnAtTheScreensPixelDensity() {
         HistoryDataSet set;
         FillSet(set);
-        CHistoryChart chart(set);
+        UnitTable units;
+        CHistoryChart chart(set, units);
         chart.resize(400, 100);
         chart.show();
         QCOMPARE(chart.devicePixelRatioF(), 2.0);

@@ -12,24 +12,26 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <memory>
 
 #include "core/device/Commands.h"
-#include "ui/history/CHisdataDlg.h"
-#include "ui/history/CHistoryChart.h"
-#include "ui/history/CProcessDlg.h"
-#include "ui/history/CQueryDataDlg.h"
-#include "session/DownloadMessage.h"
-#include "ui/history/HistoryDataModel.h"
 #include "core/history/RecordFile.h"
 #include "core/model/CodePage.h"
 #include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
 #include "core/reports/PdfReportLayout.h"
 #include "core/reports/ReportSource.h"
+#include "session/DownloadMessage.h"
+#include "session/LoggerSession.h"
+#include "support/TimeZoneScope.h"
+#include "ui/history/CHisdataDlg.h"
+#include "ui/history/CHistoryChart.h"
+#include "ui/history/CProcessDlg.h"
+#include "ui/history/CQueryDataDlg.h"
+#include "ui/history/HistoryDataModel.h"
 #include "ui/reports/SaveHistoryCommand.h"
 #include "ui/skin/ListCtrlCl.h"
 #include "ui/skin/ShowMessage.h"
-#include "support/TimeZoneScope.h"
 
 namespace {
 
@@ -65,28 +67,18 @@ private:
 };
 
 // Connects to the emulator as the title bar does and copies the block to the history parameters.
-bool Connect(const Emulator& emulator) {
-    DeviceContext& context = GetDeviceContext();
+bool Connect(LoggerSession& session, const Emulator& emulator) {
+    DeviceContext& context = session.Context();
     context.comDevices[kPort] = emulator.Link().toStdString();
     context.portNumber = kPort;
     context.baudRate = 115200;
     context.downloadWait = 0;
-    if (!ReadDeviceState(context.deviceParameters)) return false;
+    session.LinkSettingsChanged();
+    if (!ReadDeviceState(session.Link(), context.deviceParameters)) return false;
     context.deviceParameters.RebuildEnabledChannels();  // the property panel does this after a connect
     context.historyParameters = context.deviceParameters;
     context.baudRate = kConfiguredBaud;  // the pages must run at 115200 whatever is configured
     return true;
-}
-
-// The download command's calls on the window, in order.
-void StartDownload(CHisdataDlg& dlg) {
-    dlg.ResetDownloadState();
-    dlg.StopWorker();
-    dlg.ClearData();
-    dlg.LoadChannels();
-    dlg.InitDataListColumns();
-    dlg.FillChannelList();
-    dlg.StartWorker();
 }
 
 QString Cell(QAbstractItemModel* model, int row, int column) {
@@ -122,7 +114,17 @@ private slots:
     void UnconvertibleTimeReadsAlikeInEveryList();
 
 private:
+    // A session of the current edition, for the windows built after it.
+    LoggerSession& NewSession() {
+        session_ = std::make_unique<LoggerSession>();
+        return *session_;
+    }
+    void CountIdle(CHisdataDlg& dlg) {
+        connect(&dlg, &CHisdataDlg::downloadIdle, this, [this] { ++idle_; });
+    }
+
     TimeZoneScope zone_{"Asia/Shanghai"};
+    std::unique_ptr<LoggerSession> session_;
     QStringList messages_;
     int idle_ = 0;
 };
@@ -131,12 +133,13 @@ void HisdataDlgQtTest::init() {
     messages_.clear();
     idle_ = 0;
     SetShowMessageHook([this](const QString& text) { messages_ << text; });
+    NewSession();
 }
 
 void HisdataDlgQtTest::cleanup() {
     SetShowMessageHook({});
+    session_.reset();
     SetEdition(Edition::Chinese);
-    DestroyDeviceContext();
 }
 
 void HisdataDlgQtTest::FullDownloadFillsListsAndChart_data() {
@@ -154,18 +157,18 @@ void HisdataDlgQtTest::FullDownloadFillsListsAndChart() {
     QFETCH(bool, english);
     QFETCH(QStringList, expected);
     SetEdition(english ? Edition::English : Edition::Chinese);
-    DestroyDeviceContext();
+    LoggerSession& session = NewSession();
     Emulator emulator({"--records", "490", "--plain-history"});  // 49 records a page: 10 pages
     QVERIFY(emulator.Ready());
-    QVERIFY(Connect(emulator));
+    QVERIFY(Connect(session, emulator));
 
-    CHisdataDlg dlg;
-    dlg.onDownloadIdle = [this] { ++idle_; };
+    CHisdataDlg dlg(session);
+    CountIdle(dlg);
     dlg.resize(1000, 640);
     dlg.show();
     QStringList texts;
     connect(dlg.ProgressDialog(), &CProcessDlg::textShown, [&](const QString& t) { texts << t; });
-    StartDownload(dlg);
+    dlg.StartDownload();
     QTRY_VERIFY_WITH_TIMEOUT(dlg.DataSet().dataValid && dlg.DataModel()->rowCount() > 0, 30000);
 
     QVERIFY(texts.contains(expected[3]));
@@ -173,7 +176,7 @@ void HisdataDlgQtTest::FullDownloadFillsListsAndChart() {
     QCOMPARE(texts.last(), expected[4]);
     QVERIFY(messages_.isEmpty());
     QVERIFY(idle_ >= 1);
-    QCOMPARE(GetDeviceContext().baudRate, kConfiguredBaud);
+    QCOMPARE(session.Context().baudRate, kConfiguredBaud);
     QTRY_VERIFY(!dlg.ProgressDialog()->isVisible());
 
     QStandardItemModel* info = dlg.InfoModel();
@@ -207,16 +210,16 @@ void HisdataDlgQtTest::FullDownloadFillsListsAndChart() {
 void HisdataDlgQtTest::CancelDuringAPageLeavesAnEmptySetAndNoMessage() {
     Emulator emulator({"--records", "490", "--plain-history", "--delay", "120"});
     QVERIFY(emulator.Ready());
-    QVERIFY(Connect(emulator));
-    CHisdataDlg dlg;
-    dlg.onDownloadIdle = [this] { ++idle_; };
+    QVERIFY(Connect(*session_, emulator));
+    CHisdataDlg dlg(*session_);
+    CountIdle(dlg);
     dlg.show();
     CProcessDlg* progress = dlg.ProgressDialog();
     // Page 2 done: page 3 is on its way; cancel now.
     connect(progress, &CProcessDlg::textShown, progress, [progress](const QString& text) {
         if (text.contains("20.0%")) QTimer::singleShot(0, progress->CancelButton(), &QPushButton::click);
     });
-    StartDownload(dlg);
+    dlg.StartDownload();
     QTRY_VERIFY_WITH_TIMEOUT(idle_ >= 1 && dlg.DataSet().dataValid, 30000);
     dlg.StopWorker();
     QCoreApplication::processEvents();
@@ -227,18 +230,18 @@ void HisdataDlgQtTest::CancelDuringAPageLeavesAnEmptySetAndNoMessage() {
     QCOMPARE(dlg.ChannelModel()->rowCount(), 0);
     QCOMPARE(progress->Current(), 2);
     QVERIFY(!progress->isVisible());
-    QCOMPARE(GetDeviceContext().baudRate, kConfiguredBaud);
+    QCOMPARE(session_->Context().baudRate, kConfiguredBaud);
 }
 
 // A logger that sends more than it can hold keeps the first records; the user is told how many went.
 void HisdataDlgQtTest::RecordsBeyondTheCapacityAreSaidOnceTheListsAreFilled() {
     Emulator emulator({"--records", "150", "--capacity", "100", "--plain-history"});
     QVERIFY(emulator.Ready());
-    QVERIFY(Connect(emulator));
-    CHisdataDlg dlg;
+    QVERIFY(Connect(*session_, emulator));
+    CHisdataDlg dlg(*session_);
     dlg.resize(1000, 640);
     dlg.show();
-    StartDownload(dlg);
+    dlg.StartDownload();
     QTRY_VERIFY_WITH_TIMEOUT(!messages_.isEmpty(), 30000);
     QCOMPARE(messages_, QStringList{QString::fromUtf8(
                             "记录仪发送的记录比其存储容量多50条；只保留了前100条（存储容量100条）")});
@@ -274,16 +277,17 @@ void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet() {
     QFETCH(bool, english);
     QFETCH(QString, message);
     SetEdition(english ? Edition::English : Edition::Chinese);
-    DestroyDeviceContext();
+    LoggerSession& session = NewSession();
     // The connect sequence takes its own requests first: count them in by connecting beforehand.
     Emulator emulator(QStringList{"--records", "490", "--plain-history"} + faults);
     QVERIFY(emulator.Ready());
-    DeviceContext& context = GetDeviceContext();
+    DeviceContext& context = session.Context();
     context.historyParameters = context.deviceParameters;
     context.comDevices[kPort] = emulator.Link().toStdString();
     context.portNumber = kPort;
     context.baudRate = kConfiguredBaud;
     context.retryCount = 2;
+    session.LinkSettingsChanged();
     // A block for three channels with capacity, without asking the emulator (its requests are counted).
     DeviceParameters& p = context.historyParameters;
     p.SetByte(DeviceParameters::kChannelMask, 0x0B);
@@ -292,11 +296,11 @@ void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet() {
     p.SetBigEndian32(p.Offsets().deviceInfo + DeviceParameters::kInfoCapacity,
                      static_cast<uint32_t>(capacity));
 
-    CHisdataDlg dlg;
-    dlg.onDownloadIdle = [this] { ++idle_; };
+    CHisdataDlg dlg(session);
+    CountIdle(dlg);
     dlg.appRunning = [closing] { return !closing; };
     dlg.show();
-    StartDownload(dlg);
+    dlg.StartDownload();
     QTRY_VERIFY_WITH_TIMEOUT(idle_ >= 1 && dlg.DataSet().dataValid, 60000);
     dlg.StopWorker();
     QCoreApplication::processEvents();
@@ -309,7 +313,7 @@ void HisdataDlgQtTest::FailingPageShowsTheMessageAndEmptiesTheSet() {
 }
 
 void HisdataDlgQtTest::ProgressCloseBoxCancelsLikeTheButton() {
-    CHisdataDlg dlg;
+    CHisdataDlg dlg(*session_);
     dlg.show();
     CProcessDlg* progress = dlg.ProgressDialog();
     progress->SetCancelReceiver(&dlg);
@@ -330,7 +334,7 @@ void HisdataDlgQtTest::ProgressCloseBoxCancelsLikeTheButton() {
 }
 
 void HisdataDlgQtTest::LayoutOfA900By600Window() {
-    CHisdataDlg dlg;
+    CHisdataDlg dlg(*session_);
     dlg.resize(900, 600);
     dlg.show();
     QCOMPARE(dlg.Chart()->geometry(), QRect(2, 108, 825, 387));
@@ -364,7 +368,7 @@ void HisdataDlgQtTest::CommandButtonsStayApartInLowWindows_data() {
 // main window allows.
 void HisdataDlgQtTest::CommandButtonsStayApartInLowWindows() {
     QFETCH(QSize, size);
-    CHisdataDlg dlg;
+    CHisdataDlg dlg(*session_);
     dlg.resize(size);
     dlg.show();
     QCOMPARE(dlg.size(), size);
@@ -379,13 +383,15 @@ void HisdataDlgQtTest::CommandButtonsStayApartInLowWindows() {
     for (int k = 0; k < 6; ++k) {
         const QRect b = at(CHisdataDlg::kButtonNormal + k);
         QVERIFY2(dlg.rect().contains(b), qPrintable(QStringLiteral("button %1 leaves the window").arg(k)));
-        QVERIFY2(b.height() > captionHeight, qPrintable(QStringLiteral("button %1 is %2 high").arg(k).arg(b.height())));
+        QVERIFY2(b.height() > captionHeight,
+                 qPrintable(QStringLiteral("button %1 is %2 high").arg(k).arg(b.height())));
         QVERIFY(b.width() >= 50);
         for (int j = k + 1; j < 6; ++j)
             QVERIFY2(!b.intersects(at(CHisdataDlg::kButtonNormal + j)),
                      qPrintable(QStringLiteral("buttons %1 and %2 overlap").arg(k).arg(j)));
         for (const QRect& other : others)
-            QVERIFY2(!b.intersects(other), qPrintable(QStringLiteral("button %1 overlaps another control").arg(k)));
+            QVERIFY2(!b.intersects(other),
+                     qPrintable(QStringLiteral("button %1 overlaps another control").arg(k)));
     }
     // The chart keeps most of the width beside the column.
     QVERIFY(dlg.Chart()->width() >= (size.width() - 75) / 2);
@@ -393,8 +399,8 @@ void HisdataDlgQtTest::CommandButtonsStayApartInLowWindows() {
 
 namespace {
 // Two channels of 20 records a minute apart; channel 2 has no valid sample in 10..12.
-void FillGenerated(CHisdataDlg& dlg) {
-    DeviceParameters& p = GetDeviceContext().historyParameters;
+void FillGenerated(LoggerSession& session, CHisdataDlg& dlg) {
+    DeviceParameters& p = session.Context().historyParameters;
     p.SetByte(DeviceParameters::kChannelMask, 0x03);
     p.RebuildEnabledChannels();
     p.SetBigEndian32(DeviceParameters::kRecordInterval, 60);
@@ -424,10 +430,10 @@ void FillGenerated(CHisdataDlg& dlg) {
 }  // namespace
 
 void HisdataDlgQtTest::QueryNarrowsTheListsAndEmptiesStatisticsWithoutValidSamples() {
-    CHisdataDlg dlg;
+    CHisdataDlg dlg(*session_);
     dlg.resize(900, 600);
     dlg.show();
-    FillGenerated(dlg);
+    FillGenerated(*session_, dlg);
     QTRY_COMPARE(dlg.DataModel()->rowCount(), 20);
     QCOMPARE(Cell(dlg.ChannelModel(), 1, 5), QString("5.0"));
 
@@ -498,14 +504,15 @@ void HisdataDlgQtTest::RecordFileLoadShowsFileSourceAndAllRecords() {
     QTemporaryDir dir;
     const QString path = dir.filePath("saved.jc");
     {
-        CHisdataDlg source;
-        FillGenerated(source);
+        LoggerSession writer;
+        CHisdataDlg source(writer);
+        FillGenerated(writer, source);
         source.StopWorker();
         source.DataSet().rangeFirst = 3;  // saved while a narrower range is shown
-        QCOMPARE(RecordFile::Save(path.toStdString(), source.DataSet(), GetDeviceContext().historyParameters),
+        QCOMPARE(RecordFile::Save(path.toStdString(), source.DataSet(), writer.Context().historyParameters),
                  RecordFileStatus::Ok);
     }
-    CHisdataDlg dlg;
+    CHisdataDlg dlg(*session_);
     dlg.show();
     int properties = 0;
     connect(&dlg, &CHisdataDlg::showHistoryProperties, [&] { ++properties; });
@@ -557,13 +564,15 @@ void HisdataDlgQtTest::RecordFileLoadShowsFileSourceAndAllRecords() {
 void HisdataDlgQtTest::ReopenedFileDescribesAllItsRecordsNotTheSavedQuery() {
     QTemporaryDir dir;
     const QString path = dir.filePath("queried.jc");
-    DeviceParameters& history = GetDeviceContext().historyParameters;
+    LoggerSession& session = *session_;
+    DeviceParameters& history = session.Context().historyParameters;
     SaveHistoryCommand::Choice answer;
     SaveHistoryCommand::SetDialogHook([&](QWidget*, const QStringList&) { return answer; });
     double queryMaximum = 0;
     {
-        CHisdataDlg source;
-        FillGenerated(source);
+        LoggerSession writer;
+        CHisdataDlg source(writer);
+        FillGenerated(writer, source);
         QTRY_COMPARE(source.DataModel()->rowCount(), 20);
         source.askQueryRange = [](int64_t* start, int64_t* end) {
             *start = 1425182400 + 60 * 10;
@@ -575,7 +584,7 @@ void HisdataDlgQtTest::ReopenedFileDescribesAllItsRecordsNotTheSavedQuery() {
         queryMaximum = source.DataSet().channels[0].maximum;
         QCOMPARE(Cell(source.ChannelModel(), 0, 5), QString("19.2"));
         answer = {path, 3};
-        QVERIFY(SaveHistoryCommand::RunTextExport(&source, source.DataSet(), history, source.ChannelRows()));
+        QVERIFY(SaveHistoryCommand::RunTextExport(&source, writer));
     }
     // As written: the query's figures stay in the file.
     QFile file(path);
@@ -585,7 +594,7 @@ void HisdataDlgQtTest::ReopenedFileDescribesAllItsRecordsNotTheSavedQuery() {
     std::memcpy(&storedMaximum, bytes.constData() + history.Size() + 4 + 8 * 20, sizeof storedMaximum);
     QCOMPARE(storedMaximum, queryMaximum);
 
-    CHisdataDlg dlg;
+    CHisdataDlg dlg(session);
     dlg.resize(900, 600);
     dlg.show();
     QCOMPARE(dlg.LoadRecordFile(path), 1);
@@ -594,14 +603,16 @@ void HisdataDlgQtTest::ReopenedFileDescribesAllItsRecordsNotTheSavedQuery() {
     QCOMPARE(set.channelCount, 2);
 
     answer = {dir.filePath("reopened"), 1};
-    QVERIFY(SaveHistoryCommand::RunTextExport(&dlg, set, history, dlg.ChannelRows()));
+    QVERIFY(SaveHistoryCommand::RunTextExport(&dlg, session));
     QFile text(dir.filePath("reopened.txt"));
     QVERIFY(text.open(QIODevice::ReadOnly));
     const QStringList lines =
         QString::fromStdString(DecodeCp936(text.readAll().toStdString())).split(QStringLiteral("\r\n"));
     QVERIFY(lines.size() > 4);
-    const ReportDocument pdf = BuildPdfReport(
-        MakeReportSource(set, history, GetDeviceContext().units, dlg.ChannelRows(), 1425182400));
+    // The rows the PDF report command takes: the set's, as the window's list shows them.
+    UnitTable& units = session.Context().units;
+    const ReportDocument pdf =
+        BuildPdfReport(MakeReportSource(set, history, units, ShownChannelListRows(set, units), 1425182400));
 
     for (int k = 0; k < set.channelCount; ++k) {
         const ChannelSeries& c = set.channels[k];
@@ -652,17 +663,18 @@ void HisdataDlgQtTest::FileLoadDuringADownloadStopsItQuietly() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(30, '\0'));
     } else {
-        CHisdataDlg source;
-        FillGenerated(source);
+        LoggerSession writer;
+        CHisdataDlg source(writer);
+        FillGenerated(writer, source);
         source.StopWorker();
-        QCOMPARE(RecordFile::Save(path.toStdString(), source.DataSet(), GetDeviceContext().historyParameters),
+        QCOMPARE(RecordFile::Save(path.toStdString(), source.DataSet(), writer.Context().historyParameters),
                  RecordFileStatus::Ok);
     }
     Emulator emulator({"--records", "490", "--plain-history", "--delay", "150"});
     QVERIFY(emulator.Ready());
-    QVERIFY(Connect(emulator));
-    CHisdataDlg dlg;
-    dlg.onDownloadIdle = [this] { ++idle_; };
+    QVERIFY(Connect(*session_, emulator));
+    CHisdataDlg dlg(*session_);
+    CountIdle(dlg);
     dlg.show();
     CProcessDlg* progress = dlg.ProgressDialog();
     bool loaded = false;
@@ -672,7 +684,7 @@ void HisdataDlgQtTest::FileLoadDuringADownloadStopsItQuietly() {
             QTimer::singleShot(0, &dlg, [&] { QCOMPARE(dlg.LoadRecordFile(path), damaged ? 0 : 1); });
         }
     });
-    StartDownload(dlg);
+    dlg.StartDownload();
     QTRY_VERIFY_WITH_TIMEOUT(loaded && idle_ >= 1, 30000);  // the title bar's device buttons come back
     QTRY_VERIFY(!progress->isVisible());
     QTRY_VERIFY(dlg.DataSet().dataValid);
@@ -686,12 +698,12 @@ void HisdataDlgQtTest::FileLoadDuringADownloadStopsItQuietly() {
     QTRY_COMPARE(dlg.DataModel()->rowCount(), 20);
     QCOMPARE(Cell(dlg.InfoModel(), 0, 1), QString("文件"));
     QCOMPARE(dlg.DataSet().recordCount, 20);
-    QCOMPARE(GetDeviceContext().baudRate, kConfiguredBaud);
+    QCOMPARE(session_->Context().baudRate, kConfiguredBaud);
 }
 
 void HisdataDlgQtTest::SaveButtonExportsTheRangeWithTheRowsAsShown() {
     SetEdition(Edition::English);  // no menu: the save dialog comes at once
-    DestroyDeviceContext();
+    LoggerSession& session = NewSession();
     QTemporaryDir dir;
     const QString path = dir.filePath("out");
     int dialogs = 0;
@@ -699,14 +711,16 @@ void HisdataDlgQtTest::SaveButtonExportsTheRangeWithTheRowsAsShown() {
         ++dialogs;
         return SaveHistoryCommand::Choice{path, 2};
     });
-    CHisdataDlg dlg;
+    CHisdataDlg dlg(session);
+    // The main window's part: the save menu, here the dialog at once, at the pressed button.
+    connect(&dlg, &CHisdataDlg::saveRequested, this,
+            [&](QAbstractButton* button) { SaveHistoryCommand::OnSaveButton(button, session); });
     dlg.show();
     QAbstractButton* save = dlg.findChild<QAbstractButton*>("1055");
     save->click();  // no data yet: nothing at all
     QCOMPARE(dialogs, 0);
-    FillGenerated(dlg);
+    FillGenerated(session, dlg);
     QTRY_COMPARE(dlg.DataModel()->rowCount(), 20);
-    dlg.ChannelModel()->item(0, 2)->setText("19.5");  // the cursor cell is copied as shown, not recomputed
     save->click();
     SaveHistoryCommand::SetDialogHook({});
     QCOMPARE(dialogs, 1);
@@ -749,10 +763,10 @@ void HisdataDlgQtTest::QueryDialogRefusesAStartAfterTheEnd() {
 // A time stamp the calendar cannot convert (from a damaged record file) reads the same in the
 // information list, the time labels, the data list and the channel list's cursor cell.
 void HisdataDlgQtTest::UnconvertibleTimeReadsAlikeInEveryList() {
-    CHisdataDlg dlg;
+    CHisdataDlg dlg(*session_);
     dlg.resize(900, 600);
     dlg.show();
-    FillGenerated(dlg);
+    FillGenerated(*session_, dlg);
     dlg.StopWorker();
     dlg.DataSet().timestamps.back() = int64_t{1} << 62;  // a year far beyond the calendar's reach
     dlg.FillInfoList(false);

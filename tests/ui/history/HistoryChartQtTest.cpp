@@ -3,10 +3,10 @@
 #include <QtTest>
 #include <cmath>
 
+#include "core/history/HistoryDataSet.h"
+#include "core/model/UnitTable.h"
 #include "ui/history/CHistoryChart.h"
 #include "ui/history/HistoryChartRenderer.h"
-#include "core/history/HistoryDataSet.h"
-#include "core/model/DeviceContext.h"
 
 namespace {
 
@@ -186,7 +186,8 @@ void HistoryChartQtTest::ValueBoxFlipsAtTheRightAndBottomEdges() {
     HistoryDataSet set;
     FillSet(set, std::vector<double>(40, 1.0), 3);
     set.backgroundColour = 0x00D0D0D0;  // grey, so the box's white text boxes stand out
-    CHistoryChart chart(set);
+    UnitTable units;
+    CHistoryChart chart(set, units);
     chart.resize(400, 300);
     chart.show();
     chart.RedrawChart();
@@ -208,7 +209,8 @@ void HistoryChartQtTest::ValueBoxFlipsAtTheRightAndBottomEdges() {
 void HistoryChartQtTest::CursorDoesNotRenderAgainAndLeavesNoTrace() {
     HistoryDataSet set;
     FillSet(set, {10, 20, 30, 40});
-    CHistoryChart chart(set);
+    UnitTable units;
+    CHistoryChart chart(set, units);
     chart.resize(400, 100);
     chart.show();
     chart.RedrawChart();
@@ -236,7 +238,8 @@ void HistoryChartQtTest::ZoomDragAndResetThroughTheMouse() {
     FillSet(set, std::vector<double>(400, 20.0));
     set.channels[0].rangeLower = -40;  // shown 0..50 inside the range, so drag steps are not clamped
     set.channels[0].rangeUpper = 80;
-    CHistoryChart chart(set);
+    UnitTable units;
+    CHistoryChart chart(set, units);
     chart.resize(400, 100);
     chart.show();
     chart.RedrawChart();
@@ -296,7 +299,8 @@ void HistoryChartQtTest::EnvelopeKeepsASingleSpikeOfAMillionRecords() {
 void HistoryChartQtTest::EnvelopeFollowsNewDataAfterDataChanged() {
     HistoryDataSet set;
     FillSet(set, std::vector<double>(100000, 10.0));
-    CHistoryChart chart(set);
+    UnitTable units;
+    CHistoryChart chart(set, units);
     chart.resize(400, 100);
     chart.RedrawChart();
     QCOMPARE(chart.KeptImage().pixel(200, 80), kBlueRgb);
@@ -353,7 +357,8 @@ void HistoryChartQtTest::EnvelopeSpansEveryColumnsSmallestAndLargestValue() {
 void HistoryChartQtTest::DoubleClickSetsTheBackgroundUnlessCancelled() {
     HistoryDataSet set;
     FillSet(set, {10, 20, 30, 40});
-    CHistoryChart chart(set);
+    UnitTable units;
+    CHistoryChart chart(set, units);
     chart.resize(400, 100);
     chart.show();
     chart.RedrawChart();

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrinter>
@@ -17,26 +18,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
-#include "ui/app/AppHooks.h"
-#include "ui/app/PelnixApp.h"
-#include "ui/app/ReportHooks.h"
-#include "ui/history/CHisdataDlg.h"
 #include "core/history/HistoryDataSet.h"
 #include "core/model/DateTimeField.h"
 #include "core/model/DeviceContext.h"
 #include "core/model/DeviceParameters.h"
 #include "core/model/Edition.h"
-#include "ui/reports/CPrintDlg.h"
-#include "ui/reports/PdfReport.h"
-#include "ui/reports/PrintCommand.h"
-#include "ui/skin/ShowMessage.h"
+#include "session/LoggerSession.h"
 #include "support/SampleHistory.h"
 #include "support/SaveDialogDriver.h"
 #include "support/TimeZoneScope.h"
+#include "ui/app/PelnixApp.h"
+#include "ui/app/PelnixDlg.h"
+#include "ui/history/CHisdataDlg.h"
+#include "ui/menus/SkinnedMenu.h"
+#include "ui/reports/CPrintDlg.h"
+#include "ui/reports/PdfReport.h"
+#include "ui/reports/PrintCommand.h"
+#include "ui/reports/SaveHistoryCommand.h"
+#include "ui/skin/ShowMessage.h"
 
 // The print button's flow and the PDF report command with their dialogs replaced by hooks, the
-// print options dialog itself, and the wiring of the history window's print button.
+// print options dialog itself, and the main window's wiring of the history window's print and save
+// buttons.
 class PrintQtTest : public QObject {
     Q_OBJECT
 
@@ -63,6 +68,8 @@ private:
 
     TimeZoneScope zone_{"Asia/Shanghai"};
     QTemporaryDir dir_;
+    // set_ and history_ are the session's history set and parameters.
+    std::unique_ptr<LoggerSession> session_;
     HistoryDataSet* set_ = nullptr;
     DeviceParameters* history_ = nullptr;
     QStringList messages_;
@@ -83,9 +90,9 @@ void PrintQtTest::initTestCase() {
 
 void PrintQtTest::init() {
     SetEdition(Edition::Chinese);
-    DestroyDeviceContext();
-    set_ = new HistoryDataSet;
-    history_ = new DeviceParameters;
+    session_ = std::make_unique<LoggerSession>();
+    set_ = &session_->History();
+    history_ = &session_->Context().historyParameters;
     messages_.clear();
     presets_.clear();
     options_.reset();
@@ -112,10 +119,12 @@ void PrintQtTest::init() {
 void PrintQtTest::cleanup() {
     SetShowMessageHook({});
     SetPdfSaveDialogHook({});
+    SkinnedMenu::SetExecHook({});
     PrintCommand::SetOptionsHook({});
     PrintCommand::SetChooserHook({});
-    delete set_;
-    delete history_;
+    set_ = nullptr;
+    history_ = nullptr;
+    session_.reset();
 }
 
 // Two channels, records a minute apart from t0_.
@@ -206,11 +215,11 @@ void PrintQtTest::dialogRefusesStartAfterEnd() {
 
 void PrintQtTest::printButtonNeedsData() {
     // No data yet: nothing at all.
-    QVERIFY(!PrintCommand::Run(nullptr, *set_, *history_, {}));
+    QVERIFY(!PrintCommand::Run(nullptr, *session_));
     QVERIFY(messages_.isEmpty() && presets_.isEmpty());
     // Data without records: the message, no dialog.
     FillSet(*set_, 0);
-    QVERIFY(!PrintCommand::Run(nullptr, *set_, *history_, {}));
+    QVERIFY(!PrintCommand::Run(nullptr, *session_));
     QCOMPARE(messages_, QStringList{"无有效数据打印"});
     QVERIFY(presets_.isEmpty());
 }
@@ -279,7 +288,7 @@ void PrintQtTest::printButtonRunsTheChosenJob() {
     options.printEndTime = toMinute < 0 ? t0_ + 40 : t0_ + 60 * toMinute;
     options_ = options;
     acceptPrinter_ = printerAccepted;
-    PrintCommand::Run(nullptr, *set_, *history_, {});
+    PrintCommand::Run(nullptr, *session_);
     QCOMPARE(presets_.size(), 1);
     QCOMPARE(presets_[0].first, t0_);
     QCOMPARE(presets_[0].second, t0_ + 60 * 119);
@@ -296,7 +305,7 @@ void PrintQtTest::pdfReportAppendsExtensionAndReportsFailures() {
     QString answer;
     SetPdfSaveDialogHook([&answer](QWidget*) { return answer; });
     answer = dir_.filePath(QStringLiteral("report.PDF"));
-    WritePdfReport(nullptr, *set_, *history_, {});
+    WritePdfReport(nullptr, *session_);
     QVERIFY(QFile::exists(answer + ".pdf"));
     QVERIFY(!QFile::exists(answer));
     QVERIFY(messages_.isEmpty());
@@ -310,11 +319,11 @@ void PrintQtTest::pdfReportAppendsExtensionAndReportsFailures() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     answer = dir_.filePath(QStringLiteral("plain/report.pdf"));
-    WritePdfReport(nullptr, *set_, *history_, {});
+    WritePdfReport(nullptr, *session_);
     QCOMPARE(messages_, QStringList{QStringLiteral("打开文件出错!\n%1: %2").arg(answer, strerror(ENOTDIR))});
 
     answer.clear();  // cancelled
-    WritePdfReport(nullptr, *set_, *history_, {});
+    WritePdfReport(nullptr, *session_);
     QCOMPARE(messages_.size(), 1);
 }
 
@@ -332,7 +341,7 @@ void PrintQtTest::pdfSaveDialogAsksBeforeReplacing() {
     const QString existing = folder.filePath(QStringLiteral("report.PDF.pdf"));
     // The dialog remembers its folder in the settings file: keep that file out of the program's folder.
     QTemporaryDir settings;
-    GetDeviceContext().settingsDirectory = (settings.path() + QLatin1Char('/')).toStdString();
+    session_->Context().settingsDirectory = (settings.path() + QLatin1Char('/')).toStdString();
     {
         QFile old(existing);
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -341,7 +350,7 @@ void PrintQtTest::pdfSaveDialogAsksBeforeReplacing() {
     SaveDialogDriver driver;
     driver.Arm(1, folder.filePath(QStringLiteral("report.PDF")),
                replace ? QMessageBox::Yes : QMessageBox::No);
-    WritePdfReport(nullptr, *set_, *history_, {});
+    WritePdfReport(nullptr, *session_);
     QCoreApplication::processEvents();
     QVERIFY(driver.sawDialog);
     QVERIFY2(driver.question.contains(QStringLiteral("report.PDF.pdf")), qPrintable(driver.question));
@@ -399,9 +408,9 @@ void PrintQtTest::fullDiskKeepsTheOldFileAndSaysWhy() {
     options_ = options;
     auto save = [&] {
         if (report)
-            WritePdfReport(nullptr, *set_, *history_, {});
+            WritePdfReport(nullptr, *session_);
         else
-            PrintCommand::Run(nullptr, *set_, *history_, {});
+            PrintCommand::Run(nullptr, *session_);
     };
 
     save();  // a first save with room enough
@@ -450,20 +459,21 @@ void PrintQtTest::printToAFileThatCannotBeCreatedSaysWhy() {
     options.printStartTime = t0_;
     options.printEndTime = t0_ + 60 * 29;
     options_ = options;
-    PrintCommand::Run(nullptr, *set_, *history_, {});
+    PrintCommand::Run(nullptr, *session_);
     QCOMPARE(messages_,
              QStringList{QStringLiteral("创建文件失败\n%1: %2").arg(printFile_, strerror(ENOTDIR))});
     QVERIFY(!QFile::exists(printFile_));
 }
 
 void PrintQtTest::historyWindowPrintButtonReachesThePrintCommand() {
-    AppHooks& hooks = GetAppHooks();
-    const AppHooks saved = hooks;
-    hooks.createHistoryWindow = [](QWidget* parent) -> QWidget* { return new CHisdataDlg(parent); };
-    InstallReportHooks();
-    QVERIFY(bool(hooks.savePicture));
-    std::unique_ptr<QWidget> window(hooks.createHistoryWindow(nullptr));
-    auto* history = qobject_cast<CHisdataDlg*>(window.get());
+    // The bundled skin; the settings file, should anything be saved, in a folder of the test's own.
+    QTemporaryDir settings;
+    DeviceContext& context = session_->Context();
+    context.programDirectory = QFileInfo(QStringLiteral(ZORVA_SKIN_DIR)).path().toStdString() + "/";
+    context.skinFolder = "SkinConfig";
+    context.settingsDirectory = (settings.path() + QLatin1Char('/')).toStdString();
+    CPelnixDlg window(*session_);
+    CHisdataDlg* history = window.HistoryWindow();
     QVERIFY(history);
     FillSet(history->DataSet(), 10);
     auto* print = history->findChild<QAbstractButton*>(QString::number(CHisdataDlg::kButtonPrint));
@@ -471,7 +481,23 @@ void PrintQtTest::historyWindowPrintButtonReachesThePrintCommand() {
     print->click();
     QCOMPARE(presets_.size(), 1);
     QCOMPARE(presets_[0].second, t0_ + 60 * 9);
-    hooks = saved;
+
+    // The save button's menu entry "保存图片" writes the PDF report of the same set.
+    const QString answer = dir_.filePath(QStringLiteral("picture.pdf"));
+    SetPdfSaveDialogHook([&answer](QWidget*) { return answer; });
+    int menus = 0;
+    SkinnedMenu::SetExecHook([&menus](const std::vector<SkinnedMenu::Item>&) {
+        ++menus;
+        return SaveHistoryCommand::kSavePicture;
+    });
+    auto* save = history->findChild<QAbstractButton*>(QString::number(CHisdataDlg::kButtonSave));
+    QVERIFY(save);
+    save->click();
+    QCOMPARE(menus, 1);
+    QVERIFY(messages_.isEmpty());
+    QFile report(answer);
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    QVERIFY(report.read(8).startsWith("%PDF-1.4"));
 }
 
 QTEST_MAIN(PrintQtTest)

@@ -9,20 +9,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
-#include "core/history/ChannelListRows.h"
 #include "core/history/HistoryDataSet.h"
 #include "core/history/RecordFile.h"
-#include "ui/menus/SkinnedMenu.h"
 #include "core/model/CodePage.h"
 #include "core/model/DeviceContext.h"
 #include "core/model/DeviceParameters.h"
 #include "core/model/Edition.h"
-#include "ui/reports/SaveHistoryCommand.h"
-#include "ui/skin/ShowMessage.h"
+#include "session/LoggerSession.h"
 #include "support/SampleHistory.h"
 #include "support/SaveDialogDriver.h"
 #include "support/TimeZoneScope.h"
+#include "ui/menus/SkinnedMenu.h"
+#include "ui/reports/SaveHistoryCommand.h"
+#include "ui/skin/ShowMessage.h"
 
 // The save button's flow with the menu and the dialog replaced by hooks: what is offered, what
 // happens on no data, and which file the chosen filter entry writes.
@@ -46,11 +47,14 @@ private slots:
     void realDialogAsksBeforeReplacingTheFileWritten();
 
 private:
+    // A session of the current edition; set_ and history_ are its history set and parameters.
+    void NewSession();
     void FillSet(int records);
     QByteArray Read(const QString& name) const;
 
     TimeZoneScope zone_{"Asia/Shanghai"};
     QTemporaryDir dir_;
+    std::unique_ptr<LoggerSession> session_;
     HistoryDataSet* set_ = nullptr;
     DeviceParameters* history_ = nullptr;
     QPushButton* button_ = nullptr;
@@ -67,9 +71,7 @@ void SaveHistoryQtTest::initTestCase() {
 
 void SaveHistoryQtTest::init() {
     SetEdition(Edition::Chinese);
-    DestroyDeviceContext();
-    set_ = new HistoryDataSet;
-    history_ = new DeviceParameters;
+    NewSession();
     button_ = new QPushButton(QStringLiteral("保存"));
     button_->resize(50, 43);
     messages_.clear();
@@ -93,10 +95,16 @@ void SaveHistoryQtTest::cleanup() {
     SkinnedMenu::SetExecHook({});
     SaveHistoryCommand::SetDialogHook({});
     delete button_;
-    delete history_;
-    delete set_;
+    session_.reset();
+    set_ = nullptr;
+    history_ = nullptr;
     SetEdition(Edition::Chinese);
-    DestroyDeviceContext();
+}
+
+void SaveHistoryQtTest::NewSession() {
+    session_ = std::make_unique<LoggerSession>();
+    set_ = &session_->History();
+    history_ = &session_->Context().historyParameters;
 }
 
 // One channel (device channel 1, temperature in ℃) with the given number of records.
@@ -122,9 +130,8 @@ QByteArray SaveHistoryQtTest::Read(const QString& name) const {
 void SaveHistoryQtTest::nothingWithoutData() {
     FillSet(3);
     set_->dataValid = 0;
-    const std::vector<ChannelListRow> rows;
-    QCOMPARE(SaveHistoryCommand::OnSaveButton(button_, *set_, *history_, rows), 0);
-    QVERIFY(!SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows));
+    QCOMPARE(SaveHistoryCommand::OnSaveButton(button_, *session_), 0);
+    QVERIFY(!SaveHistoryCommand::RunTextExport(button_, *session_));
     QVERIFY(messages_.isEmpty());
     QVERIFY(menus_.empty());
     QVERIFY(dialogs_.isEmpty());
@@ -145,9 +152,7 @@ void SaveHistoryQtTest::noDataMessage() {
     QFETCH(QString, message);
     if (english) {
         SetEdition(Edition::English);
-        DestroyDeviceContext();
-        delete history_;
-        history_ = new DeviceParameters;
+        NewSession();
     }
     if (records >= 0) {
         FillSet(records);
@@ -156,9 +161,7 @@ void SaveHistoryQtTest::noDataMessage() {
         set_->recordCount = 1;
     }
     set_->dataValid = 1;
-    const std::vector<ChannelListRow> rows =
-        MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
-    QCOMPARE(SaveHistoryCommand::OnSaveButton(button_, *set_, *history_, rows), 0);
+    QCOMPARE(SaveHistoryCommand::OnSaveButton(button_, *session_), 0);
     QCOMPARE(messages_, QStringList{message});
     QVERIFY(menus_.empty());
     QVERIFY(dialogs_.isEmpty());
@@ -166,11 +169,9 @@ void SaveHistoryQtTest::noDataMessage() {
 
 void SaveHistoryQtTest::chineseMenuOffersTextAndPicture() {
     FillSet(3);
-    const std::vector<ChannelListRow> rows =
-        MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
     for (int answer : {1012, 1013, 0}) {
         menuAnswer_ = answer;
-        QCOMPARE(SaveHistoryCommand::OnSaveButton(button_, *set_, *history_, rows), answer);
+        QCOMPARE(SaveHistoryCommand::OnSaveButton(button_, *session_), answer);
     }
     QCOMPARE(menus_.size(), size_t(3));
     const std::vector<SkinnedMenu::Item>& items = menus_.front();
@@ -187,14 +188,10 @@ void SaveHistoryQtTest::chineseMenuOffersTextAndPicture() {
 
 void SaveHistoryQtTest::englishOpensDialogDirectly() {
     SetEdition(Edition::English);
-    DestroyDeviceContext();
-    delete history_;
-    history_ = new DeviceParameters;
+    NewSession();
     FillSet(3);
-    const std::vector<ChannelListRow> rows =
-        MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
     dialogAnswer_ = {dir_.filePath(QStringLiteral("en")), 1};
-    QCOMPARE(SaveHistoryCommand::OnSaveButton(button_, *set_, *history_, rows), 0);
+    QCOMPARE(SaveHistoryCommand::OnSaveButton(button_, *session_), 0);
     QVERIFY(menus_.empty());
     QCOMPARE(dialogs_.size(), 1);
     QCOMPARE(dialogs_.front(),
@@ -232,10 +229,8 @@ void SaveHistoryQtTest::filterEntryDecidesFormat() {
     for (int k = 0; k < 8; ++k)
         history_->SetByte(history_->Offsets().deviceInfo + DeviceParameters::kInfoSerial + k,
                           static_cast<uint8_t>(serial[k]));
-    const std::vector<ChannelListRow> rows =
-        MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
     dialogAnswer_ = {dir_.filePath(typed), filter};
-    QVERIFY(SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows));
+    QVERIFY(SaveHistoryCommand::RunTextExport(button_, *session_));
     QVERIFY(messages_.isEmpty());
     QCOMPARE(dialogs_.size(), 1);
     QCOMPARE(dialogs_.front(),
@@ -260,11 +255,9 @@ void SaveHistoryQtTest::filterEntryDecidesFormat() {
 
 void SaveHistoryQtTest::cancelWritesNothing() {
     FillSet(3);
-    const std::vector<ChannelListRow> rows =
-        MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
     const QStringList before = QDir(dir_.path()).entryList(QDir::Files);
     dialogAnswer_ = {QString(), 1};
-    QVERIFY(!SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows));
+    QVERIFY(!SaveHistoryCommand::RunTextExport(button_, *session_));
     QCOMPARE(dialogs_.size(), 1);
     QVERIFY(messages_.isEmpty());
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), before);
@@ -275,8 +268,6 @@ void SaveHistoryQtTest::cancelWritesNothing() {
 // root too, unlike a read-only folder).
 void SaveHistoryQtTest::createFailureShowsMessage() {
     FillSet(3);
-    const std::vector<ChannelListRow> rows =
-        MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
     QFile blocker(dir_.filePath(QStringLiteral("plain")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -290,7 +281,7 @@ void SaveHistoryQtTest::createFailureShowsMessage() {
             messages_.clear();
             const QString chosen = dir_.filePath(QStringLiteral("%1/out").arg(folder.folder));
             dialogAnswer_ = {chosen, filter};
-            QVERIFY(!SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows));
+            QVERIFY(!SaveHistoryCommand::RunTextExport(button_, *session_));
             QCOMPARE(messages_, QStringList{QStringLiteral("创建文件失败\n%1%2: %3")
                                                 .arg(chosen, extensions[filter], strerror(folder.error))});
         }
@@ -328,13 +319,11 @@ void SaveHistoryQtTest::realDialogAsksBeforeReplacingTheFileWritten() {
     QFETCH(bool, asked);
     SaveHistoryCommand::SetDialogHook({});
     FillSet(3);
-    const std::vector<ChannelListRow> rows =
-        MakeChannelListRows(*set_, GetDeviceContext().units, NoValidStatistics::ShowZero);
     QTemporaryDir folder;
     const QByteArray old(5000, 'x');
     // The dialog remembers its folder in the settings file: keep that file out of the program's folder.
     QTemporaryDir settings;
-    GetDeviceContext().settingsDirectory = (settings.path() + QLatin1Char('/')).toStdString();
+    session_->Context().settingsDirectory = (settings.path() + QLatin1Char('/')).toStdString();
     {
         QFile file(folder.filePath(existing));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -342,7 +331,7 @@ void SaveHistoryQtTest::realDialogAsksBeforeReplacingTheFileWritten() {
     }
     SaveDialogDriver driver;
     driver.Arm(filter, folder.filePath(typed), replace ? QMessageBox::Yes : QMessageBox::No);
-    const bool saved = SaveHistoryCommand::RunTextExport(button_, *set_, *history_, rows);
+    const bool saved = SaveHistoryCommand::RunTextExport(button_, *session_);
     QCoreApplication::processEvents();
     QVERIFY(driver.sawDialog);
     QVERIFY(messages_.isEmpty());
