@@ -1,18 +1,12 @@
 #pragma once
 
-#include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
 
-// Switches the edition for one test (with a context sized for it) and restores the Chinese edition.
+// Switches the edition for one test and restores the Chinese edition. Contexts and parameter
+// blocks made inside the scope are sized for its edition.
 struct EditionScope {
-    explicit EditionScope(Edition edition) {
-        SetEdition(edition);
-        DestroyDeviceContext();
-    }
-    ~EditionScope() {
-        SetEdition(Edition::Chinese);
-        DestroyDeviceContext();
-    }
+    explicit EditionScope(Edition edition) { SetEdition(edition); }
+    ~EditionScope() { SetEdition(Edition::Chinese); }
     EditionScope(const EditionScope&) = delete;
     EditionScope& operator=(const EditionScope&) = delete;
 };

@@ -113,14 +113,12 @@ void EmulatorProcess::stop() {
     terminalPath_.clear();
 }
 
-void EmulatorProcess::attachToContext(int port) const {
-    DeviceContext& context = GetDeviceContext();
+void EmulatorProcess::attachToContext(DeviceContext& context, int port) const {
     context.comDevices[port] = linkPath_;
     context.portNumber = port;
 }
 
-void EmulatorProcess::detachFromContext(int port) {
-    DeviceContext& context = GetDeviceContext();
+void EmulatorProcess::detachFromContext(DeviceContext& context, int port) {
     context.comDevices.erase(port);
     context.portNumber = 0;
 }

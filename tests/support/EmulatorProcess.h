@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct DeviceContext;
+
 // The logger emulator (zorva-logger-sim) as a child process on its own pseudo-terminal, linked
 // in a fresh temporary folder. One test thread drives it; stop() (or the destructor) ends it.
 class EmulatorProcess {
@@ -27,10 +29,10 @@ public:
     const std::string& linkPath() const { return linkPath_; }
     const std::string& terminalPath() const { return terminalPath_; }
 
-    // Points the device context's port at the emulator: comDevices[port] = linkPath, portNumber = port.
-    void attachToContext(int port = 7) const;
+    // Points the context's port at the emulator: comDevices[port] = linkPath, portNumber = port.
+    void attachToContext(DeviceContext& context, int port = 7) const;
     // Removes that entry again and resets the port number to 0.
-    static void detachFromContext(int port = 7);
+    static void detachFromContext(DeviceContext& context, int port = 7);
 
     static std::string DefaultBinary();
 

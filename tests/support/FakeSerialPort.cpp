@@ -1,8 +1,7 @@
 #include "support/FakeSerialPort.h"
 
 #include <algorithm>
-
-#include "core/device/Transaction.h"
+#include <utility>
 
 FakeSerialPort::Responder FakeSerialPort::Always(std::vector<uint8_t> reply) {
     return [reply](const std::vector<uint8_t>&) { return std::vector<Arrival>{{0, reply}}; };
@@ -111,12 +110,6 @@ void FakeSerialPort::Deliver() {
     pending_.erase(pending_.begin(), it);
 }
 
-ScopedFakeTransport::ScopedFakeTransport(FakeSerialPort& port) {
-    SetTransactionTransport(&port);
-    SetTransactionSleep([&port](int ms) { port.Sleep(ms); });
-}
-
-ScopedFakeTransport::~ScopedFakeTransport() {
-    SetTransactionSleep({});
-    SetTransactionTransport(nullptr);
+LoggerLink FakeSerialPort::Link(LinkSettings settings) {
+    return LoggerLink(*this, std::move(settings), [this](int ms) { Sleep(ms); });
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/device/LoggerLink.h"
 #include "core/device/SerialTransport.h"
 
 // A serial port in memory on a virtual clock, for driving transactions without a device or real
@@ -44,6 +45,8 @@ public:
 
     // The pause the transaction takes: advances the clock, then runs the sleep hook.
     void Sleep(int ms);
+    // A link over this port whose pauses are Sleep on its virtual clock, never real ones.
+    LoggerLink Link(LinkSettings settings = {});
 
     // Knobs.
     bool openFails = false;
@@ -72,14 +75,4 @@ private:
     bool open_ = false;
     std::deque<uint8_t> queue_;
     std::vector<std::pair<int, std::vector<uint8_t>>> pending_;  // due time, bytes
-};
-
-// Routes transactions through a fake port and its virtual clock for the lifetime of this object;
-// its end restores the real port and real sleeps (scopes do not nest).
-class ScopedFakeTransport {
-public:
-    explicit ScopedFakeTransport(FakeSerialPort& port);
-    ~ScopedFakeTransport();
-    ScopedFakeTransport(const ScopedFakeTransport&) = delete;
-    ScopedFakeTransport& operator=(const ScopedFakeTransport&) = delete;
 };

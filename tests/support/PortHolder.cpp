@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include "core/device/SerialPort.h"
+#include "core/model/DeviceContext.h"
 
-PortHolder::PortHolder(int port) {
+PortHolder::PortHolder(const DeviceContext& context, int port) {
     int ready[2];
     int release[2];
     if (::pipe(ready) != 0) return;
@@ -19,6 +20,7 @@ PortHolder::PortHolder(int port) {
     if (child_ == 0) {
         ::close(release[1]);
         CSerialPort holder;
+        holder.SetComDevices(context.comDevices);
         const char ok = holder.Open(port, 115200, 'n', 8, 1) ? 1 : 0;
         (void)!::write(ready[1], &ok, 1);
         char ignored;

@@ -2,11 +2,13 @@
 
 #include <sys/types.h>
 
+struct DeviceContext;
+
 // Another process that holds a serial port open, as a second program would: a forked child opens
 // the port through the context's mapping and waits until Release() or the destructor ends it.
 class PortHolder {
 public:
-    explicit PortHolder(int port);
+    PortHolder(const DeviceContext& context, int port);
     ~PortHolder();
     PortHolder(const PortHolder&) = delete;
     PortHolder& operator=(const PortHolder&) = delete;
