@@ -14,6 +14,7 @@
 
 #include "core/device/Commands.h"
 #include "core/device/LinkSettings.h"
+#include "core/device/LoggerLink.h"
 #include "core/device/SerialPort.h"
 #include "core/device/Transaction.h"
 #include "core/history/HistoryDataSet.h"
@@ -44,14 +45,14 @@ struct ProgramFigures {
 
 // The program-side path: connect sequence, then HistoryDownload::Run as the history window's worker
 // runs it, with the program's default download wait.
-ProgramFigures RunProgramSide(int pacing, const char* label) {
-    DeviceContext& context = GetDeviceContext();
+ProgramFigures RunProgramSide(DeviceContext& context, int pacing, const char* label) {
     context.linkPacing = pacing;
     context.downloadWait = kDefaultDownloadWait;
     CountingPort port;
-    SetTransactionTransport(&port);
+    port.real.SetComDevices(context.comDevices);
+    const LoggerLink link(port, LinkSettingsOf(context));
     ProgramFigures figures;
-    if (!ReadDeviceState(context.deviceParameters)) {
+    if (!ReadDeviceState(link, context.deviceParameters)) {
         std::fprintf(stderr, "connect failed\n");
         std::exit(1);
     }
@@ -65,10 +66,9 @@ ProgramFigures RunProgramSide(int pacing, const char* label) {
     set.LoadChannels(context.historyParameters);
     std::atomic<int> running{1};
     const auto start = std::chrono::steady_clock::now();
-    const DownloadOutcome outcome =
-        HistoryDownload::Run(set, context.historyParameters, context, running, HistoryDownload::Callbacks{});
+    const DownloadOutcome outcome = HistoryDownload::Run(
+        set, context.historyParameters, link, context.downloadWait, running, HistoryDownload::Callbacks{});
     const double measured = Seconds(std::chrono::steady_clock::now() - start);
-    SetTransactionTransport(nullptr);
     if (outcome != DownloadOutcome::Complete) {
         std::fprintf(stderr, "download failed\n");
         std::exit(1);
@@ -107,13 +107,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the emulator did not start\n");
         return 1;
     }
-    emulator.attachToContext(kPort);
+    DeviceContext context;
+    emulator.attachToContext(context, kPort);
     char folder[] = "/tmp/zorva-download-bench-XXXXXX";
     if (::mkdtemp(folder) == nullptr) return 1;
 
     std::printf("%-44s %11s %11s %9s %14s\n", "path", "measured", "wire", "ratio", "wire bytes");
-    const ProgramFigures figures = RunProgramSide(kPacingEventDriven, "event-driven");
-    if (!skipFixed) RunProgramSide(kPacingFixed, "fixed sleeps");
+    const ProgramFigures figures = RunProgramSide(context, kPacingEventDriven, "event-driven");
+    if (!skipFixed) RunProgramSide(context, kPacingFixed, "fixed sleeps");
     RunCli(emulator.linkPath(), folder, figures.connectWire + figures.downloadWire,
            figures.connectBytes + figures.downloadBytes);
     std::printf("(the connect sequence's share of the CLI's wire: %ld bytes, %.3f s)\n", figures.connectBytes,

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/model/DeviceContext.h"
 #include "support/EmulatorProcess.h"
 #include "support/PortHolder.h"
 #include "support/ShellRun.h"
@@ -90,15 +91,15 @@ TEST(CliInfo, JsonHasStableKeysForScripts) {
 TEST(CliInfo, PortHeldByAnotherProgramIsNamedAsBusy) {
     EmulatorProcess logger;
     ASSERT_TRUE(logger.start());
-    logger.attachToContext(7);
-    PortHolder holder(7);
+    DeviceContext context;
+    logger.attachToContext(context, 7);
+    PortHolder holder(context, 7);
     ASSERT_TRUE(holder.Holds());
     const CommandResult r = RunCli("info --device " + logger.linkPath() + " --edition en");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "||Connecting device fails, check the communication situation\nzorva-cli: " +
                          logger.linkPath() + ": the port is held by another program\n");
     holder.Release();
-    EmulatorProcess::detachFromContext(7);
 }
 
 TEST(CliInfo, PortThisUserMayNotOpenSaysHowToJoinDialout) {

@@ -118,7 +118,6 @@ protected:
     void TearDown() override {
         emulator_.stop();
         SetEdition(Edition::Chinese);
-        DestroyDeviceContext();
         ASSERT_EQ(std::system(("chmod -R u+rwx '" + dir_ + "' && rm -rf '" + dir_ + "'").c_str()), 0);
     }
 

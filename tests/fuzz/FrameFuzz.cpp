@@ -1,4 +1,4 @@
-// Reply frames and transactions through the transport seam: whatever bytes a logger sends, in any
+// Reply frames and transactions over a link to a port in memory: whatever bytes a logger sends, in any
 // pieces and at any time, a transaction ends with a defined result and never reads or writes
 // outside its buffers; an accepted reply is a valid frame for the request.
 #include <cstdint>
@@ -8,7 +8,6 @@
 #include "core/device/Commands.h"
 #include "core/device/Frame.h"
 #include "core/device/Transaction.h"
-#include "core/model/DeviceContext.h"
 #include "core/model/DeviceParameters.h"
 #include "core/model/Edition.h"
 #include "support/FakeSerialPort.h"
@@ -33,28 +32,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     const uint8_t op = in.Byte();
     SetEdition(op & 0x80 ? Edition::English : Edition::Chinese);
-    DeviceContext& context = GetDeviceContext();
-    context.retryCount = 1 + in.Byte() % 3;
-    context.portNumber = 1;
+    LinkSettings settings;
+    settings.retries = 1 + in.Byte() % 3;
+    settings.port = 1;
 
     FakeSerialPort port(FromInput(in));
-    ScopedFakeTransport transport(port);
+    const LoggerLink link = port.Link(settings);
     switch (op % 5) {
         case 0: {
             DeviceParameters block;
-            if (ReadDeviceState(block))
+            if (ReadDeviceState(link, block))
                 FUZZ_CHECK(block.Size() == static_cast<size_t>(DeviceParameters::SizeFor(ChannelCapacity())));
             break;
         }
         case 1: {
             int pages = -1;
-            if (ReadHistoryPageCount(pages) == 0) FUZZ_CHECK(pages >= 0 && pages <= 0xFFFF);
+            if (ReadHistoryPageCount(link, pages) == 0) FUZZ_CHECK(pages >= 0 && pages <= 0xFFFF);
             break;
         }
         case 2: {
             const int capacity = 5 + in.Byte() * 3;
             std::vector<uint8_t> reply(static_cast<size_t>(capacity) + 16, 0xEE);
-            const int result = ReadHistoryPage(1 + in.Byte(), in.Byte(), reply.data(), capacity);
+            const int result = ReadHistoryPage(link, 1 + in.Byte(), in.Byte(), reply.data(), capacity);
             FUZZ_CHECK(result <= capacity);
             for (size_t i = static_cast<size_t>(capacity); i < reply.size(); ++i)
                 FUZZ_CHECK(reply[i] == 0xEE);
@@ -69,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int length = 5 + in.Byte() % 120;
             std::vector<uint8_t> reply(static_cast<size_t>(length) + 16, 0xEE);
             const int result =
-                SendCommand(request.data(), static_cast<int>(request.size()), reply.data(), length);
+                SendCommand(link, request.data(), static_cast<int>(request.size()), reply.data(), length);
             for (size_t i = static_cast<size_t>(length); i < reply.size(); ++i) FUZZ_CHECK(reply[i] == 0xEE);
             if (result == 0) FUZZ_CHECK(IsValidReply(reply.data(), static_cast<size_t>(length), command));
             break;
@@ -79,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             block.SetByte(DeviceParameters::kChannelMask, in.Byte());
             block.RebuildEnabledChannels();
             std::vector<int16_t> readings;
-            if (ReadRealtimeValues(block, readings) == 0)
+            if (ReadRealtimeValues(link, block, readings) == 0)
                 FUZZ_CHECK(readings.size() == static_cast<size_t>(block.EnabledCount()));
             break;
         }

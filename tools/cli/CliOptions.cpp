@@ -116,12 +116,10 @@ bool ApplyEditionOption(const CliOptions& options) {
         return false;
     }
     SetEdition(edition == "zh" ? Edition::Chinese : Edition::English);
-    DestroyDeviceContext();  // the parameter blocks are sized by the edition
     return true;
 }
 
-bool ApplySettingsOption(const CliOptions& options) {
-    DeviceContext& context = GetDeviceContext();
+bool ApplySettingsOption(const CliOptions& options, DeviceContext& context) {
     context.programDirectory = ProgramDirectory();
     std::string path = context.programDirectory + kSettingsFileName;
     if (auto chosen = options.Value("--settings")) {
@@ -141,17 +139,23 @@ bool ApplySettingsOption(const CliOptions& options) {
     // Defaults are a sane fallback, but a settings file that was there and not read must not pass unseen.
     const char* skipped = nullptr;
     switch (LoadSettings(path, context)) {
-        case ProfileFile::Status::NotRegular: skipped = "not a regular file"; break;
-        case ProfileFile::Status::TooLarge: skipped = "too large for a settings file"; break;
-        case ProfileFile::Status::Unreadable: skipped = "cannot be read"; break;
-        default: break;
+        case ProfileFile::Status::NotRegular:
+            skipped = "not a regular file";
+            break;
+        case ProfileFile::Status::TooLarge:
+            skipped = "too large for a settings file";
+            break;
+        case ProfileFile::Status::Unreadable:
+            skipped = "cannot be read";
+            break;
+        default:
+            break;
     }
     if (skipped) std::fprintf(stderr, "zorva-cli: %s: %s; the defaults are used\n", path.c_str(), skipped);
     return true;
 }
 
-bool ApplyPortOption(const CliOptions& options) {
-    DeviceContext& context = GetDeviceContext();
+bool ApplyPortOption(const CliOptions& options, DeviceContext& context) {
     if (auto device = options.Value("--device")) {
         if (device->empty()) {
             CliError("--device needs the path of the serial device, such as /dev/ttyUSB0");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct DeviceContext;
+
 // One option a command knows: its long name ("--out") and whether it takes a value.
 struct CliOption {
     const char* name;
@@ -48,16 +50,17 @@ int FinishOptions(const CliOptions& options, const char* command, const char* he
 void CliError(const std::string& message);
 void CliError(const std::string& subject, const std::string& message);
 
-// Applies --edition zh|en (default zh) before anything reads the edition; false on a bad value.
+// Applies --edition zh|en (default zh) before anything reads the edition; false on a bad value. The
+// command makes its context after it: the parameter blocks are sized by the edition.
 bool ApplyEditionOption(const CliOptions& options);
 
-// Loads the program's settings into the device context: --settings FILE, else the settings file beside
-// the executable, else the defaults (a missing file reads as all defaults). Call after the edition is
+// Loads the program's settings into the context: --settings FILE, else the settings file beside the
+// executable, else the defaults (a missing file reads as all defaults). Call after the edition is
 // applied and before the port option. False with a message on stderr when FILE cannot be read.
-bool ApplySettingsOption(const CliOptions& options);
+bool ApplySettingsOption(const CliOptions& options, DeviceContext& context);
 
-// Points the device context at --port N or --device PATH; false with a message on stderr otherwise.
-bool ApplyPortOption(const CliOptions& options);
+// Points the context at --port N or --device PATH; false with a message on stderr otherwise.
+bool ApplyPortOption(const CliOptions& options, DeviceContext& context);
 
 // "YYYY-MM-DD hh:mm:ss" in local time; false unless it names a real calendar time (2026-02-30 is not).
 bool ParseCliTime(const std::string& text, int64_t& out);

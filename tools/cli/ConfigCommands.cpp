@@ -76,9 +76,10 @@ void Fail(const char* utf8) {
     std::fprintf(stderr, "%s\n", utf8);
 }
 
-// Edition and port; false (usage error reported) when either is missing or wrong.
-bool PrepareDevice(const CliOptions& options) {
-    return ApplyEditionOption(options) && ApplySettingsOption(options) && ApplyPortOption(options);
+// Settings and port, once the edition is applied; false (usage error reported) when either is
+// missing or wrong.
+bool PrepareDevice(const CliOptions& options, DeviceContext& context) {
+    return ApplySettingsOption(options, context) && ApplyPortOption(options, context);
 }
 
 bool NoPositionals(const CliOptions& options, const char* command) {
@@ -123,9 +124,9 @@ std::string ReadKeyFile(const std::string& path, std::string& text) {
 }
 
 // The settings file this run read and writes: --settings FILE, else the one beside zorva-cli.
-std::string SettingsFileOf(const CliOptions& options) {
+std::string SettingsFileOf(const CliOptions& options, const DeviceContext& context) {
     if (auto chosen = options.Value("--settings")) return *chosen;
-    return PrepareSettingsFile(GetDeviceContext());
+    return PrepareSettingsFile(context);
 }
 
 // The property panel and the device lines, as "info" prints them.
@@ -148,7 +149,9 @@ int RunConfigureCommand(int argc, char** argv) {
                         {"--settings", true}});
     if (int code = FinishOptions(options, "configure", kConfigureHelp); code >= 0) return code;
     if (!NoPositionals(options, "configure")) return kExitUsage;
-    if (!PrepareDevice(options)) return kExitUsage;
+    if (!ApplyEditionOption(options)) return kExitUsage;
+    DeviceContext context;
+    if (!PrepareDevice(options, context)) return kExitUsage;
     const auto from = options.Value("--from");
     if (!from) {
         std::fprintf(stderr, "zorva-cli: configure needs --from FILE\n");
@@ -173,8 +176,8 @@ int RunConfigureCommand(int argc, char** argv) {
         return kExitUsage;
     }
 
-    DeviceContext& context = GetDeviceContext();
-    if (!ReadDeviceState(context.deviceParameters)) {
+    CommandLink device(context);
+    if (!ReadDeviceState(device.link, context.deviceParameters)) {
         PrintConnectFailure();
         return kExitFailure;
     }
@@ -198,18 +201,18 @@ int RunConfigureCommand(int argc, char** argv) {
     }
     // As the wizard does: the type the program keeps, unless the command line names one.
     plan.temperatureType = scale ? (*scale == "celsius" ? kCelsius : kFahrenheit) : context.temperatureType;
-    if (const int result = RunWriteSequence(plan, working); result != kWriteOk) {
+    if (const int result = RunWriteSequence(device.link, plan, working); result != kWriteOk) {
         Fail(WriteResultMessage(result));
         return kExitFailure;
     }
 
     // As the title bar does after the wizard: start, then read everything back.
     int exitCode = kExitOk;
-    if (StartRecord() != 0) {
+    if (StartRecord(device.link) != 0) {
         Fail(Tx(TextId::AppStartRecordFailed));
         exitCode = kExitFailure;
     }
-    if (!ReadDeviceState(context.deviceParameters)) {
+    if (!ReadDeviceState(device.link, context.deviceParameters)) {
         Fail(Tx(TextId::ConnectFailed));
         return kExitFailure;
     }
@@ -221,12 +224,15 @@ int RunClockCommand(int argc, char** argv) {
     CliOptions options(argc, argv, 2, kDeviceOptions);
     if (int code = FinishOptions(options, "clock", kClockHelp); code >= 0) return code;
     if (!NoPositionals(options, "clock")) return kExitUsage;
-    if (!PrepareDevice(options)) return kExitUsage;
-    if (SetClockToNow() != 0) {
+    if (!ApplyEditionOption(options)) return kExitUsage;
+    DeviceContext context;
+    if (!PrepareDevice(options, context)) return kExitUsage;
+    CommandLink device(context);
+    if (SetClockToNow(device.link) != 0) {
         Fail(Tx(TextId::CfgSetClockFailed));
         return kExitFailure;
     }
-    if (StartRecord() != 0) {
+    if (StartRecord(device.link) != 0) {
         Fail(Tx(TextId::CfgClockSetRestartFailed));  // the clock is set: only the restart failed
         return kExitFailure;
     }
@@ -242,21 +248,24 @@ int RunTemperatureCommand(int argc, char** argv) {
         std::fprintf(stderr, "zorva-cli: temperature takes celsius or fahrenheit\n");
         return kExitUsage;
     }
-    if (!PrepareDevice(options)) return kExitUsage;
+    if (!ApplyEditionOption(options)) return kExitUsage;
+    DeviceContext context;
+    if (!PrepareDevice(options, context)) return kExitUsage;
     const int type = words[0] == "celsius" ? kCelsius : kFahrenheit;
-    if (WriteTemperatureType(type) != 0) {
+    CommandLink device(context);
+    if (WriteTemperatureType(device.link, type) != 0) {
         Fail(Tx(TextId::CfgTemperatureFailed));
         return kExitFailure;
     }
     // The logger holds the type from here on, restart or not: the settings say so, so that the
     // wizard's step 6 and configure write it again rather than the old one.
-    const std::string settings = SettingsFileOf(options);
+    const std::string settings = SettingsFileOf(options, context);
     errno = 0;
     const bool saved = SaveTemperatureType(settings, type);
     if (!saved)
         CliError(settings, std::string("Temperature_Type not saved: ") +
                                (errno != 0 ? std::strerror(errno) : "the file cannot be written"));
-    if (StartRecord() != 0) {
+    if (StartRecord(device.link) != 0) {
         Fail(Tx(TextId::CfgTemperatureSetRestartFailed));
         return kExitFailure;
     }
@@ -269,8 +278,11 @@ int RunStopCommand(int argc, char** argv) {
     CliOptions options(argc, argv, 2, kDeviceOptions);
     if (int code = FinishOptions(options, "stop", kStopHelp); code >= 0) return code;
     if (!NoPositionals(options, "stop")) return kExitUsage;
-    if (!PrepareDevice(options)) return kExitUsage;
-    if (StopRecord() != 0) {
+    if (!ApplyEditionOption(options)) return kExitUsage;
+    DeviceContext context;
+    if (!PrepareDevice(options, context)) return kExitUsage;
+    CommandLink device(context);
+    if (StopRecord(device.link) != 0) {
         Fail(Tx(TextId::StopRecordFailed));
         return kExitFailure;
     }

@@ -104,15 +104,18 @@ std::string InfoJson(DeviceParameters& block, UnitTable& units, const std::vecto
 }
 }  // namespace
 
+CommandLink::CommandLink(const DeviceContext& context) : link(port, LinkSettingsOf(context)) {
+    port.SetComDevices(context.comDevices);
+}
+
 void PrintConnectFailure() {
     std::fprintf(stderr, "%s\n", Tx(TextId::ConnectFailed));
     const std::string cause = LinkFailureLine(LastLinkFailure());
     if (!cause.empty()) std::fprintf(stderr, "zorva-cli: %s\n", cause.c_str());
 }
 
-bool ConnectForCommand() {
-    DeviceContext& context = GetDeviceContext();
-    if (!ReadDeviceState(context.deviceParameters)) {
+bool ConnectForCommand(const LoggerLink& link, DeviceContext& context) {
+    if (!ReadDeviceState(link, context.deviceParameters)) {
         PrintConnectFailure();
         return false;
     }
@@ -126,8 +129,9 @@ bool ConnectForCommand() {
 int RunPortsCommand(int argc, char** argv) {
     CliOptions options(argc, argv, 2, {{"--json", false}, {"--edition", true}, {"--settings", true}});
     if (int code = FinishOptions(options, "ports", kPortsHelp); code >= 0) return code;
-    if (!ApplyEditionOption(options) || !ApplySettingsOption(options)) return kExitUsage;
-    DeviceContext& context = GetDeviceContext();
+    if (!ApplyEditionOption(options)) return kExitUsage;
+    DeviceContext context;
+    if (!ApplySettingsOption(options, context)) return kExitUsage;
     EnumerateSerialPorts(context);
     if (options.Has("--json")) {
         JsonWriter json;
@@ -177,11 +181,12 @@ int RunInfoCommand(int argc, char** argv) {
         CliError("info takes no file or word: '" + options.Positionals().front() + "'");
         return kExitUsage;
     }
-    if (!ApplyEditionOption(options) || !ApplySettingsOption(options) || !ApplyPortOption(options))
-        return kExitUsage;
+    if (!ApplyEditionOption(options)) return kExitUsage;
+    DeviceContext context;
+    if (!ApplySettingsOption(options, context) || !ApplyPortOption(options, context)) return kExitUsage;
 
-    DeviceContext& context = GetDeviceContext();
-    if (!ReadDeviceState(context.deviceParameters)) {
+    CommandLink device(context);
+    if (!ReadDeviceState(device.link, context.deviceParameters)) {
         PrintConnectFailure();
         return kExitFailure;
     }

@@ -55,10 +55,6 @@ const char kExportHelp[] =
     "UTF-8 instead. Exit status: 0 written, 1 unreadable file or failed write, 2 bad arguments (OUT\n"
     "being FILE.jc included).\n";
 
-bool ReadCommonOptions(const CliOptions& options) {
-    return ApplyEditionOption(options) && ApplySettingsOption(options);
-}
-
 // The extension of the last path component, without its point, case kept.
 std::string Extension(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -74,7 +70,9 @@ int RunDownloadCommand(int argc, char** argv) {
         argc, argv, 2,
         {{"--port", true}, {"--device", true}, {"--edition", true}, {"--out", true}, {"--settings", true}});
     if (int code = FinishOptions(options, "download", kDownloadHelp); code >= 0) return code;
-    if (!ReadCommonOptions(options) || !ApplyPortOption(options)) return kExitUsage;
+    if (!ApplyEditionOption(options)) return kExitUsage;
+    DeviceContext context;
+    if (!ApplySettingsOption(options, context) || !ApplyPortOption(options, context)) return kExitUsage;
     const auto out = options.Value("--out");
     if (!out || !options.Positionals().empty()) {
         CliError("download needs --out FILE.jc and no other argument");
@@ -95,8 +93,8 @@ int RunDownloadCommand(int argc, char** argv) {
     sigaddset(&signals, SIGUSR1);  // the worker's "finished"
     pthread_sigmask(SIG_BLOCK, &signals, &previousMask);
 
-    DeviceContext& context = GetDeviceContext();
-    if (!ConnectForCommand()) return kExitFailure;
+    CommandLink device(context);
+    if (!ConnectForCommand(device.link, context)) return kExitFailure;
     context.historyParameters = context.deviceParameters;
 
     HistoryDataSet set;
@@ -123,7 +121,8 @@ int RunDownloadCommand(int argc, char** argv) {
     DownloadOutcome outcome = DownloadOutcome::Failed;
     const pthread_t waiter = pthread_self();
     std::thread worker([&] {
-        outcome = HistoryDownload::Run(set, context.historyParameters, context, workerRunning, callbacks);
+        outcome = HistoryDownload::Run(set, context.historyParameters, device.link, context.downloadWait,
+                                       workerRunning, callbacks);
         pthread_kill(waiter, SIGUSR1);
     });
     bool cancelled = false;
@@ -132,7 +131,7 @@ int RunDownloadCommand(int argc, char** argv) {
         if (signal == SIGINT || signal == SIGTERM) {
             cancelled = true;
             workerRunning = 0;
-            CancelTransaction();
+            CancelTransaction(device.port);
         }
     }
     worker.join();
@@ -181,7 +180,9 @@ int RunExportCommand(int argc, char** argv) {
                         {"--encoding", true},
                         {"--edition", true}});
     if (int code = FinishOptions(options, "export", kExportHelp); code >= 0) return code;
-    if (!ReadCommonOptions(options)) return kExitUsage;
+    if (!ApplyEditionOption(options)) return kExitUsage;
+    DeviceContext context;
+    if (!ApplySettingsOption(options, context)) return kExitUsage;
     const auto out = options.Value("--out");
     if (options.Positionals().size() != 1 || !out) {
         CliError("export needs FILE.jc and --out OUT.txt|OUT.csv|-");
@@ -219,7 +220,6 @@ int RunExportCommand(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", Tx(TextId::RecordFileWrongExtension));
         return kExitFailure;
     }
-    DeviceContext& context = GetDeviceContext();
     HistoryDataSet set;
     RecordFile::LoadFailure failure;
     const RecordFileStatus status = RecordFile::Load(input, set, context.historyParameters, 0, &failure);

@@ -94,8 +94,9 @@ int RunRealtimeCommand(int argc, char** argv) {
         CliError("realtime takes no file or word: '" + options.Positionals().front() + "'");
         return kExitUsage;
     }
-    if (!ApplyEditionOption(options) || !ApplySettingsOption(options) || !ApplyPortOption(options))
-        return kExitUsage;
+    if (!ApplyEditionOption(options)) return kExitUsage;
+    DeviceContext context;
+    if (!ApplySettingsOption(options, context) || !ApplyPortOption(options, context)) return kExitUsage;
     long count = 0;  // 0: until Ctrl-C
     if (auto text = options.Value("--count")) {
         count = PositiveNumber(*text);
@@ -113,7 +114,7 @@ int RunRealtimeCommand(int argc, char** argv) {
         }
     } else {
         // A zero or negative interval in the settings file would poll without pause.
-        interval = std::max(1, GetDeviceContext().onlineInterval);
+        interval = std::max(1, context.onlineInterval);
     }
 
     // Ctrl-C is taken by sigtimedwait between polls, never by a handler: a poll in flight ends and
@@ -124,8 +125,8 @@ int RunRealtimeCommand(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    DeviceContext& context = GetDeviceContext();
-    if (!ConnectForCommand()) return kExitFailure;
+    CommandLink device(context);
+    if (!ConnectForCommand(device.link, context)) return kExitFailure;
     // Ctrl-C during the connect: no poll was running, so none starts.
     if (InterruptPending()) return kExitCancelled;
 
@@ -139,8 +140,9 @@ int RunRealtimeCommand(int argc, char** argv) {
     for (long polled = 0; count == 0 || polled < count; ++polled) {
         const auto started = std::chrono::steady_clock::now();
         const bool hasChannels = data.ChannelCount() > 0;
-        const RealtimeReading reading = hasChannels ? PollRealtimeValues(layout, std::time(nullptr))
-                                                    : RealtimeReading{false, {}, {}, std::time(nullptr)};
+        const RealtimeReading reading = hasChannels
+                                            ? PollRealtimeValues(device.link, layout, std::time(nullptr))
+                                            : RealtimeReading{false, {}, {}, std::time(nullptr)};
         // A logger without enabled channels has nothing to poll; that is no silence.
         if (reading.ok || !hasChannels) {
             answered = true;

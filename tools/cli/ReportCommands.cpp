@@ -20,7 +20,6 @@
 
 #include "CliOptions.h"
 #include "CliOutputFile.h"
-#include "ui/app/PelnixApp.h"
 #include "core/history/ChannelListRows.h"
 #include "core/history/HistoryDataSet.h"
 #include "core/history/RecordFile.h"
@@ -29,10 +28,11 @@
 #include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
 #include "core/model/Texts.h"
-#include "ui/reports/PdfReport.h"
-#include "ui/reports/PrintJob.h"
 #include "core/reports/ReportData.h"
 #include "core/reports/ReportSource.h"
+#include "ui/app/PelnixApp.h"
+#include "ui/reports/PdfReport.h"
+#include "ui/reports/PrintJob.h"
 
 namespace {
 
@@ -86,13 +86,13 @@ bool ReadTimes(const CliOptions& options, int64_t& start, int64_t& end) {
 }
 
 // Reads FILE.jc with the window's checked reader; returns the exit code on failure, 0 when loaded.
-int LoadFile(const std::string& input, HistoryDataSet& set, TextId noData) {
+int LoadFile(const std::string& input, HistoryDataSet& set, DeviceContext& context, TextId noData) {
     if (!RecordFile::HasExtension(input)) {
         std::fprintf(stderr, "%s\n", Tx(TextId::RecordFileWrongExtension));
         return kExitFailure;
     }
     RecordFile::LoadFailure failure;
-    const RecordFileStatus status = RecordFile::Load(input, set, GetDeviceContext().historyParameters, 0, &failure);
+    const RecordFileStatus status = RecordFile::Load(input, set, context.historyParameters, 0, &failure);
     if (status != RecordFileStatus::Ok) {
         std::fprintf(stderr, "%s\n", RecordFile::LoadMessage(status, failure).c_str());
         return kExitFailure;
@@ -191,6 +191,7 @@ int RunReportCommand(int argc, char** argv) {
         {{"--out", true}, {"--from", true}, {"--to", true}, {"--hide", true}, {"--edition", true}});
     if (int code = FinishOptions(options, "report", kReportHelp); code >= 0) return code;
     if (!CommonOptions(options, "report needs FILE.jc and --out OUT.pdf")) return kExitUsage;
+    DeviceContext context;
     if (!IsChineseEdition()) {
         std::fprintf(stderr, "zorva-cli: the English edition has no PDF report\n");
         return kExitUsage;
@@ -208,7 +209,7 @@ int RunReportCommand(int argc, char** argv) {
     if (!output.Ready()) return kExitFailure;
     if (output.IsInput(input)) return kExitUsage;
     HistoryDataSet set;
-    if (const int code = LoadFile(input, set, TextId::ExportNoData)) return code;
+    if (const int code = LoadFile(input, set, context, TextId::ExportNoData)) return code;
     NoValidStatistics noValid = NoValidStatistics::ShowZero;
     if (options.Value("--from") || options.Value("--to")) {
         if (!options.Value("--from")) start = set.timestamps[static_cast<size_t>(set.rangeFirst)];
@@ -234,7 +235,6 @@ int RunReportCommand(int argc, char** argv) {
     }
 
     const auto gui = StartGui();
-    DeviceContext& context = GetDeviceContext();
     const ReportSource source = MakeReportSource(set, context.historyParameters, context.units,
                                                  MakeChannelListRows(set, context.units, noValid),
                                                  static_cast<int64_t>(std::time(nullptr)));
@@ -260,6 +260,7 @@ int RunPrintCommand(int argc, char** argv) {
                         {"--edition", true}});
     if (int code = FinishOptions(options, "print", kPrintHelp); code >= 0) return code;
     if (!CommonOptions(options, "print needs FILE.jc and --out OUT.pdf")) return kExitUsage;
+    DeviceContext context;
     PrintOptions choice;
     if (const auto curves = options.Value("--curves")) {
         if (*curves != "separate" && *curves != "combined") {
@@ -286,7 +287,7 @@ int RunPrintCommand(int argc, char** argv) {
     if (!output.Ready()) return kExitFailure;
     if (output.IsInput(input)) return kExitUsage;
     HistoryDataSet set;
-    if (const int code = LoadFile(input, set, TextId::PrintNoValidData)) return code;
+    if (const int code = LoadFile(input, set, context, TextId::PrintNoValidData)) return code;
     // The print dialog's presets are the first and the last record of the whole file.
     choice.printStartTime = set.timestamps.front();
     choice.printEndTime = set.timestamps.back();
@@ -309,7 +310,6 @@ int RunPrintCommand(int argc, char** argv) {
     ComputeReportStatistics(set, range.first, range.last);
 
     const auto gui = StartGui();
-    DeviceContext& context = GetDeviceContext();
     const ReportSource source =
         MakeReportSource(set, context.historyParameters, context.units,
                          MakeChannelListRows(set, context.units, NoValidStatistics::ShowZero),

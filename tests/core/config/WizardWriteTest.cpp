@@ -9,6 +9,7 @@
 #include "core/config/WizardFinish.h"
 #include "core/config/WizardPages.h"
 #include "core/device/Commands.h"
+#include "core/device/SerialPort.h"
 #include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
 #include "support/EditionScope.h"
@@ -22,7 +23,6 @@ using Bytes = std::vector<uint8_t>;
 class WizardWriteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DestroyDeviceContext();
         log_ = "/tmp/zorva-wizard-log-" + std::to_string(getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::remove(log_.c_str());
@@ -30,24 +30,31 @@ protected:
     void TearDown() override {
         logger_.stop();
         std::remove(log_.c_str());
-        DestroyDeviceContext();
     }
 
     // Starts the emulator with a request log and reads the working copy as the wizard would.
     DeviceParameters Connect(std::vector<std::string> options = {}) {
         options.insert(options.end(), {"--request-log", log_});
         EXPECT_TRUE(logger_.start(options));
-        logger_.attachToContext(5);
-        GetDeviceContext().retryCount = 1;
+        logger_.attachToContext(context_, 5);
+        context_.retryCount = 1;
         DeviceParameters copy;
-        EXPECT_TRUE(ReadDeviceState(copy));
+        EXPECT_TRUE(ReadDeviceState(Link(), copy));
         copy.RebuildEnabledChannels();
         std::remove(log_.c_str());  // only what Finish sends is of interest
         return copy;
     }
 
+    // The fixture's port on the context's port and line settings.
+    LoggerLink Link() {
+        port_.SetComDevices(context_.comDevices);
+        return LoggerLink(port_, LinkSettingsOf(context_));
+    }
+
     std::string log_;
     EmulatorProcess logger_;
+    DeviceContext context_;
+    CSerialPort port_;
 };
 
 const WizardTime kNow{2026, 5, 20, 9, 30, 0};
@@ -267,7 +274,7 @@ TEST_F(WizardWriteTest, RecordPageBytesOnTheWire) {
         c.change(pages);
         WritePlan plan;
         ASSERT_EQ(ValidatePages(pages, copy, plan), "");
-        EXPECT_EQ(RunWriteSequence(plan, copy), kWriteOk);
+        EXPECT_EQ(RunWriteSequence(Link(), plan, copy), kWriteOk);
         const bool manual = pages.recordMode == kRecordManual;
         EXPECT_EQ(LoggedPayloads(log_, 0x21), std::vector<Bytes>{{static_cast<uint8_t>(manual ? 0 : 1)}});
         EXPECT_EQ(LoggedPayloads(log_, 0x14), std::vector<Bytes>{c.startPayload});
@@ -287,11 +294,11 @@ TEST_F(WizardWriteTest, SixStepsInOrderWithThreeAlarmRecords) {
     pages.rows[1] = {true, false, 99.99, 0.0};
     pages.rows[3] = {true, true, 105.0, 95.0};
     pages.rows[2] = {false, true, 7.0, 1.0};  // not enabled: never sent
-    GetDeviceContext().temperatureType = kFahrenheit;
+    context_.temperatureType = kFahrenheit;
     WritePlan plan;
     ASSERT_EQ(ValidatePages(pages, copy, plan), "");
     plan.temperatureType = kFahrenheit;
-    ASSERT_EQ(RunWriteSequence(plan, copy), kWriteOk);
+    ASSERT_EQ(RunWriteSequence(Link(), plan, copy), kWriteOk);
 
     const auto frames = ReadRequestLog(log_);
     std::vector<int> commands;
@@ -327,7 +334,7 @@ TEST_F(WizardWriteTest, SilentLoggerAfterStepThreeKeepsWhatWasWritten) {
     WizardPages pages = PagesFromWorkingCopy(copy, kNow);
     WritePlan plan;
     ASSERT_EQ(ValidatePages(pages, copy, plan), "");
-    EXPECT_EQ(RunWriteSequence(plan, copy), kWriteAlarmsFailed);
+    EXPECT_EQ(RunWriteSequence(Link(), plan, copy), kWriteAlarmsFailed);
     EXPECT_STREQ(WriteResultMessage(kWriteAlarmsFailed), "报警属性配置失败");
     std::vector<int> commands;
     for (const Bytes& f : ReadRequestLog(log_)) commands.push_back(f[2]);
@@ -344,7 +351,7 @@ TEST_F(WizardWriteTest, EachStepHasItsOwnCode) {
         WizardPages pages = PagesFromWorkingCopy(copy, kNow);
         WritePlan plan;
         ASSERT_EQ(ValidatePages(pages, copy, plan), "");
-        EXPECT_EQ(RunWriteSequence(plan, copy), code) << command;
+        EXPECT_EQ(RunWriteSequence(Link(), plan, copy), code) << command;
         logger_.stop();
     }
     EditionScope english(Edition::English);

@@ -7,7 +7,6 @@
 
 #include "core/device/Commands.h"
 #include "core/device/Frame.h"
-#include "core/model/DeviceContext.h"
 #include "core/model/DeviceParameters.h"
 #include "support/FakeSerialPort.h"
 
@@ -78,10 +77,7 @@ struct MiniLogger {
 
 class DeviceCommandsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        GetDeviceContext().retryCount = 3;
-        port.SetResponder(logger.Responder());
-    }
+    void SetUp() override { port.SetResponder(logger.Responder()); }
     std::vector<int> CommandsSent() const {
         std::vector<int> codes;
         for (const auto& r : port.requests) codes.push_back(r[2] == 0x02 ? 0x200 + r[5] : r[2]);
@@ -90,7 +86,7 @@ protected:
 
     MiniLogger logger;
     FakeSerialPort port;
-    ScopedFakeTransport scope{port};
+    const LoggerLink link = port.Link();
 };
 
 struct EditionOffsets {
@@ -109,7 +105,7 @@ TEST_F(DeviceCommandsTest, ConnectSequenceFillsTheBlockExactlyAtTheOffsetsOfEach
     for (const auto& e : editions) {
         DeviceParameters block(e.capacity);
         for (size_t i = 0; i < block.Size(); ++i) block.Data()[i] = 0xEE;  // stale contents
-        ASSERT_TRUE(ReadDeviceState(block)) << e.capacity;
+        ASSERT_TRUE(ReadDeviceState(link, block)) << e.capacity;
 
         DeviceParameters expected(e.capacity);
         const Bytes head = logger.ParametersData();
@@ -161,7 +157,7 @@ TEST_F(DeviceCommandsTest, ConnectSequenceReadsOnlyTheChannelsOfTheMaskThatHaveA
         logger.mask = c.mask;
         port.requests.clear();
         DeviceParameters block(c.capacity);
-        EXPECT_TRUE(ReadDeviceState(block)) << int(c.mask);
+        EXPECT_TRUE(ReadDeviceState(link, block)) << int(c.mask);
         EXPECT_EQ(CommandsSent(), c.commands) << "mask " << int(c.mask) << " capacity " << c.capacity;
         EXPECT_EQ(block.Byte(DeviceParameters::kChannelMask), c.mask);
     }
@@ -172,7 +168,7 @@ TEST_F(DeviceCommandsTest, ConnectSequenceStopsAtTheFirstFailureAndKeepsTheOldBl
     DeviceParameters block(6);
     block.SetByte(0, 0x5A);
     const DeviceParameters before = block;
-    EXPECT_FALSE(ReadDeviceState(block));
+    EXPECT_FALSE(ReadDeviceState(link, block));
     EXPECT_TRUE(block == before);
     // Three attempts at channel 3, and the device information is never asked for.
     EXPECT_EQ(CommandsSent(), (std::vector<int>{0x01, 0x201, 0x203, 0x203, 0x203}));
@@ -181,7 +177,7 @@ TEST_F(DeviceCommandsTest, ConnectSequenceStopsAtTheFirstFailureAndKeepsTheOldBl
 TEST_F(DeviceCommandsTest, ReadParametersClearsTheChannelAreasButKeepsTheDeviceInformation) {
     DeviceParameters block(8);
     for (size_t i = 0; i < block.Size(); ++i) block.Data()[i] = 0xEE;
-    ASSERT_EQ(ReadParameters(block), 0);
+    ASSERT_EQ(ReadParameters(link, block), 0);
     EXPECT_EQ(block.Byte(105), 106);
     EXPECT_EQ(block.Byte(106), logger.mask);
     for (int i = 107; i < 204; ++i) ASSERT_EQ(block.Byte(i), 0) << i;
@@ -190,8 +186,8 @@ TEST_F(DeviceCommandsTest, ReadParametersClearsTheChannelAreasButKeepsTheDeviceI
 
 TEST_F(DeviceCommandsTest, ReadChannelOutsideTheBlockSendsNothing) {
     DeviceParameters block(6);
-    EXPECT_EQ(ReadChannel(block, 6), -1);
-    EXPECT_EQ(ReadChannel(block, -1), -1);
+    EXPECT_EQ(ReadChannel(link, block, 6), -1);
+    EXPECT_EQ(ReadChannel(link, block, -1), -1);
     EXPECT_TRUE(port.requests.empty());
 }
 
@@ -202,25 +198,26 @@ TEST_F(DeviceCommandsTest, RealtimeReadingKeepsNoValueAndNegativeTenthsAndStores
     port.SetResponder(
         FakeSerialPort::Always(ReplyFrame(0x05, {0x00, 0x80, 0x01, 0xFF, 0x9C, 0x00, 0x00, 0x12, 0x34})));
     std::vector<int16_t> readings;
-    ASSERT_EQ(ReadRealtimeValues(block, readings), 0);
+    ASSERT_EQ(ReadRealtimeValues(link, block, readings), 0);
     EXPECT_EQ(readings, (std::vector<int16_t>{kNoValueReading, -100}));
     EXPECT_EQ(block.RecordCount(), 0x1234u);
     // A reply sized for another channel count is not accepted.
     block.SetByte(DeviceParameters::kChannelMask, 0x07);
     block.RebuildEnabledChannels();
-    EXPECT_EQ(ReadRealtimeValues(block, readings), -3);
+    EXPECT_EQ(ReadRealtimeValues(link, block, readings), -3);
 }
 
 TEST_F(DeviceCommandsTest, PageCountAndPageReplies) {
     port.SetResponder(FakeSerialPort::Always(ReplyFrame(0x19, {0x01, 0x2C})));
     int pages = 0;
-    ASSERT_EQ(ReadHistoryPageCount(pages), 0);
+    ASSERT_EQ(ReadHistoryPageCount(link, pages), 0);
     EXPECT_EQ(pages, 300);
 
     const Bytes page = ReplyFrame(0x1A, Bytes(100, 0x33));
     port.SetResponder(FakeSerialPort::Always(page));
     Bytes buffer(kHistoryPageCapacity);
-    EXPECT_EQ(ReadHistoryPage(7, 0, buffer.data(), kHistoryPageCapacity), static_cast<int>(page.size()));
+    EXPECT_EQ(ReadHistoryPage(link, 7, 0, buffer.data(), kHistoryPageCapacity),
+              static_cast<int>(page.size()));
     EXPECT_EQ(port.requests.back(), RequestReadHistoryPage(7));
 }
 
@@ -233,16 +230,17 @@ TEST_F(DeviceCommandsTest, WriteCommandsSucceedOnTheirAcknowledgement) {
         std::function<int()> run;
         uint8_t code;
     } cases[] = {
-        {"StopRecord", [] { return StopRecord(); }, 0x1D},
-        {"StartRecord", [] { return StartRecord(); }, 0x1E},
-        {"WriteNames", [] { return WriteNames("a", "b"); }, 0x11},
-        {"SetClock", [] { return SetClockToNow(); }, 0x13},
-        {"WriteStartMode", [&block] { return WriteStartMode(block); }, 0x14},
-        {"WriteStopMode", [&block] { return WriteStopMode(block); }, 0x15},
-        {"WriteRecordInterval", [] { return WriteRecordInterval(60); }, 0x16},
-        {"WriteAlarms", [&block] { return WriteAlarms(block, std::vector<ChannelLimits>(6)); }, 0x1F},
-        {"WriteDisplayRefresh", [] { return WriteDisplayRefresh(0x80); }, 0x20},
-        {"WriteRecordMode", [] { return WriteRecordMode(0); }, 0x21},
+        {"StopRecord", [this] { return StopRecord(link); }, 0x1D},
+        {"StartRecord", [this] { return StartRecord(link); }, 0x1E},
+        {"WriteNames", [this] { return WriteNames(link, "a", "b"); }, 0x11},
+        {"SetClock", [this] { return SetClockToNow(link); }, 0x13},
+        {"WriteStartMode", [this, &block] { return WriteStartMode(link, block); }, 0x14},
+        {"WriteStopMode", [this, &block] { return WriteStopMode(link, block); }, 0x15},
+        {"WriteRecordInterval", [this] { return WriteRecordInterval(link, 60); }, 0x16},
+        {"WriteAlarms", [this, &block] { return WriteAlarms(link, block, std::vector<ChannelLimits>(6)); },
+         0x1F},
+        {"WriteDisplayRefresh", [this] { return WriteDisplayRefresh(link, 0x80); }, 0x20},
+        {"WriteRecordMode", [this] { return WriteRecordMode(link, 0); }, 0x21},
     };
     for (const auto& c : cases) {
         port.requests.clear();
@@ -254,23 +252,23 @@ TEST_F(DeviceCommandsTest, WriteCommandsSucceedOnTheirAcknowledgement) {
 
 TEST_F(DeviceCommandsTest, TemperatureTypeWaitsForItsEightByteReply) {
     port.SetResponder(FakeSerialPort::Always(ReplyFrame(0x23, {0x01})));
-    EXPECT_EQ(WriteTemperatureType(170), 0);
+    EXPECT_EQ(WriteTemperatureType(link, 170), 0);
     port.SetResponder(FakeSerialPort::Always(ReplyFrame(0x23)));
-    EXPECT_EQ(WriteTemperatureType(170), -3);
+    EXPECT_EQ(WriteTemperatureType(link, 170), -3);
 }
 
 TEST_F(DeviceCommandsTest, RefusedOrFailedCommandReportsTheTransactionResult) {
     port.SetResponder(FakeSerialPort::Always(ReplyFrame(0x9D)));
-    EXPECT_EQ(StopRecord(), -3);
+    EXPECT_EQ(StopRecord(link), -3);
     port.openFails = true;
-    EXPECT_EQ(StopRecord(), -2);
+    EXPECT_EQ(StopRecord(link), -2);
 }
 
 TEST_F(DeviceCommandsTest, AlarmsWithoutLimitsForAnEnabledChannelAreNotSent) {
     DeviceParameters block(6);
     block.SetByte(DeviceParameters::kChannelMask, 0x04);
     block.RebuildEnabledChannels();
-    EXPECT_EQ(WriteAlarms(block, std::vector<ChannelLimits>(2)), -1);
+    EXPECT_EQ(WriteAlarms(link, block, std::vector<ChannelLimits>(2)), -1);
     EXPECT_TRUE(port.requests.empty());
 }
 

@@ -17,8 +17,8 @@
 #include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
 #include "support/CountingPort.h"
-#include "support/PortHolder.h"
 #include "support/EmulatorProcess.h"
+#include "support/PortHolder.h"
 
 namespace {
 
@@ -29,23 +29,28 @@ class EmulatorLinkTest : public ::testing::Test {
 protected:
     void TearDown() override {
         emulator.stop();
-        EmulatorProcess::detachFromContext(kPort);
         SetEdition(Edition::Chinese);
-        DestroyDeviceContext();
     }
     void Start(const std::vector<std::string>& args) {
         ASSERT_TRUE(emulator.start(args)) << "emulator did not start";
-        emulator.attachToContext(kPort);
-        GetDeviceContext().retryCount = 3;
+        emulator.attachToContext(context, kPort);
+        context.retryCount = 3;
     }
-    static Bytes RawParameters() {
+    // The fixture's port on the context's port and line settings as they are now.
+    LoggerLink Link() {
+        port.SetComDevices(context.comDevices);
+        return LoggerLink(port, LinkSettingsOf(context));
+    }
+    Bytes RawParameters() {
         Bytes reply(kParametersReplyLength);
         const Bytes request = RequestReadParameters();
-        EXPECT_EQ(SendCommand(request.data(), 7, reply.data(), kParametersReplyLength), 0);
+        EXPECT_EQ(SendCommand(Link(), request.data(), 7, reply.data(), kParametersReplyLength), 0);
         return Bytes(reply.begin() + 5, reply.begin() + 111);
     }
 
     EmulatorProcess emulator;
+    DeviceContext context;
+    CSerialPort port;
 };
 
 struct ChannelExpectation {
@@ -80,12 +85,13 @@ TEST_F(EmulatorLinkTest, ConnectSequenceFillsTheContextBlockOfEachEditionExactly
     Start({"--mask", "8B", "--set", "channel 8.alarm=-123 456", "--set", "channel 8.alarm_enabled=1"});
     for (const auto& c : cases) {
         SetEdition(c.edition);
-        DestroyDeviceContext();
-        emulator.attachToContext(kPort);
-        DeviceParameters& block = GetDeviceContext().deviceParameters;
+        DeviceContext edition;  // sized for the edition
+        emulator.attachToContext(edition, kPort);
+        DeviceParameters& block = edition.deviceParameters;
         std::memset(block.Data(), 0xEE, block.Size());  // whatever an earlier connect left
 
-        ASSERT_TRUE(ReadDeviceState(block));
+        port.SetComDevices(edition.comDevices);
+        ASSERT_TRUE(ReadDeviceState(LoggerLink(port, LinkSettingsOf(edition)), block));
 
         DeviceParameters expected;
         const Bytes head = RawParameters();
@@ -117,7 +123,7 @@ TEST_F(EmulatorLinkTest, ConnectSequenceFillsTheContextBlockOfEachEditionExactly
 TEST_F(EmulatorLinkTest, ConnectSequenceSurvivesFragmentsAndOneSpoiltReply) {
     Start({"--fragment", "5:20", "--bad-checksum-to", "02:1", "--mask", "03"});
     DeviceParameters block;
-    ASSERT_TRUE(ReadDeviceState(block));
+    ASSERT_TRUE(ReadDeviceState(Link(), block));
     EXPECT_EQ(block.Channel(0).rangeUpper, 1250);
     EXPECT_EQ(block.Channel(1).alarmLower, 300);
     EXPECT_EQ(block.Model(), "ZR-TH3000");
@@ -127,7 +133,7 @@ TEST_F(EmulatorLinkTest, ConnectSequenceFailsWhenAChannelReplyIsAlwaysSpoilt) {
     Start({"--wrong-command-to", "02"});
     DeviceParameters block;
     block.SetByte(0, 0x5A);
-    EXPECT_FALSE(ReadDeviceState(block));
+    EXPECT_FALSE(ReadDeviceState(Link(), block));
     EXPECT_EQ(block.Byte(0), 0x5A);
 }
 
@@ -137,14 +143,14 @@ TEST_F(EmulatorLinkTest, SpoiltRepliesFailAfterTheRetriesEachOnAFreshlyOpenedPor
         SCOPED_TRACE(option);
         EmulatorProcess logger;
         ASSERT_TRUE(logger.start({option, "06"}));
-        logger.attachToContext(kPort);
-        GetDeviceContext().retryCount = 3;
+        logger.attachToContext(context, kPort);
+        context.retryCount = 3;
         CountingPort port;
-        SetTransactionTransport(&port);
+        port.real.SetComDevices(context.comDevices);
         const Bytes request = RequestReadDeviceInfo();
         Bytes reply(kDeviceInfoReplyLength);
-        const int result = SendCommand(request.data(), 7, reply.data(), kDeviceInfoReplyLength);
-        SetTransactionTransport(nullptr);
+        const int result = SendCommand(LoggerLink(port, LinkSettingsOf(context)), request.data(), 7,
+                                       reply.data(), kDeviceInfoReplyLength);
         EXPECT_EQ(result, -3);
         EXPECT_EQ(port.Opens(), 3);
         EXPECT_EQ(port.Closes(), 3);
@@ -158,22 +164,22 @@ TEST_F(EmulatorLinkTest, SpoiltRepliesFailAfterTheRetriesEachOnAFreshlyOpenedPor
 TEST_F(EmulatorLinkTest, RecordingCommandsAndLiveValuesReachTheLogger) {
     Start({});
     DeviceParameters block;
-    ASSERT_TRUE(ReadDeviceState(block));
+    ASSERT_TRUE(ReadDeviceState(Link(), block));
     EXPECT_EQ(block.WorkStatus(), 1);
 
-    ASSERT_EQ(StopRecord(), 0);
-    ASSERT_EQ(ReadParameters(block), 0);
+    ASSERT_EQ(StopRecord(Link()), 0);
+    ASSERT_EQ(ReadParameters(Link(), block), 0);
     EXPECT_EQ(block.WorkStatus(), 0);
     EXPECT_EQ(block.StopCause(), 4);
 
-    ASSERT_EQ(WriteTemperatureType(kFahrenheit), 0);
-    ASSERT_EQ(ReadChannel(block, 0), 0);
+    ASSERT_EQ(WriteTemperatureType(Link(), kFahrenheit), 0);
+    ASSERT_EQ(ReadChannel(Link(), block, 0), 0);
     EXPECT_EQ(block.Channel(0).unit, 32);
-    ASSERT_EQ(StartRecord(), 0);
+    ASSERT_EQ(StartRecord(Link()), 0);
 
     block.RebuildEnabledChannels();
     std::vector<int16_t> readings;
-    ASSERT_EQ(ReadRealtimeValues(block, readings), 0);
+    ASSERT_EQ(ReadRealtimeValues(Link(), block, readings), 0);
     EXPECT_EQ(readings.size(), 3u);
     EXPECT_GE(block.RecordCount(), 1u);
 }
@@ -181,10 +187,10 @@ TEST_F(EmulatorLinkTest, RecordingCommandsAndLiveValuesReachTheLogger) {
 TEST_F(EmulatorLinkTest, HistoryPageComesWhole) {
     Start({});
     int pages = 0;
-    ASSERT_EQ(ReadHistoryPageCount(pages), 0);
+    ASSERT_EQ(ReadHistoryPageCount(Link(), pages), 0);
     EXPECT_EQ(pages, 31);
     Bytes page(kHistoryPageCapacity);
-    const int length = ReadHistoryPage(1, 0, page.data(), kHistoryPageCapacity);
+    const int length = ReadHistoryPage(Link(), 1, 0, page.data(), kHistoryPageCapacity);
     ASSERT_GT(length, 0);
     EXPECT_EQ(static_cast<size_t>(length), FrameTotalLength(page.data()));
     EXPECT_TRUE(IsValidReply(page.data(), static_cast<size_t>(length), 0x1A));
@@ -199,35 +205,34 @@ TEST_F(EmulatorLinkTest, PagesInPiecesOrAtWireSpeedComeWholeInBothPacings) {
             SCOPED_TRACE(line[0] + " pacing " + std::to_string(pacing));
             EmulatorProcess logger;
             ASSERT_TRUE(logger.start(line));
-            logger.attachToContext(kPort);
-            GetDeviceContext().linkPacing = pacing;
+            logger.attachToContext(context, kPort);
+            context.linkPacing = pacing;
             Bytes page(kHistoryPageCapacity);
-            const int length = ReadHistoryPage(2, 0, page.data(), kHistoryPageCapacity);
+            const int length = ReadHistoryPage(Link(), 2, 0, page.data(), kHistoryPageCapacity);
             ASSERT_GT(length, 7);
             EXPECT_TRUE(IsValidReply(page.data(), static_cast<size_t>(length), 0x1A));
             EXPECT_EQ(page[6], 0x02);
             // The next exchange follows at once on the same line.
             int pages = 0;
-            EXPECT_EQ(ReadHistoryPageCount(pages), 0);
+            EXPECT_EQ(ReadHistoryPageCount(Link(), pages), 0);
             EXPECT_EQ(pages, 31);
         }
     }
-    GetDeviceContext().linkPacing = kPacingEventDriven;
 }
 
 TEST_F(EmulatorLinkTest, RequestsWaitForTheHalfDuplexTurnaround) {
     // The emulator loses request bytes that follow a reply within 2 ms, as a half-duplex adapter
     // that has not turned its line around yet: back-to-back exchanges must still go through at once.
     Start({"--turnaround", "2"});
-    GetDeviceContext().linkPacing = kPacingEventDriven;
+    context.linkPacing = kPacingEventDriven;
     CountingPort port;
-    SetTransactionTransport(&port);
+    port.real.SetComDevices(context.comDevices);
+    const LoggerLink link(port, LinkSettingsOf(context));
     const Bytes request = RequestReadDeviceInfo();
     Bytes reply(kDeviceInfoReplyLength);
     int failures = 0;
     for (int i = 0; i < 20; ++i)
-        failures += SendCommand(request.data(), 7, reply.data(), kDeviceInfoReplyLength) != 0 ? 1 : 0;
-    SetTransactionTransport(nullptr);
+        failures += SendCommand(link, request.data(), 7, reply.data(), kDeviceInfoReplyLength) != 0 ? 1 : 0;
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(port.Opens(), 20);  // no request was lost and retried
 }
@@ -237,7 +242,7 @@ TEST_F(EmulatorLinkTest, WireSpeedSwitchSendsNoFasterThanTheWire) {
     Start({"--wire-baud", "19200"});
     Bytes page(kHistoryPageCapacity);
     const auto start = std::chrono::steady_clock::now();
-    const int length = ReadHistoryPage(1, 0, page.data(), kHistoryPageCapacity);
+    const int length = ReadHistoryPage(Link(), 1, 0, page.data(), kHistoryPageCapacity);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_GT(length, 300);
     EXPECT_GE(seconds, (length + 9) * 10.0 / 19200.0);
@@ -249,11 +254,12 @@ TEST_F(EmulatorLinkTest, CancelDuringAPageTransferEndsItWithMinusThree) {
     // is whole, whatever the machine's load.
     Start({"--fragment", "8:40"});
     Bytes page(kHistoryPageCapacity);
-    auto transfer = std::async(std::launch::async, [&page] {
-        return ReadHistoryPage(1, 0, page.data(), kHistoryPageCapacity);
+    const LoggerLink link = Link();
+    auto transfer = std::async(std::launch::async, [&page, &link] {
+        return ReadHistoryPage(link, 1, 0, page.data(), kHistoryPageCapacity);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    CancelTransaction();
+    CancelTransaction(port);
     EXPECT_EQ(transfer.get(), -3);
     const size_t announced = FrameTotalLength(page.data());
     EXPECT_TRUE(announced < 7 || page[announced - 1] != kReplyEnd) << "the whole page arrived";
@@ -261,18 +267,18 @@ TEST_F(EmulatorLinkTest, CancelDuringAPageTransferEndsItWithMinusThree) {
 
 TEST_F(EmulatorLinkTest, PortHeldByAnotherProcessEndsTheConnectAtOnce) {
     Start({});
-    PortHolder holder(kPort);
+    PortHolder holder(context, kPort);
     ASSERT_TRUE(holder.Holds());
 
     Bytes reply(kParametersReplyLength);
     const Bytes request = RequestReadParameters();
-    EXPECT_EQ(SendCommand(request.data(), 7, reply.data(), kParametersReplyLength), -2);
+    EXPECT_EQ(SendCommand(Link(), request.data(), 7, reply.data(), kParametersReplyLength), -2);
     DeviceParameters block;
-    EXPECT_FALSE(ReadDeviceState(block));
+    EXPECT_FALSE(ReadDeviceState(Link(), block));
 
     holder.Release();
     // Once the holder is gone the port is free again.
-    EXPECT_TRUE(ReadDeviceState(block));
+    EXPECT_TRUE(ReadDeviceState(Link(), block));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "core/device/Frame.h"
 #include "core/device/LinkFailure.h"
 #include "core/device/Transaction.h"
-#include "core/model/DeviceContext.h"
 #include "support/FakeSerialPort.h"
 
 namespace {
@@ -20,27 +19,25 @@ const Bytes kStopReply{0x28, 0x00, 0x1D, 0x00, 0x02, 0x47, 0x29};
 class EventPacingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DeviceContext& context = GetDeviceContext();
-        context.portNumber = 4;
-        context.retryCount = 3;
-        context.linkPacing = kPacingEventDriven;
+        settings.port = 4;
+        settings.retries = 3;
+        settings.pacing = kPacingEventDriven;
     }
-    void TearDown() override { GetDeviceContext().linkPacing = kPacingEventDriven; }
 
     int Send(FakeSerialPort& on, const Bytes& request = kStopRequest, int replyLength = 7) {
-        ScopedFakeTransport scope(on);
         reply.assign(static_cast<size_t>(replyLength), 0xEE);
-        return SendCommand(request.data(), static_cast<int>(request.size()), reply.data(), replyLength);
+        return SendCommand(on.Link(settings), request.data(), static_cast<int>(request.size()), reply.data(),
+                           replyLength);
     }
     int SendVar(FakeSerialPort& on, int waitMs, int capacity = 600) {
-        ScopedFakeTransport scope(on);
         reply.assign(static_cast<size_t>(capacity), 0xEE);
-        return SendCommandVar(waitMs, kStopRequest.data(), 7, reply.data(), capacity);
+        return SendCommandVar(on.Link(settings), waitMs, kStopRequest.data(), 7, reply.data(), capacity);
     }
     static FakeSerialPort::Responder Answer(Arrivals arrivals) {
         return [arrivals](const Bytes&) { return arrivals; };
     }
 
+    LinkSettings settings;
     Bytes reply;
 };
 
@@ -85,10 +82,10 @@ TEST_F(EventPacingTest, EveryArrivalTheFixedScheduleAcceptsIsAcceptedNoLater) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GetDeviceContext().linkPacing = kPacingFixed;
+        settings.pacing = kPacingFixed;
         FakeSerialPort fixed(Answer(c.arrivals));
         const int fixedResult = SendVar(fixed, c.waitMs);
-        GetDeviceContext().linkPacing = kPacingEventDriven;
+        settings.pacing = kPacingEventDriven;
         FakeSerialPort event(Answer(c.arrivals));
         const int eventResult = SendVar(event, c.waitMs);
         ASSERT_EQ(fixedResult, static_cast<int>(page.size())) << "the case must suit the fixed schedule";
@@ -168,10 +165,10 @@ TEST_F(EventPacingTest, CancelMidPageEndsWithinOnePollInterval) {
         return arrivals;
     });
     int cancelledAt = -1;
-    port.onSleep = [&cancelledAt](int now) {
+    port.onSleep = [&port, &cancelledAt](int now) {
         if (cancelledAt < 0 && now >= 400) {
             cancelledAt = now;
-            CancelTransaction();
+            CancelTransaction(port);
         }
     };
     EXPECT_EQ(SendVar(port, 300), -3);
@@ -190,11 +187,11 @@ TEST_F(EventPacingTest, EachRequestWaitsTheTurnaroundAfterThePreviousReply) {
         return Arrivals{{3, answer}};
     });
     {
-        ScopedFakeTransport scope(port);
+        const LoggerLink link = port.Link(settings);
         Bytes buffer(7);
-        ASSERT_EQ(SendCommand(kStopRequest.data(), 7, buffer.data(), 7), 0);
+        ASSERT_EQ(SendCommand(link, kStopRequest.data(), 7, buffer.data(), 7), 0);
         const int replyEnd = port.lastArrivalMs;
-        ASSERT_EQ(SendCommand(kStopRequest.data(), 7, buffer.data(), 7), 0);
+        ASSERT_EQ(SendCommand(link, kStopRequest.data(), 7, buffer.data(), 7), 0);
         ASSERT_EQ(port.writeTimes.size(), 3u);
         EXPECT_GE(port.writeTimes[1], port.writeTimes[0] + 3 + 2);  // retry after the spoilt reply
         EXPECT_GE(port.writeTimes[2], replyEnd + 2);
@@ -203,7 +200,7 @@ TEST_F(EventPacingTest, EachRequestWaitsTheTurnaroundAfterThePreviousReply) {
 }
 
 TEST_F(EventPacingTest, FixedPacingKeepsItsSleepsAndNeedsNoWaits) {
-    GetDeviceContext().linkPacing = kPacingFixed;
+    settings.pacing = kPacingFixed;
     FakeSerialPort port(FakeSerialPort::Always(kStopReply));
     EXPECT_EQ(Send(port), 0);
     EXPECT_EQ(port.sleeps, std::vector<int>{200});

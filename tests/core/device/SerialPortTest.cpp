@@ -47,11 +47,12 @@ class SerialPortTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pty.Valid());
-        GetDeviceContext().comDevices[kPort] = pty.SlavePath();
+        context.comDevices[kPort] = pty.SlavePath();
+        port.SetComDevices(context.comDevices);
     }
-    void TearDown() override { GetDeviceContext().comDevices.erase(kPort); }
 
     PseudoTerminal pty;
+    DeviceContext context;
     CSerialPort port;
 };
 
@@ -111,6 +112,7 @@ TEST_F(SerialPortTest, PortIsExclusiveUntilClosed) {
     EXPECT_EQ(exclusive, 1);
 
     CSerialPort second;
+    second.SetComDevices(context.comDevices);
     const int before = OpenDescriptorCount();
     EXPECT_FALSE(second.Open(kPort, 115200, 'n', 8, 1));  // refused even for root
     EXPECT_FALSE(second.IsOpen());
@@ -164,7 +166,7 @@ TEST_F(SerialPortTest, FailedOpenKeepsItsCause) {
         EXPECT_EQ(port.OpenErrorPath(), c.path);
     }
     // A port held by another program's lock reads as busy.
-    PortHolder holder(kPort);
+    PortHolder holder(context, kPort);
     ASSERT_TRUE(holder.Holds());
     EXPECT_FALSE(port.Open(kPort, 115200, 'n', 8, 1));
     EXPECT_EQ(port.OpenError(), EBUSY);
@@ -188,8 +190,9 @@ TEST(LinkFailureText, EachCauseSaysWhatToDo) {
         int error;
         const char* expected;
     } cases[] = {
-        {EACCES, "/dev/ttyUSB0: permission denied. Join the dialout group: sudo usermod -aG dialout $USER, "
-                 "then log in again"},
+        {EACCES,
+         "/dev/ttyUSB0: permission denied. Join the dialout group: sudo usermod -aG dialout $USER, "
+         "then log in again"},
         {EBUSY, "/dev/ttyUSB0: the port is held by another program"},
         {ENOENT, "/dev/ttyUSB0: no such device (not plugged in, or a wrong path)"},
         {ENOTTY, "/dev/ttyUSB0: not a serial port"},
@@ -215,7 +218,8 @@ TEST(LinkFailureText, EachCauseSaysWhatToDo) {
 }
 
 TEST_F(SerialPortTest, FailedOpensLeaveNoDescriptorAndTouchNoDevice) {
-    GetDeviceContext().comDevices[8] = "/nonexistent/ttyZ";
+    context.comDevices[8] = "/nonexistent/ttyZ";
+    port.SetComDevices(context.comDevices);
     const int before = OpenDescriptorCount();
     const struct {
         int port, baud, dataBits;
@@ -231,7 +235,6 @@ TEST_F(SerialPortTest, FailedOpensLeaveNoDescriptorAndTouchNoDevice) {
     int exclusive = 1;
     ASSERT_EQ(::ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0);
-    GetDeviceContext().comDevices.erase(8);
 }
 
 TEST_F(SerialPortTest, ClosedPortReadsAndWritesNothing) {
@@ -244,14 +247,13 @@ TEST_F(SerialPortTest, ClosedPortReadsAndWritesNothing) {
 }
 
 TEST_F(SerialPortTest, TransactionOnAPortHeldByAnotherProcessEndsWithMinusTwo) {
-    PortHolder holder(kPort);
+    PortHolder holder(context, kPort);
     ASSERT_TRUE(holder.Holds());
 
-    DeviceContext& context = GetDeviceContext();
     context.portNumber = kPort;
     const Bytes request{0x3C, 0x00, 0x1D, 0x00, 0x02, 0x5B, 0x3E};
     Bytes reply(7);
-    EXPECT_EQ(SendCommand(request.data(), 7, reply.data(), 7), -2);
+    EXPECT_EQ(SendCommand(LoggerLink(port, LinkSettingsOf(context)), request.data(), 7, reply.data(), 7), -2);
     EXPECT_TRUE(pty.ReadAtDevice(1, 50).empty());  // nothing was sent
 
     holder.Release();

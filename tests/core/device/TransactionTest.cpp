@@ -4,7 +4,6 @@
 
 #include "core/device/Frame.h"
 #include "core/device/Transaction.h"
-#include "core/model/DeviceContext.h"
 #include "support/FakeSerialPort.h"
 
 namespace {
@@ -17,31 +16,27 @@ const Bytes kStopReply{0x28, 0x00, 0x1D, 0x00, 0x02, 0x47, 0x29};
 class TransactionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DeviceContext& context = GetDeviceContext();
-        context.portNumber = 4;
-        context.baudRate = 115200;
-        context.retryCount = 3;
-        context.linkPacing = kPacingFixed;
-    }
-    void TearDown() override {
-        GetDeviceContext().retryCount = 3;
-        GetDeviceContext().linkPacing = kPacingEventDriven;
+        settings.port = 4;
+        settings.baudRate = 115200;
+        settings.retries = 3;
+        settings.pacing = kPacingFixed;
     }
 
     int Send(const Bytes& request, int replyLength) {
         reply.assign(static_cast<size_t>(replyLength), 0xEE);
-        return SendCommand(request.data(), static_cast<int>(request.size()), reply.data(), replyLength);
+        return SendCommand(port.Link(settings), request.data(), static_cast<int>(request.size()),
+                           reply.data(), replyLength);
     }
     int SendVar(const Bytes& request, int capacity, int waitMs = 0) {
         reply.assign(static_cast<size_t>(capacity), 0xEE);
-        return SendCommandVar(waitMs, request.data(), static_cast<int>(request.size()), reply.data(),
-                              capacity);
+        return SendCommandVar(port.Link(settings), waitMs, request.data(), static_cast<int>(request.size()),
+                              reply.data(), capacity);
     }
     // Sleeps of one attempt that got nothing: the first-read wait and R empty polls.
     static std::vector<int> SilentAttempt(int firstWait) { return {firstWait, 100, 100, 100}; }
 
     FakeSerialPort port;
-    ScopedFakeTransport scope{port};
+    LinkSettings settings;
     Bytes reply;
 };
 
@@ -95,9 +90,8 @@ TEST_F(TransactionTest, RejectedReplyFailsAfterRetriesEachOpeningAndClosingThePo
     };
     for (const auto& c : cases) {
         FakeSerialPort fresh(FakeSerialPort::Always(c.reply));
-        ScopedFakeTransport freshScope(fresh);
         Bytes buffer(7);
-        EXPECT_EQ(SendCommand(kStopRequest.data(), 7, buffer.data(), 7), -3) << c.name;
+        EXPECT_EQ(SendCommand(fresh.Link(settings), kStopRequest.data(), 7, buffer.data(), 7), -3) << c.name;
         EXPECT_EQ(fresh.opens, 3) << c.name;
         EXPECT_EQ(fresh.closes, 3) << c.name;
         EXPECT_EQ(fresh.requests.size(), 3u) << c.name;
@@ -137,24 +131,25 @@ TEST_F(TransactionTest, ShortWriteFailsTheAttemptWithoutWaitingForAReply) {
 TEST_F(TransactionTest, UnusableArgumentsGiveMinusOneAndStillRearmTheRunFlag) {
     Bytes buffer(7);
     port.RunFlag() = 0;
-    EXPECT_EQ(SendCommand(nullptr, 7, buffer.data(), 7), -1);
+    const LoggerLink link = port.Link(settings);
+    EXPECT_EQ(SendCommand(link, nullptr, 7, buffer.data(), 7), -1);
     EXPECT_EQ(port.RunFlag().load(), 1);
-    EXPECT_EQ(SendCommand(kStopRequest.data(), 7, nullptr, 7), -1);
-    EXPECT_EQ(SendCommandVar(0, nullptr, 7, buffer.data(), 7), -1);
-    EXPECT_EQ(SendCommandVar(0, kStopRequest.data(), 7, nullptr, 600), -1);
+    EXPECT_EQ(SendCommand(link, kStopRequest.data(), 7, nullptr, 7), -1);
+    EXPECT_EQ(SendCommandVar(link, 0, nullptr, 7, buffer.data(), 7), -1);
+    EXPECT_EQ(SendCommandVar(link, 0, kStopRequest.data(), 7, nullptr, 600), -1);
     EXPECT_EQ(port.opens, 0);
 }
 
 TEST_F(TransactionTest, ZeroRetriesFailWithoutOpeningThePort) {
-    GetDeviceContext().retryCount = 0;
+    settings.retries = 0;
     port.SetResponder(FakeSerialPort::Always(kStopReply));
     EXPECT_EQ(Send(kStopRequest, 7), -3);
     EXPECT_EQ(SendVar(kStopRequest, 600), -3);
     EXPECT_EQ(port.opens, 0);
 }
 
-TEST_F(TransactionTest, RetryCountIsReadFromTheContext) {
-    GetDeviceContext().retryCount = 5;
+TEST_F(TransactionTest, RetryCountIsReadFromTheLink) {
+    settings.retries = 5;
     EXPECT_EQ(Send(kStopRequest, 7), -3);
     EXPECT_EQ(port.opens, 5);
     // Five empty polls per attempt as well.
@@ -175,7 +170,7 @@ TEST_F(TransactionTest, FailedAttemptIsFollowedByASuccessfulOne) {
 
 TEST_F(TransactionTest, CancelWhileTheLastBytesAreReadGivesMinusThreeDespiteAValidReply) {
     port.SetResponder(FakeSerialPort::Always(kStopReply));
-    port.onRead = [] { CancelTransaction(); };
+    port.onRead = [this] { CancelTransaction(port); };
     EXPECT_EQ(Send(kStopRequest, 7), -3);
     EXPECT_EQ(reply, kStopReply);
     EXPECT_EQ(port.opens, 1);
@@ -183,7 +178,7 @@ TEST_F(TransactionTest, CancelWhileTheLastBytesAreReadGivesMinusThreeDespiteAVal
 
 TEST_F(TransactionTest, CancelBeforeATransactionIsUndoneByItsStart) {
     port.SetResponder(FakeSerialPort::Always(kStopReply));
-    CancelTransaction();
+    CancelTransaction(port);
     EXPECT_EQ(port.RunFlag().load(), 0);
     EXPECT_EQ(Send(kStopRequest, 7), 0);
 }
@@ -227,9 +222,10 @@ TEST_F(TransactionTest, VariableReplyWithAnImpossibleLengthFailsTheAttempt) {
     };
     for (const auto& c : cases) {
         FakeSerialPort fresh(FakeSerialPort::Always(c.reply));
-        ScopedFakeTransport freshScope(fresh);
         Bytes buffer(static_cast<size_t>(c.capacity));
-        EXPECT_EQ(SendCommandVar(0, kStopRequest.data(), 7, buffer.data(), c.capacity), -3) << c.name;
+        EXPECT_EQ(SendCommandVar(fresh.Link(settings), 0, kStopRequest.data(), 7, buffer.data(), c.capacity),
+                  -3)
+            << c.name;
         EXPECT_EQ(fresh.opens, 3) << c.name;
         EXPECT_EQ(fresh.closes, 3) << c.name;
     }
@@ -253,10 +249,10 @@ TEST_F(TransactionTest, CancelDuringAPageTransferEndsWithinOnePollInterval) {
         return arrivals;
     });
     int cancelledAt = -1;
-    port.onSleep = [&cancelledAt](int now) {
+    port.onSleep = [this, &cancelledAt](int now) {
         if (cancelledAt < 0 && now >= 400) {
             cancelledAt = now;
-            CancelTransaction();
+            CancelTransaction(port);
         }
     };
     EXPECT_EQ(SendVar(kStopRequest, 600), -3);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/device/LoggerLink.h"
+#include "core/device/SerialPort.h"
 #include "core/history/HistoryDataSet.h"
 #include "core/history/HistoryDownload.h"
 #include "core/model/DateTimeField.h"
@@ -26,19 +28,15 @@ std::string Scenario(const char* name) {
 class HistoryDownloadEmulatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DeviceContext& context = GetDeviceContext();
         context.baudRate = 9600;
         context.retryCount = 5;  // room for a slow, busy machine
         context.downloadWait = 0;
     }
-    void TearDown() override {
-        EmulatorProcess::detachFromContext();
-        DestroyDeviceContext();
-    }
 
     void Start(const std::vector<std::string>& args, uint8_t mask, uint32_t capacity) {
         ASSERT_TRUE(emulator.start(args));
-        emulator.attachToContext();
+        emulator.attachToContext(context);
+        port.SetComDevices(context.comDevices);
         history.SetByte(DeviceParameters::kChannelMask, mask);
         history.RebuildEnabledChannels();
         history.SetBigEndian32(DeviceParameters::kRecordInterval, 60);
@@ -54,10 +52,13 @@ protected:
             if (p == stopAfterPage) workerRunning = 0;
         };
         callbacks.failed = [this](bool cancelled) { failures.push_back(cancelled); };
-        return HistoryDownload::Run(set, history, GetDeviceContext(), workerRunning, callbacks);
+        return HistoryDownload::Run(set, history, LoggerLink(port, LinkSettingsOf(context)),
+                                    context.downloadWait, workerRunning, callbacks);
     }
 
     EmulatorProcess emulator;
+    DeviceContext context;
+    CSerialPort port;
     DeviceParameters history{6};
     HistoryDataSet set;
     std::atomic<int> workerRunning{1};
@@ -93,7 +94,7 @@ TEST_F(HistoryDownloadEmulatorTest, DownloadHoldsTheRecordsTheEmulatorServed) {
     EXPECT_DOUBLE_EQ(third.maximum, 100.0);
     EXPECT_DOUBLE_EQ(third.minimum, 0.0);
     EXPECT_DOUBLE_EQ(third.average, (45.6 + 100.0 + 0.0) / 3);
-    EXPECT_EQ(GetDeviceContext().baudRate, 9600);
+    EXPECT_EQ(context.baudRate, 9600);
 }
 
 TEST_F(HistoryDownloadEmulatorTest, SilentPageEmptiesTheSetAndRestoresTheBaudRate) {
@@ -105,7 +106,7 @@ TEST_F(HistoryDownloadEmulatorTest, SilentPageEmptiesTheSetAndRestoresTheBaudRat
     EXPECT_EQ(failures, (std::vector<bool>{false}));
     EXPECT_EQ(set.recordCount, 0);
     EXPECT_TRUE(set.channels.empty());
-    EXPECT_EQ(GetDeviceContext().baudRate, 9600);
+    EXPECT_EQ(context.baudRate, 9600);
 }
 
 TEST_F(HistoryDownloadEmulatorTest, CancelBetweenPagesEmptiesTheSet) {
@@ -116,7 +117,7 @@ TEST_F(HistoryDownloadEmulatorTest, CancelBetweenPagesEmptiesTheSet) {
     EXPECT_EQ(failures, (std::vector<bool>{true}));
     EXPECT_EQ(set.recordCount, 0);
     EXPECT_TRUE(set.timestamps.empty());
-    EXPECT_EQ(GetDeviceContext().baudRate, 9600);
+    EXPECT_EQ(context.baudRate, 9600);
 }
 
 }  // namespace

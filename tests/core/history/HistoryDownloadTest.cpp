@@ -92,7 +92,6 @@ class HistoryDownloadTest : public ::testing::Test {
 public:
     void SetUp() override {
         port.SetResponder(logger.Responder());
-        DeviceContext& context = GetDeviceContext();
         context.baudRate = 9600;
         context.retryCount = 3;
         context.portNumber = 1;
@@ -102,7 +101,6 @@ public:
         SetCapacity(60000);
         set.LoadChannels(history);
     }
-    void TearDown() override { DestroyDeviceContext(); }
     void SetCapacity(uint32_t capacity) {
         history.SetBigEndian32(history.Offsets().deviceInfo + DeviceParameters::kInfoCapacity, capacity);
     }
@@ -131,8 +129,11 @@ public:
         callbacks.started = [this](int n) { events.push_back("start " + std::to_string(n)); };
         callbacks.pageDone = [this](int p) { events.push_back("page " + std::to_string(p)); };
         callbacks.failed = [this](bool cancelled) { events.push_back(cancelled ? "cancelled" : "failed"); };
-        return HistoryDownload::Run(set, history, GetDeviceContext(), workerRunning, callbacks);
+        return HistoryDownload::Run(set, history, Link(), context.downloadWait, workerRunning, callbacks);
     }
+
+    // The fake port on the context's line settings, as the window's download takes them.
+    LoggerLink Link() { return port.Link(LinkSettingsOf(context)); }
 
     static std::vector<std::string> PageEvents(int pages) {
         std::vector<std::string> e{"start " + std::to_string(pages)};
@@ -143,7 +144,7 @@ public:
     TimeZoneScope zone_{"Asia/Shanghai"};
     LoggerPages logger;
     FakeSerialPort port;
-    ScopedFakeTransport transport_{port};
+    DeviceContext context;
     DeviceParameters history{6};
     HistoryDataSet set;
     std::atomic<int> workerRunning{1};
@@ -157,7 +158,7 @@ TEST_F(HistoryDownloadTest, FullDownloadHoldsWhatTheLoggerServed) {
     ASSERT_EQ(pages, 5);
     // Pages run on their own line settings: the shared context keeps its rate throughout.
     std::vector<int> contextRates;
-    logger.onPageRequest = [&contextRates](int) { contextRates.push_back(GetDeviceContext().baudRate); };
+    logger.onPageRequest = [this, &contextRates](int) { contextRates.push_back(context.baudRate); };
 
     ASSERT_EQ(Run(), DownloadOutcome::Complete);
     EXPECT_EQ(events, PageEvents(pages));
@@ -204,7 +205,7 @@ TEST_F(HistoryDownloadTest, FullDownloadHoldsWhatTheLoggerServed) {
     ASSERT_FALSE(port.openBaudRates.empty());
     EXPECT_EQ(port.openBaudRates.front(), 9600);
     EXPECT_EQ(std::count(port.openBaudRates.begin(), port.openBaudRates.end(), 115200), pages);
-    EXPECT_EQ(GetDeviceContext().baudRate, 9600);
+    EXPECT_EQ(context.baudRate, 9600);
 }
 
 TEST_F(HistoryDownloadTest, CancelDuringAPageEmptiesTheSet) {
@@ -214,7 +215,7 @@ TEST_F(HistoryDownloadTest, CancelDuringAPageEmptiesTheSet) {
     logger.onPageRequest = [this](int page) {
         if (page == 3) {
             workerRunning = 0;
-            CancelTransaction();
+            CancelTransaction(port);
         }
     };
     EXPECT_EQ(Run(), DownloadOutcome::Cancelled);
@@ -222,7 +223,7 @@ TEST_F(HistoryDownloadTest, CancelDuringAPageEmptiesTheSet) {
     EXPECT_EQ(set.recordCount, 0);
     EXPECT_TRUE(set.channels.empty());
     EXPECT_TRUE(set.timestamps.empty());
-    EXPECT_EQ(GetDeviceContext().baudRate, 9600);
+    EXPECT_EQ(context.baudRate, 9600);
     EXPECT_EQ(logger.pageRequests.back(), 3);
 }
 
@@ -234,7 +235,7 @@ TEST_F(HistoryDownloadTest, PageFailingAfterItsRetriesEmptiesTheSetAndReportsFai
     EXPECT_EQ(std::count(logger.pageRequests.begin(), logger.pageRequests.end(), 4), 3);
     EXPECT_EQ(set.recordCount, 0);
     EXPECT_TRUE(set.channels.empty());
-    EXPECT_EQ(GetDeviceContext().baudRate, 9600);
+    EXPECT_EQ(context.baudRate, 9600);
 }
 
 TEST_F(HistoryDownloadTest, OutcomesBeforeThePages) {
@@ -287,7 +288,7 @@ TEST_F(HistoryDownloadTest, OutcomesBeforeThePages) {
             EXPECT_TRUE(set.channels.empty());
         }
         EXPECT_TRUE(logger.pageRequests.empty());
-        EXPECT_EQ(GetDeviceContext().baudRate, 9600);
+        EXPECT_EQ(context.baudRate, 9600);
     }
 }
 
@@ -316,7 +317,7 @@ TEST_F(HistoryDownloadTest, RecordsBeyondTheStorageCapacityAreLeftOutAndCounted)
             reportedCapacity = capacity;
             beyond = count;
         };
-        EXPECT_EQ(HistoryDownload::Run(set, history, GetDeviceContext(), workerRunning, callbacks),
+        EXPECT_EQ(HistoryDownload::Run(set, history, Link(), context.downloadWait, workerRunning, callbacks),
                   DownloadOutcome::Complete);
         EXPECT_EQ(set.recordCount, c.kept);
         EXPECT_EQ(set.timestamps.size(), static_cast<size_t>(c.kept));

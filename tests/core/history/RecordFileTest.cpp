@@ -62,12 +62,8 @@ protected:
     void TearDown() override {
         std::filesystem::remove_all(dir);
         SetEdition(Edition::Chinese);
-        DestroyDeviceContext();
     }
-    void UseEdition(Edition e) {
-        SetEdition(e);
-        DestroyDeviceContext();
-    }
+    void UseEdition(Edition e) { SetEdition(e); }
 
     // Block with the given mask, interval 60, a serial number, channel 1 limits 0..50.
     static DeviceParameters Block(int capacity, uint8_t mask) {

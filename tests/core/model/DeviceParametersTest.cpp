@@ -40,8 +40,8 @@ TEST(DeviceParameters, MaskBuildsEnabledListAndSkipsBitsBeyondCapacity) {
         uint8_t mask;
         std::vector<int> expected;
     } cases[] = {
-        {6, 0x05, {0, 2}},       {8, 0x05, {0, 2}},          {6, 0x00, {}},
-        {6, 0xC1, {0}},          {8, 0xC1, {0, 6, 7}},       {6, 0x3F, {0, 1, 2, 3, 4, 5}},
+        {6, 0x05, {0, 2}}, {8, 0x05, {0, 2}},    {6, 0x00, {}},
+        {6, 0xC1, {0}},    {8, 0xC1, {0, 6, 7}}, {6, 0x3F, {0, 1, 2, 3, 4, 5}},
     };
     for (const auto& c : cases) {
         DeviceParameters p(c.capacity);
@@ -123,17 +123,29 @@ TEST(ChannelTypeTable, EditionsDifferInSizeAndFirstNames) {
 TEST(DeviceContext, FreshContextDefaultsAndEditionSizedBlocks) {
     for (Edition e : {Edition::Chinese, Edition::English}) {
         SetEdition(e);
-        DestroyDeviceContext();
-        DeviceContext& c = GetDeviceContext();
+        const DeviceContext c;
         EXPECT_EQ(c.mainBkColor, 0x808080u);
         EXPECT_EQ(c.onlineInterval, 60);
         EXPECT_EQ(c.downloadWait, 0);
         EXPECT_EQ(c.autoSearch, 0);
-        EXPECT_EQ(c.deviceParameters.Size(), static_cast<size_t>(DeviceParameters::SizeFor(ChannelCapacity())));
-        EXPECT_EQ(&c, &GetDeviceContext());
+        EXPECT_EQ(c.deviceParameters.Size(),
+                  static_cast<size_t>(DeviceParameters::SizeFor(ChannelCapacity())));
+        EXPECT_EQ(c.historyParameters.Size(), c.deviceParameters.Size());
     }
     SetEdition(Edition::Chinese);
-    DestroyDeviceContext();
+}
+
+// The blocks are sized when the context is made: a switch of edition needs a new context.
+TEST(DeviceContext, KeepsTheSizeOfTheEditionItWasMadeIn) {
+    SetEdition(Edition::Chinese);
+    const DeviceContext chinese;
+    SetEdition(Edition::English);
+    const DeviceContext english;
+    EXPECT_EQ(chinese.deviceParameters.Capacity(), 6);
+    EXPECT_EQ(chinese.historyParameters.Capacity(), 6);
+    EXPECT_EQ(english.deviceParameters.Capacity(), 8);
+    EXPECT_EQ(english.historyParameters.Capacity(), 8);
+    SetEdition(Edition::Chinese);
 }
 
 }  // namespace

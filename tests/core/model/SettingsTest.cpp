@@ -25,10 +25,7 @@ protected:
         dir_ = std::string(pattern) + "/";
         path_ = dir_ + kSettingsFileName;
     }
-    void TearDown() override {
-        DestroyDeviceContext();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
     void Write(const std::string& content) { WriteFileText(path_, content); }
     std::string Content() const { return ReadFileText(path_); }
 
@@ -252,10 +249,10 @@ TEST_F(SettingsTest, SavingIntoAFifoReturnsAtOnceAndLeavesItAlone) {
     ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
     const ChildOutcome outcome = RunInChild(
         [&] {
-            DeviceContext& context = GetDeviceContext();
+            DeviceContext context;
             context.programDirectory = dir_;
             context.settingsTemplate = shipped;
-            return SaveSetting(kSaveRealTime) ? 1 : 0;
+            return SaveSetting(context, kSaveRealTime) ? 1 : 0;
         },
         10);
     EXPECT_TRUE(outcome.Returned(0)) << outcome.Describe();
@@ -301,20 +298,20 @@ TEST_F(SettingsTest, SavingTheSystemSettingsLeavesEverythingElseAlone) {
         "[Com_Parameter]\r\nCom_Port=5\r\n[Real_Interval]\r\nReal_time=60\r\n"
         "[Main_Info]\r\nMain_Bk_Color=1,2,3\r\n";
     Write(before);
-    DeviceContext& context = GetDeviceContext();
+    DeviceContext context;
     context.programDirectory = dir_;
     context.portNumber = 8;  // changed in memory only: must not reach the file
     context.onlineInterval = 15;
     context.temperatureType = kFahrenheit;
-    EXPECT_TRUE(SaveSetting(kSaveRealTime));
-    EXPECT_TRUE(SaveSetting(kSaveTemperatureType));
-    EXPECT_FALSE(SaveSetting(0));
-    EXPECT_FALSE(SaveSetting(4));
+    EXPECT_TRUE(SaveSetting(context, kSaveRealTime));
+    EXPECT_TRUE(SaveSetting(context, kSaveTemperatureType));
+    EXPECT_FALSE(SaveSetting(context, 0));
+    EXPECT_FALSE(SaveSetting(context, 4));
     EXPECT_EQ(Content(),
               "[Com_Parameter]\r\nCom_Port=5\r\n[Real_Interval]\r\nReal_time=15\r\n"
               "[Main_Info]\r\nMain_Bk_Color=1,2,3\r\n\r\n[Config]\r\nTemperature_Type=170\r\n");
 
-    EXPECT_TRUE(SaveSetting(kSaveComPort));
+    EXPECT_TRUE(SaveSetting(context, kSaveComPort));
     DeviceContext reloaded;
     LoadSettings(path_, reloaded);
     EXPECT_EQ(reloaded.portNumber, 8);
@@ -323,8 +320,9 @@ TEST_F(SettingsTest, SavingTheSystemSettingsLeavesEverythingElseAlone) {
 }
 
 TEST_F(SettingsTest, UnknownSaveWritesNoFile) {
-    GetDeviceContext().programDirectory = dir_;
-    EXPECT_FALSE(SaveSetting(7));
+    DeviceContext context;
+    context.programDirectory = dir_;
+    EXPECT_FALSE(SaveSetting(context, 7));
     EXPECT_FALSE(std::filesystem::exists(path_));
 }
 

@@ -7,7 +7,6 @@
 #include "core/device/Frame.h"
 #include "core/history/ChannelSeries.h"
 #include "core/model/DateTimeField.h"
-#include "core/model/DeviceContext.h"
 #include "core/model/DeviceParameters.h"
 #include "core/realtime/RealtimeCurve.h"
 #include "core/realtime/RealtimeData.h"
@@ -65,10 +64,11 @@ TEST(RealtimeReply, RepliesThatCannotBePlacedAreRefused) {
 
 TEST(RealtimePoll, PollDecodesNegativeTenthsAndFailedPollKeepsNoValues) {
     FakeSerialPort port;
-    ScopedFakeTransport scope(port);
-    GetDeviceContext().retryCount = 3;
+    LinkSettings settings;
+    settings.retries = 3;
+    const LoggerLink link = port.Link(settings);
     port.SetResponder(FakeSerialPort::Always(ReplyFrame(0x05, {0x00, 0xFF, 0x9C, 0x01, 0x2C, 0, 0, 0, 7})));
-    RealtimeReading good = PollRealtimeValues(2, 1234);
+    RealtimeReading good = PollRealtimeValues(link, 2, 1234);
     EXPECT_TRUE(good.ok);
     EXPECT_EQ(good.values, (std::vector<double>{-10.0, 30.0}));
     EXPECT_EQ(good.pollTime, 1234);
@@ -77,7 +77,7 @@ TEST(RealtimePoll, PollDecodesNegativeTenthsAndFailedPollKeepsNoValues) {
     port.SetResponder(FakeSerialPort::Silent());
     DeviceParameters block(6);
     block.SetBigEndian32(DeviceParameters::kRecordCount, 42);
-    const RealtimeReading failed = PollRealtimeValues(2, 99);
+    const RealtimeReading failed = PollRealtimeValues(link, 2, 99);
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.values, (std::vector<double>{InvalidSample, InvalidSample}));
     StoreRecordCount(block, failed);
@@ -86,26 +86,27 @@ TEST(RealtimePoll, PollDecodesNegativeTenthsAndFailedPollKeepsNoValues) {
 
 TEST(RealtimePoll, LoggerWithMoreChannelsThanTheEditionIsReadAtItsOwnWidth) {
     FakeSerialPort port;
-    ScopedFakeTransport scope(port);
-    GetDeviceContext().retryCount = 3;
+    LinkSettings settings;
+    settings.retries = 3;
+    const LoggerLink link = port.Link(settings);
     // Mask C5: channels 1, 3, 7 and 8 (0-based 0, 2, 6, 7); a six-slot edition shows 0 and 2 only.
     port.SetResponder(FakeSerialPort::Always(
         ReplyFrame(0x05, {0x00, 0x00, 0x0A, 0x00, 0x14, 0x00, 0x1E, 0x80, 0x01, 0, 0, 0x01, 0x2C})));
     const RealtimeLayout layout = MakeRealtimeLayout(0xC5, {0, 2});
     EXPECT_EQ(layout.loggerChannels, 4);
     EXPECT_EQ(layout.valueIndex, (std::vector<int>{0, 1}));
-    const RealtimeReading reading = PollRealtimeValues(layout, 5);
+    const RealtimeReading reading = PollRealtimeValues(link, layout, 5);
     ASSERT_TRUE(reading.ok);
     EXPECT_EQ(reading.values, (std::vector<double>{1.0, 2.0}));
     DeviceParameters block(6);
     StoreRecordCount(block, reading);
     EXPECT_EQ(block.RecordCount(), 300u);
     // Read at the edition's width instead, the same reply cannot be placed: the poll fails.
-    EXPECT_FALSE(PollRealtimeValues(2, 5).ok);
+    EXPECT_FALSE(PollRealtimeValues(link, 2, 5).ok);
     // A shown channel after a skipped one takes its own value, not its neighbour's.
-    EXPECT_EQ(PollRealtimeValues(MakeRealtimeLayout(0xC5, {7}), 5).values,
+    EXPECT_EQ(PollRealtimeValues(link, MakeRealtimeLayout(0xC5, {7}), 5).values,
               (std::vector<double>{InvalidSample}));
-    EXPECT_EQ(PollRealtimeValues(MakeRealtimeLayout(0xC5, {6}), 5).values, (std::vector<double>{3.0}));
+    EXPECT_EQ(PollRealtimeValues(link, MakeRealtimeLayout(0xC5, {6}), 5).values, (std::vector<double>{3.0}));
 }
 
 // A data set with n channels of recognisable samples: the k-th poll stores k + channel / 10.

@@ -30,10 +30,7 @@ protected:
         channel_.average = 11.04;
         channel_.validCount = 7;
     }
-    void TearDown() override {
-        SetEdition(Edition::Chinese);
-        DestroyDeviceContext();
-    }
+    void TearDown() override { SetEdition(Edition::Chinese); }
 
     ChannelSeries channel_;
     UnitTable units_;

@@ -45,7 +45,6 @@ protected:
     }
     void TearDown() override {
         SetEdition(Edition::Chinese);
-        DestroyDeviceContext();
         ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
     }
 
@@ -95,7 +94,8 @@ protected:
             noValid = NoValidStatistics::ShowEmpty;
         }
         const std::string path = dir_ + "/window-export";
-        const auto rows = MakeChannelListRows(set, GetDeviceContext().units, noValid);
+        UnitTable units;
+        const auto rows = MakeChannelListRows(set, units, noValid);
         const std::string number = DeviceNumberText(history.SerialNumber());
         EXPECT_TRUE(
             (csv ? WriteCsvExport(path, set, rows, number, 0) : WriteTextExport(path, set, rows, number, 0))

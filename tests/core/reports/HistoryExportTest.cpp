@@ -45,7 +45,6 @@ protected:
     }
     void TearDown() override {
         SetEdition(Edition::Chinese);
-        DestroyDeviceContext();
         std::string cmd = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
@@ -139,7 +138,6 @@ TEST_F(HistoryExportTest, CsvFileLayout) {
 
 TEST_F(HistoryExportTest, EnglishEditionTexts) {
     SetEdition(Edition::English);
-    DestroyDeviceContext();
     FillSmallSet();
     const std::vector<std::string> text = CrLfLines(DecodeCp936(Export(false)));
     ASSERT_EQ(text.size(), 8u);
