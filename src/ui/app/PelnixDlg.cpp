@@ -45,6 +45,7 @@ CPelnixDlg::CPelnixDlg(LoggerSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), session_(session) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     dialogs = MakeAppDialogs(session_, this);
+    loadRecordFile = [this](const QString& path) { return history_->OpenRecordFilePath(path) == 1; };
     const DeviceContext& context = session_.Context();
     title_ = new CTitlebarDlg(session_, dialogs, this);
     left_ = new CLeftbarDlg(context, this);
@@ -398,7 +399,7 @@ void CPelnixDlg::DispatchMenuCommand(int id) {
 }
 
 bool CPelnixDlg::OpenRecordFile(const QString& path) {
-    if (history_->OpenRecordFilePath(path) != 1) return false;
+    if (!loadRecordFile || !loadRecordFile(path)) return false;
     ShowRecordFile();
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QRect>
@@ -55,6 +56,9 @@ public:
 
     // The popup dialogs the commands run; a test may replace an entry.
     AppDialogs dialogs;
+    // How OpenRecordFile loads a file: the history window's check and load; true when loaded. A
+    // test of the hand-over may replace it.
+    std::function<bool(const QString& path)> loadRecordFile;
 
     // After a connect: tells the user once per logger when it enables channels this edition has no
     // slot for (their data are not shown).
