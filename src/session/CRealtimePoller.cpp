@@ -7,6 +7,10 @@ CRealtimePoller::CRealtimePoller(Finished finished, QObject* parent)
 
 CRealtimePoller::~CRealtimePoller() {
     // The result posted meanwhile dies with this object, unread.
+    Wait();
+}
+
+void CRealtimePoller::Wait() {
     if (thread_.joinable()) thread_.join();
 }
 

@@ -27,6 +27,8 @@ public:
     bool Start(const LoggerLink& link, int channelCount, int64_t pollTime);
     // A poll was started and its result has not been handed back yet.
     bool Busy() const { return busy_; }
+    // Blocks until a poll in flight has ended; its result is still handed back by queued call.
+    void Wait();
 
     // Where the shown channels' values stand in the logger's reply; set while no poll is in flight.
     void SetLayout(RealtimeLayout layout) { layout_ = std::move(layout); }

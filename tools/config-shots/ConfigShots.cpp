@@ -8,6 +8,11 @@
 #include <clocale>
 #include <cstdio>
 
+#include "core/device/Commands.h"
+#include "core/device/SerialPorts.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/Edition.h"
+#include "session/LoggerSession.h"
 #include "ui/app/PelnixApp.h"
 #include "ui/config/CDevConfigDlg.h"
 #include "ui/config/CDeviceInfoDlg.h"
@@ -15,10 +20,6 @@
 #include "ui/config/CSerialConfig.h"
 #include "ui/config/CSystemConfigDlg.h"
 #include "ui/config/CTimeCheckDlg.h"
-#include "core/device/Commands.h"
-#include "core/device/SerialPorts.h"
-#include "core/model/DeviceContext.h"
-#include "core/model/Edition.h"
 #include "ui/skin/PopupFrameSkin.h"
 
 namespace {
@@ -48,13 +49,14 @@ int main(int argc, char** argv) {
     g_edition = QString::fromLatin1(argv[2]);
     SetEdition(g_edition == QLatin1String("en") ? Edition::English : Edition::Chinese);
     InstallFontSubstitutions();
-    DeviceContext& context = GetDeviceContext();
+    LoggerSession session;
+    DeviceContext& context = session.Context();
     context.comDevices[1] = argv[3];
     context.portNumber = 1;
     context.portList = {1};
     LoadPopupFrameSkin(QString::fromLocal8Bit(argv[4]) + QLatin1Char('/'), QStringLiteral("SkinConfig"),
                        QStringLiteral("public_config.ini"));
-    if (!ReadDeviceState(context.deviceParameters)) {
+    if (!ReadDeviceState(session.Link(), context.deviceParameters)) {
         std::fprintf(stderr, "zorva-config-shots: no logger at %s\n", argv[3]);
         return 1;
     }
@@ -66,7 +68,7 @@ int main(int argc, char** argv) {
         ok &= Save(prompt, "prompt");
     }
     {
-        CDevConfigDlg wizard(context.deviceParameters);
+        CDevConfigDlg wizard(session, context.deviceParameters);
         const char* pages[] = {"wizard-1", "wizard-2", "wizard-3", "wizard-4"};
         auto* next = wizard.findChild<QPushButton*>(QStringLiteral("1039"));
         for (int page = 0; page < 4; ++page) {
@@ -80,19 +82,19 @@ int main(int argc, char** argv) {
         }
     }
     {
-        CTimeCheckDlg clock;
+        CTimeCheckDlg clock(session);
         ok &= Save(clock, "clock");
     }
     {
-        CSystemConfigDlg system;
+        CSystemConfigDlg system(session);
         ok &= Save(system, "system");
     }
     {
-        CSerialConfig serial;
+        CSerialConfig serial(session);
         ok &= Save(serial, "serial");
     }
     {
-        CDeviceInfoDlg info;
+        CDeviceInfoDlg info(session);
         ok &= Save(info, "device-info");
     }
     return ok ? 0 : 1;

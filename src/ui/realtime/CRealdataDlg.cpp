@@ -14,8 +14,8 @@
 #include "core/model/ChannelTypeTable.h"
 #include "core/model/DateTimeField.h"
 #include "core/model/DeviceContext.h"
-#include "session/LoggerSession.h"
 #include "core/model/Texts.h"
+#include "session/LoggerSession.h"
 #include "ui/realtime/CRealtimeChartArea.h"
 #include "ui/realtime/RealtimeChartRenderer.h"
 #include "ui/skin/ColorRef.h"
@@ -63,6 +63,12 @@ CRealdataDlg::CRealdataDlg(LoggerSession& session, QWidget* parent)
         *options = dialog.Options();
         return true;
     };
+}
+
+CRealdataDlg::~CRealdataDlg() {
+    // The session keeps the poller: a poll in flight still ends before the window goes, so the port
+    // is free for whoever talks to the logger next.
+    poller_.Wait();
 }
 
 void CRealdataDlg::CreateControls() {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "ui/realtime/CRealConfig.h"
-#include "session/CRealtimePoller.h"
 #include "core/realtime/RealtimeData.h"
+#include "session/CRealtimePoller.h"
+#include "ui/realtime/CRealConfig.h"
 
 class CListCtrlCl;
 class LoggerSession;
@@ -46,6 +46,7 @@ public:
     };
 
     explicit CRealdataDlg(LoggerSession& session, QWidget* parent = nullptr);
+    ~CRealdataDlg() override;
 
     // StartRealRecord: clears everything, loads the enabled channels of the device parameters, lists
     // them and starts polling (nothing more without an enabled channel).

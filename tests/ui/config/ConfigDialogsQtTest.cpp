@@ -13,7 +13,16 @@
 #include <QTimeEdit>
 #include <QtTest>
 #include <fstream>
+#include <memory>
 
+#include "core/device/Commands.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/Edition.h"
+#include "core/model/ProfileFile.h"
+#include "core/model/Settings.h"
+#include "session/LoggerSession.h"
+#include "support/EmulatorProcess.h"
+#include "support/RequestLog.h"
 #include "ui/config/CDevConfigDlg.h"
 #include "ui/config/CDeviceInfoDlg.h"
 #include "ui/config/CPromptDlg.h"
@@ -21,17 +30,10 @@
 #include "ui/config/CSystemConfigDlg.h"
 #include "ui/config/CTimeCheckDlg.h"
 #include "ui/config/EraseQuestion.h"
-#include "core/device/Commands.h"
-#include "core/model/DeviceContext.h"
-#include "core/model/Edition.h"
-#include "core/model/ProfileFile.h"
-#include "core/model/Settings.h"
 #include "ui/skin/MsgBox.h"
 #include "ui/skin/PopupFrameSkin.h"
 #include "ui/skin/ShowMessage.h"
 #include "ui/skin/SkinButton.h"
-#include "support/EmulatorProcess.h"
-#include "support/RequestLog.h"
 
 Q_DECLARE_METATYPE(Edition)
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -60,17 +62,22 @@ class ConfigDialogsQtTest : public QObject {
     bool answer_ = true;     // given to each of them
     EmulatorProcess logger_;
     std::string log_;
+    std::unique_ptr<LoggerSession> session_;
+
+    DeviceContext& Context() { return session_->Context(); }
+    // A session with a fresh context, sized for the current edition.
+    void NewSession() { session_ = std::make_unique<LoggerSession>(); }
 
     // The emulator with a request log, attached to the context; the log starts empty.
     bool StartLogger(std::vector<std::string> options = {}) {
         options.insert(options.end(), {"--request-log", log_});
         if (!logger_.start(options)) return false;
-        logger_.attachToContext(4);
+        logger_.attachToContext(Context(), 4);
         return true;
     }
     DeviceParameters ReadLogger() {
         DeviceParameters block;
-        if (!ReadDeviceState(block)) qWarning("connect failed");
+        if (!ReadDeviceState(session_->Link(), block)) qWarning("connect failed");
         block.RebuildEnabledChannels();
         std::remove(log_.c_str());
         return block;
@@ -88,9 +95,9 @@ private slots:
     }
     void init() {
         SetEdition(Edition::Chinese);
-        DestroyDeviceContext();
-        GetDeviceContext().programDirectory = dir_.path().toStdString() + "/";
-        GetDeviceContext().retryCount = 1;
+        NewSession();
+        Context().programDirectory = dir_.path().toStdString() + "/";
+        Context().retryCount = 1;
         QFile::remove(QString::fromStdString(SettingsPath()));
         std::remove(log_.c_str());
         messages_.clear();
@@ -99,8 +106,8 @@ private slots:
     }
     void cleanup() {
         logger_.stop();
+        session_.reset();
         SetEdition(Edition::Chinese);
-        DestroyDeviceContext();
     }
 
     void promptCancelsItselfAtZero() {
@@ -123,7 +130,7 @@ private slots:
 
     void wizardWalksThePagesAndWrites() {
         QVERIFY(StartLogger());
-        CDevConfigDlg wizard(ReadLogger());
+        CDevConfigDlg wizard(*session_, ReadLogger());
         wizard.show();
         auto* previous = Control<QPushButton>(&wizard, "1038");
         auto* next = Control<QPushButton>(&wizard, "1039");
@@ -177,7 +184,7 @@ private slots:
     // Enter goes on, page after page: the page that hides hands the focus to Next, never to
     // Previous, and no other button becomes the default.
     void enterGoesForwardOnEveryPage() {
-        CDevConfigDlg wizard(DeviceParameters{});
+        CDevConfigDlg wizard(*session_, DeviceParameters{});
         wizard.show();
         QVERIFY(QTest::qWaitForWindowActive(&wizard));
         auto* previous = Control<QPushButton>(&wizard, "1038");
@@ -204,7 +211,7 @@ private slots:
     void wizardButtonsFitTheirTexts() {
         QFETCH(Edition, edition);
         SetEdition(edition);
-        CDevConfigDlg wizard(DeviceParameters{});
+        CDevConfigDlg wizard(*session_, DeviceParameters{});
         wizard.show();
         struct Button {
             const char* id;
@@ -249,16 +256,16 @@ private slots:
     // The English logger's title longer than 15 characters opens whole (it once opened cut).
     void wizardOpensWithTheWholeName() {
         SetEdition(Edition::English);
-        DestroyDeviceContext();
-        GetDeviceContext().retryCount = 1;
+        NewSession();
+        Context().retryCount = 1;
         QVERIFY(StartLogger(
             {"--set", "device.title_hex=57 61 72 65 68 6F 75 73 65 20 42 20 96 20 63 6C 69 6D 61 74 65"}));
-        CDevConfigDlg wizard(ReadLogger());
+        CDevConfigDlg wizard(*session_, ReadLogger());
         QCOMPARE(Control<QLineEdit>(&wizard, "1002")->text(), QStringLiteral("Warehouse B – climate"));
     }
 
     void pageTwoKeepsTheTenSecondRule() {
-        CDevConfigDlg wizard(DeviceParameters{});
+        CDevConfigDlg wizard(*session_, DeviceParameters{});
         wizard.show();
         auto* refresh = Control<QComboBox>(&wizard, "1003");
         auto* interval = Control<QTimeEdit>(&wizard, "1004");
@@ -274,7 +281,7 @@ private slots:
     }
 
     void pageThreeRules() {
-        CDevConfigDlg wizard(DeviceParameters{});
+        CDevConfigDlg wizard(*session_, DeviceParameters{});
         wizard.show();
         auto* mode = Control<QComboBox>(&wizard, "1006");
         auto* start = Control<QComboBox>(&wizard, "1007");
@@ -311,7 +318,7 @@ private slots:
         const DeviceParameters block = ReadLogger();
         logger_.stop();
         QVERIFY(StartLogger({"--stop-after", "6"}));
-        CDevConfigDlg wizard(block);
+        CDevConfigDlg wizard(*session_, block);
         wizard.show();
         auto* next = Control<QPushButton>(&wizard, "1039");
         for (int i = 0; i < 3; ++i) next->click();
@@ -339,7 +346,7 @@ private slots:
         const DeviceParameters block = ReadLogger();
         logger_.stop();
         QVERIFY(StartLogger({"--delay", "150"}));
-        CDevConfigDlg wizard(block);
+        CDevConfigDlg wizard(*session_, block);
         wizard.show();
         auto* next = Control<QPushButton>(&wizard, "1039");
         for (int i = 0; i < 3; ++i) next->click();
@@ -391,10 +398,10 @@ private slots:
         QFETCH(int, savedInterval);
         QFETCH(int, savedType);
         QVERIFY(StartLogger());
-        GetDeviceContext().deviceParameters = ReadLogger();
-        GetDeviceContext().onlineInterval = 60;
+        Context().deviceParameters = ReadLogger();
+        Context().onlineInterval = 60;
         answer_ = answer;
-        CSystemConfigDlg dialog;
+        CSystemConfigDlg dialog(*session_);
         dialog.show();
         auto* picker = Control<QTimeEdit>(&dialog, "1039");
         QCOMPARE(picker->time(), QTime(0, 1, 0));
@@ -416,7 +423,7 @@ private slots:
         if (!answer) {
             // Declined: the logger and the settings are as they were; the list shows the type in use.
             QCOMPARE(Control<QComboBox>(&dialog, "1046")->currentIndex(), 0);
-            QCOMPARE(GetDeviceContext().temperatureType, kCelsius);
+            QCOMPARE(Context().temperatureType, kCelsius);
         }
     }
 
@@ -450,21 +457,21 @@ private slots:
 
     void systemDialogFailedTypeSavesNothing() {
         QVERIFY(StartLogger({"--bit7-to", "1E"}));
-        CSystemConfigDlg dialog;
+        CSystemConfigDlg dialog(*session_);
         dialog.show();
         Control<QComboBox>(&dialog, "1046")->setCurrentIndex(1);
         Control<QPushButton>(&dialog, "1007")->click();
         QCOMPARE(messages_, QStringList{QStringLiteral("温度类型配置失败，请检查通信情况")});
         QVERIFY(dialog.isVisible());
-        QCOMPARE(GetDeviceContext().temperatureType, kFahrenheit);  // only the restart failed
+        QCOMPARE(Context().temperatureType, kFahrenheit);  // only the restart failed
         QVERIFY(!QFile::exists(QString::fromStdString(SettingsPath())));
     }
 
     void serialDialogWithoutPortsKeepsThePort() {
-        DeviceContext& context = GetDeviceContext();
+        DeviceContext& context = Context();
         context.portNumber = 3;
         context.portList.clear();
-        CSerialConfig dialog;
+        CSerialConfig dialog(*session_);
         QComboBox* list = dialog.PortList();
         QCOMPARE(list->count(), 16);
         QCOMPARE(list->itemText(0), QStringLiteral("COM1"));
@@ -477,12 +484,12 @@ private slots:
     }
 
     void refreshFindsAPortThatAppeared() {
-        DeviceContext& context = GetDeviceContext();
+        DeviceContext& context = Context();
         const std::string adapter = dir_.path().toStdString() + "/ttyNewAdapter";
         context.comDevices[50] = adapter;
         context.portList.clear();
         context.portNumber = 50;
-        CSerialConfig dialog;
+        CSerialConfig dialog(*session_);
         QCOMPARE(dialog.PortList()->count(), 16);  // nothing present yet: COM1 to COM16
         std::ofstream(adapter) << "";              // the adapter is plugged in
         Control<QPushButton>(&dialog, "1099")->click();
@@ -495,11 +502,11 @@ private slots:
     }
 
     void serialDialogTakesTheChosenPortWithItsPath() {
-        DeviceContext& context = GetDeviceContext();
+        DeviceContext& context = Context();
         context.comDevices[40] = "/tmp/some-logger-link";
         context.portList = {2, 40};
         context.portNumber = 2;
-        CSerialConfig dialog;
+        CSerialConfig dialog(*session_);
         QComboBox* list = dialog.PortList();
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyS1"));
@@ -519,9 +526,9 @@ private slots:
     void serialDialogListStandsClearOfItsButtons() {
         QFETCH(Edition, edition);
         SetEdition(edition);
-        DestroyDeviceContext();
+        NewSession();
         LoadPopupFrameSkin("", QStringLiteral(ZORVA_SKIN_DIR), "public_config.ini");
-        CSerialConfig dialog;
+        CSerialConfig dialog(*session_);
         dialog.show();
         LoadPopupFrameSkin("", dir_.path() + QStringLiteral("/no-skin"), "public_config.ini");
         const QRect list = dialog.PortList()->geometry();
@@ -548,11 +555,11 @@ private slots:
         QFETCH(Edition, edition);
         QFETCH(QStringList, lines);
         SetEdition(edition);
-        DestroyDeviceContext();
+        NewSession();
         QVERIFY(StartLogger());
-        QVERIFY(ReadDeviceState(GetDeviceContext().deviceParameters));
+        QVERIFY(ReadDeviceState(session_->Link(), Context().deviceParameters));
         std::remove(log_.c_str());
-        CDeviceInfoDlg dialog;
+        CDeviceInfoDlg dialog(*session_);
         QStringList shown;
         for (int i = 0; i < dialog.List()->count(); ++i) shown << dialog.List()->item(i)->text();
         QCOMPARE(shown, lines);
@@ -577,9 +584,9 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(int, clockFrames);
         QVERIFY(StartLogger(options));
-        GetDeviceContext().deviceParameters = ReadLogger();
+        Context().deviceParameters = ReadLogger();
         answer_ = answer;
-        CTimeCheckDlg dialog;
+        CTimeCheckDlg dialog(*session_);
         dialog.show();
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"))
                     .match(dialog.ShownTime())

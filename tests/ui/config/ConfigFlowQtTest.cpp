@@ -6,22 +6,22 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+#include <memory>
 
+#include "core/model/Edition.h"
+#include "core/model/ProfileFile.h"
+#include "core/model/Settings.h"
+#include "session/LoggerSession.h"
+#include "support/EmulatorProcess.h"
+#include "support/RequestLog.h"
 #include "ui/app/AppFixture.h"
-#include "ui/app/AppHooks.h"
 #include "ui/app/BottombarDlg.h"
-#include "ui/app/ConfigHooks.h"
 #include "ui/app/PelnixDlg.h"
 #include "ui/app/PropertyBarDlg.h"
 #include "ui/app/TitlebarDlg.h"
 #include "ui/config/CDevConfigDlg.h"
-#include "core/model/Edition.h"
-#include "core/model/ProfileFile.h"
-#include "core/model/Settings.h"
 #include "ui/skin/ShowMessage.h"
 #include "ui/skin/SkinButton.h"
-#include "support/EmulatorProcess.h"
-#include "support/RequestLog.h"
 
 namespace {
 // Presses the buttons (by control id) of whichever modal dialog is open, one press per poll, in order.
@@ -64,6 +64,9 @@ class ConfigFlowQtTest : public QObject {
     QStringList messages_;
     EmulatorProcess logger_;
     std::string log_;
+    std::unique_ptr<LoggerSession> session_;  // a fresh one for each test
+
+    DeviceContext& Context() { return session_->Context(); }
 
 private slots:
     void initTestCase() {
@@ -72,16 +75,14 @@ private slots:
     }
     void init() {
         SetEdition(Edition::Chinese);
-        fixture_.ResetContext();
+        session_ = std::make_unique<LoggerSession>();
+        fixture_.ResetContext(*session_);
         messages_.clear();
-        GetAppHooks() = AppHooks{};
-        InstallConfigHooks();
         std::remove(log_.c_str());
     }
     void cleanup() {
         logger_.stop();
-        GetAppHooks() = AppHooks{};
-        DestroyDeviceContext();
+        session_.reset();
     }
 
     void startRecordGoesThroughPromptAndWizard_data() {
@@ -92,10 +93,10 @@ private slots:
     void startRecordGoesThroughPromptAndWizard() {
         QFETCH(Edition, edition);
         SetEdition(edition);
-        fixture_.ResetContext();
+        fixture_.ResetContext(*session_);
         QVERIFY(logger_.start({"--set", "device.work_status=0", "--request-log", log_}));
-        logger_.attachToContext(2);
-        CPelnixDlg window;
+        logger_.attachToContext(Context(), 2);
+        CPelnixDlg window(*session_);
         CTitlebarDlg* title = window.TitleBar();
         title->OnCommand(1141);
         QVERIFY(title->Flags().connected);
@@ -117,8 +118,8 @@ private slots:
 
     void cancelledPromptSendsNothing() {
         QVERIFY(logger_.start({"--request-log", log_}));
-        logger_.attachToContext(2);
-        CPelnixDlg window;
+        logger_.attachToContext(Context(), 2);
+        CPelnixDlg window(*session_);
         ModalClicker clicker({"1008"});
         window.TitleBar()->OnCommand(1143);
         QVERIFY(clicker.Done());
@@ -148,8 +149,8 @@ private slots:
         std::vector<std::string> options{"--request-log", log_};
         if (!fault.isEmpty()) options.insert(options.end(), {"--bit7-to", fault.toStdString()});
         QVERIFY(logger_.start(options));
-        logger_.attachToContext(2);
-        CPelnixDlg window;
+        logger_.attachToContext(Context(), 2);
+        CPelnixDlg window(*session_);
         window.TitleBar()->OnCommand(1141);
         QVERIFY(window.TitleBar()->Flags().connected);
         std::remove(log_.c_str());
@@ -162,8 +163,8 @@ private slots:
 
     void temperatureTypeAsksThenShowsTheConvertedChannels() {
         QVERIFY(logger_.start({"--request-log", log_}));
-        logger_.attachToContext(2);
-        CPelnixDlg window;
+        logger_.attachToContext(Context(), 2);
+        CPelnixDlg window(*session_);
         window.TitleBar()->OnCommand(1141);
         QVERIFY(window.TitleBar()->Flags().connected);
         std::remove(log_.c_str());
@@ -187,8 +188,8 @@ private slots:
 
     void wizardCancelledAfterAFailedStepReadsTheLoggerAgain() {
         QVERIFY(logger_.start({"--set", "device.work_status=0", "--bit7-to", "1F", "--request-log", log_}));
-        logger_.attachToContext(2);
-        CPelnixDlg window;
+        logger_.attachToContext(Context(), 2);
+        CPelnixDlg window(*session_);
         window.TitleBar()->OnCommand(1141);
         std::remove(log_.c_str());
         // 进入, Next x3, Finish (the alarms step fails), then Cancel on page 4.
@@ -203,11 +204,11 @@ private slots:
     }
 
     void chosenPortShowsInTheBottomBarAtOnce() {
-        DeviceContext& context = GetDeviceContext();
+        DeviceContext& context = Context();
         context.comDevices[21] = "/tmp/no-such-logger";
         context.portList = {4, 21};
         context.portNumber = 4;
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         QCOMPARE(window.BottomBar()->PortText(), QStringLiteral("串口号:4"));
         bool chosen = false;
         QTimer::singleShot(50, [&] {

@@ -12,14 +12,15 @@
 #include <fstream>
 #include <map>
 
-#include "ui/config/CDevConfigDlg.h"
 #include "core/device/Commands.h"
 #include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
-#include "ui/skin/ShowMessage.h"
+#include "session/LoggerSession.h"
 #include "support/EmulatorProcess.h"
 #include "support/RequestLog.h"
 #include "support/ShellRun.h"
+#include "ui/config/CDevConfigDlg.h"
+#include "ui/skin/ShowMessage.h"
 
 namespace {
 
@@ -373,7 +374,7 @@ private slots:
         QFETCH(int, index);
         const RuleCase c = Cases()[size_t(index)];
         SetEdition(c.edition);
-        DestroyDeviceContext();
+        LoggerSession session;  // its context sized for the case's edition
 
         // The command line.
         std::map<uint8_t, std::vector<Bytes>> byCli;
@@ -394,16 +395,16 @@ private slots:
 
         // The wizard, filled in page by page.
         QVERIFY(StartLogger(c));
-        logger_.attachToContext(3);
-        GetDeviceContext().retryCount = 1;
+        logger_.attachToContext(session.Context(), 3);
+        session.Context().retryCount = 1;
         DeviceParameters block;
-        QVERIFY(ReadDeviceState(block));
+        QVERIFY(ReadDeviceState(session.Link(), block));
         block.RebuildEnabledChannels();
         std::remove(log_.c_str());
         messages_.clear();
         questions_.clear();
         answer_ = false;
-        CDevConfigDlg wizard(block);
+        CDevConfigDlg wizard(session, block);
         wizard.show();
         auto* next = Control<QPushButton>(&wizard, QStringLiteral("1039"));
         bool entered = true;

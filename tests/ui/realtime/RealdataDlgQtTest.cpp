@@ -9,13 +9,9 @@
 #include <QtTest>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 
-#include "ui/app/AppFixture.h"
-#include "ui/app/AppHooks.h"
-#include "ui/app/PelnixDlg.h"
-#include "ui/app/PropertyBarDlg.h"
-#include "ui/app/TitlebarDlg.h"
 #include "core/device/Commands.h"
 #include "core/history/ChannelSeries.h"
 #include "core/model/ChannelTypeTable.h"
@@ -23,6 +19,14 @@
 #include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
 #include "core/model/PropertyLines.h"
+#include "session/LoggerSession.h"
+#include "support/EmulatorProcess.h"
+#include "support/RequestLog.h"
+#include "ui/app/AppFixture.h"
+#include "ui/app/PelnixDlg.h"
+#include "ui/app/PropertyBarDlg.h"
+#include "ui/app/TitlebarDlg.h"
+#include "ui/history/CHisdataDlg.h"
 #include "ui/realtime/CRealdataDlg.h"
 #include "ui/realtime/CRealtimeChartArea.h"
 #include "ui/realtime/RealtimeChartRenderer.h"
@@ -30,7 +34,6 @@
 #include "ui/skin/ListCtrlCl.h"
 #include "ui/skin/ShowMessage.h"
 #include "ui/skin/SkinButton.h"
-#include "support/EmulatorProcess.h"
 
 Q_DECLARE_METATYPE(Edition)
 
@@ -42,20 +45,6 @@ constexpr QRgb kWhite = 0xFFFFFFFF;
 // A window whose chart area is 1000 x 400 pixels: two pixels per ring slot.
 constexpr int kWindowWidth = 1002, kWindowHeight = 564;
 constexpr int kChartWidth = 1000, kChartHeight = 400;
-
-// Enables the channels of mask with the measuring range 0.0 .. 100.0.
-void SetChannels(uint8_t mask) {
-    DeviceParameters& block = GetDeviceContext().deviceParameters;
-    block.SetByte(DeviceParameters::kChannelMask, mask);
-    block.RebuildEnabledChannels();
-    for (int a = 0; a < block.Capacity(); ++a) {
-        ChannelConfig config;
-        config.unit = 1;
-        config.rangeUpper = 1000;
-        config.rangeLower = 0;
-        block.SetChannel(a, config);
-    }
-}
 
 // Readings handed to the window's poller one by one; a poll may be held until Release.
 struct ScriptedPolls {
@@ -129,6 +118,23 @@ int CountInColumn(const QImage& image, int x, int y1, int y2, QRgb colour) {
 class RealdataDlgQtTest : public QObject {
     Q_OBJECT
     AppFixture fixture_;
+    std::unique_ptr<LoggerSession> session_;  // a fresh one for each test
+
+    DeviceContext& Context() { return session_->Context(); }
+
+    // Enables the channels of mask with the measuring range 0.0 .. 100.0.
+    void SetChannels(uint8_t mask) {
+        DeviceParameters& block = Context().deviceParameters;
+        block.SetByte(DeviceParameters::kChannelMask, mask);
+        block.RebuildEnabledChannels();
+        for (int a = 0; a < block.Capacity(); ++a) {
+            ChannelConfig config;
+            config.unit = 1;
+            config.rangeUpper = 1000;
+            config.rangeLower = 0;
+            block.SetChannel(a, config);
+        }
+    }
 
 private slots:
     void initTestCase() {
@@ -136,14 +142,13 @@ private slots:
     }
     void init() {
         SetEdition(Edition::Chinese);
-        fixture_.ResetContext();
-        GetDeviceContext().onlineInterval = 60;  // no tick during a test unless asked for
-        GetAppHooks() = AppHooks{};
+        session_ = std::make_unique<LoggerSession>();
+        fixture_.ResetContext(*session_);
+        Context().onlineInterval = 60;  // no tick during a test unless asked for
     }
     void cleanup() {
-        GetAppHooks() = AppHooks{};
+        session_.reset();
         SetEdition(Edition::Chinese);
-        DestroyDeviceContext();
     }
 
     void failedPollStoresNoValueAndShowsErr_data() {
@@ -156,10 +161,10 @@ private slots:
         QFETCH(Edition, edition);
         QFETCH(QString, error);
         SetEdition(edition);
-        fixture_.ResetContext();
+        fixture_.ResetContext(*session_);
         SetChannels(0x05);
-        GetDeviceContext().deviceParameters.SetBigEndian32(DeviceParameters::kRecordCount, 77);
-        CRealdataDlg dlg;
+        Context().deviceParameters.SetBigEndian32(DeviceParameters::kRecordCount, 77);
+        CRealdataDlg dlg(*session_);
         dlg.resize(kWindowWidth, kWindowHeight);
         dlg.show();
         ScriptedPolls polls;
@@ -177,14 +182,14 @@ private slots:
             QCOMPARE(dlg.Data().channels[row].samples[0], InvalidSample);
         }
         QCOMPARE(polled, 0);  // no message 2027 and the logger's count stays
-        QCOMPARE(GetDeviceContext().deviceParameters.RecordCount(), 77u);
+        QCOMPARE(Context().deviceParameters.RecordCount(), 77u);
 
         polls.Add({12.5, -3.0}, 0, 301);
         PollOnce(dlg);
         QCOMPARE(Cell(dlg, 0, CRealdataDlg::kColValue), QStringLiteral("12.5"));
         QCOMPARE(Cell(dlg, 1, CRealdataDlg::kColValue), QStringLiteral("-3.0"));
         QCOMPARE(polled, 1);
-        QCOMPARE(GetDeviceContext().deviceParameters.RecordCount(), 301u);
+        QCOMPARE(Context().deviceParameters.RecordCount(), 301u);
     }
 
     // An unplugged logger gave nothing but "ERR" values: after three failed polls in a row the title
@@ -202,9 +207,9 @@ private slots:
         QFETCH(Edition, edition);
         QFETCH(QString, shownAfterThree);
         SetEdition(edition);
-        fixture_.ResetContext();
+        fixture_.ResetContext(*session_);
         SetChannels(0x01);
-        CRealdataDlg dlg;
+        CRealdataDlg dlg(*session_);
         dlg.resize(kWindowWidth, kWindowHeight);
         dlg.show();
         ScriptedPolls polls;
@@ -233,7 +238,7 @@ private slots:
 
     void restartForgetsTheFailedPolls() {
         SetChannels(0x01);
-        CRealdataDlg dlg;
+        CRealdataDlg dlg(*session_);
         dlg.resize(kWindowWidth, kWindowHeight);
         dlg.show();
         ScriptedPolls polls;
@@ -293,7 +298,7 @@ private slots:
     // the left edge (as it does while the ring fills): the numbers stay readable now.
     void cursorTextsLeaveTheAxisNumbersReadable() {
         SetChannels(0x03);
-        CRealdataDlg dlg;
+        CRealdataDlg dlg(*session_);
         dlg.resize(kWindowWidth, kWindowHeight);
         dlg.show();
         ScriptedPolls polls;
@@ -330,7 +335,7 @@ private slots:
 
     void singleSampleDrawsShortSegmentCursorAndLabels() {
         SetChannels(0x01);
-        CRealdataDlg dlg;
+        CRealdataDlg dlg(*session_);
         dlg.resize(kWindowWidth, kWindowHeight);
         dlg.show();
         QCOMPARE(dlg.Chart()->size(), QSize(kChartWidth, kChartHeight));
@@ -361,7 +366,7 @@ private slots:
 
     void gapShowsDashedDropsOnBothEdges() {
         SetChannels(0x01);
-        CRealdataDlg dlg;
+        CRealdataDlg dlg(*session_);
         dlg.resize(kWindowWidth, kWindowHeight);
         dlg.show();
         ScriptedPolls polls;
@@ -386,7 +391,7 @@ private slots:
 
     void cursorFollowsPointerAndOptionsHideCursorAndAxes() {
         SetChannels(0x01);
-        CRealdataDlg dlg;
+        CRealdataDlg dlg(*session_);
         dlg.resize(kWindowWidth, kWindowHeight);
         dlg.show();
         ScriptedPolls polls;
@@ -433,7 +438,7 @@ private slots:
 
     void checkBoxAndColourChangeTheCurve() {
         SetChannels(0x01);
-        CRealdataDlg dlg;
+        CRealdataDlg dlg(*session_);
         dlg.resize(kWindowWidth, kWindowHeight);
         dlg.show();
         ScriptedPolls polls;
@@ -477,8 +482,8 @@ private slots:
         QFETCH(QList<int>, widths);
         QFETCH(QString, channel);
         SetEdition(edition);
-        fixture_.ResetContext();
-        DeviceParameters& block = GetDeviceContext().deviceParameters;
+        fixture_.ResetContext(*session_);
+        DeviceParameters& block = Context().deviceParameters;
         block.SetByte(DeviceParameters::kChannelMask, 0x21);  // channels 1 and 6
         block.RebuildEnabledChannels();
         ChannelConfig config;
@@ -487,7 +492,7 @@ private slots:
         config.rangeUpper = 1255;
         config.rangeLower = -405;
         block.SetChannel(5, config);
-        CRealdataDlg dlg;
+        CRealdataDlg dlg(*session_);
         dlg.resize(kWindowWidth, kWindowHeight);
         dlg.show();
         ScriptedPolls polls;
@@ -505,7 +510,7 @@ private slots:
         const QStringList row = {channel,
                                  QString::fromStdString(ChannelTypeName(1)),
                                  QString(),
-                                 QString::fromStdString(GetDeviceContext().units.Lookup(1)),
+                                 QString::fromStdString(Context().units.Lookup(1)),
                                  QString(),
                                  QStringLiteral("125.5"),
                                  QStringLiteral("-40.5")};
@@ -522,7 +527,7 @@ private slots:
 
     void axesKeepTheirColumnWhenAChannelIsHidden() {
         SetChannels(0x03);
-        CRealdataDlg dlg;
+        CRealdataDlg dlg(*session_);
         dlg.resize(kWindowWidth, kWindowHeight);
         dlg.show();
         ScriptedPolls polls;
@@ -561,7 +566,7 @@ private slots:
         QFETCH(QStringList, texts);
         SetEdition(edition);
         SetChannels(0x01);
-        CRealdataDlg dlg;
+        CRealdataDlg dlg(*session_);
         dlg.resize(kWindowWidth, kWindowHeight);
         dlg.show();
         const QColor green(0, 255, 0);
@@ -631,7 +636,7 @@ private slots:
 
     void noEnabledChannelGivesBorderAndTicksOnly() {
         SetChannels(0x00);
-        CRealdataDlg dlg;
+        CRealdataDlg dlg(*session_);
         dlg.resize(kWindowWidth, kWindowHeight);
         dlg.show();
         ScriptedPolls polls;
@@ -653,7 +658,7 @@ private slots:
 
     void pollInFlightGetsNoSecondTransactionAndStopWaitsForIt() {
         SetChannels(0x01);
-        CRealdataDlg dlg;
+        CRealdataDlg dlg(*session_);
         dlg.resize(kWindowWidth, kWindowHeight);
         dlg.show();
         ScriptedPolls polls;
@@ -706,8 +711,8 @@ private slots:
         QFETCH(int, setting);
         QFETCH(int, interval);
         SetChannels(0x01);
-        GetDeviceContext().onlineInterval = setting;
-        CRealdataDlg dlg;
+        Context().onlineInterval = setting;
+        CRealdataDlg dlg(*session_);
         ScriptedPolls polls;
         polls.Install(dlg);
         dlg.StartRealtime();
@@ -720,7 +725,7 @@ private slots:
     }
 
     void layoutFollowsTheWindowSize() {
-        CRealdataDlg dlg;
+        CRealdataDlg dlg(*session_);
         dlg.resize(1000, 600);
         dlg.show();
         QCOMPARE(dlg.Chart()->geometry(), QRect(1, 31, 998, 436));
@@ -736,8 +741,7 @@ private slots:
 
     void startFromTheHistoryWindowSwitchesWindowAndPanel() {
         SetChannels(0x00);  // nothing to poll: only the switching is looked at
-        InstallRealtimeHooks();
-        CPelnixDlg window;
+        CPelnixDlg window(*session_);
         window.show();
         CTitlebarDlg* title = window.TitleBar();
         title->SetConnected(true);
@@ -756,10 +760,9 @@ private slots:
         // A live logger with a one-second record interval: the record count moves between polls.
         EmulatorProcess emulator;
         QVERIFY(emulator.start({"--live", "--interval", "1"}));
-        emulator.attachToContext(6);
-        GetDeviceContext().onlineInterval = 1;
-        InstallRealtimeHooks();
-        CPelnixDlg window;
+        emulator.attachToContext(Context(), 6);
+        Context().onlineInterval = 1;
+        CPelnixDlg window(*session_);
         window.show();
         CTitlebarDlg* title = window.TitleBar();
         title->OnCommand(1141);
@@ -782,8 +785,7 @@ private slots:
         }
         QVERIFY(changed);  // live values move
         // Message 2027 after each poll: the panel's count line shows the count of the last poll.
-        QTRY_COMPARE(countLine->text(0),
-                     QString::fromStdString(RecordCountLine(GetDeviceContext().deviceParameters)));
+        QTRY_COMPARE(countLine->text(0), QString::fromStdString(RecordCountLine(Context().deviceParameters)));
         QVERIFY(countLine->text(0) != countAfterConnect);
 
         title->OnCommand(1139);
@@ -806,10 +808,9 @@ private slots:
     void silentLoggerDoesNotFreezeTheWindow() {
         EmulatorProcess emulator;
         QVERIFY(emulator.start({"--no-reply-to", "05"}));
-        emulator.attachToContext(6);
-        GetDeviceContext().retryCount = 3;
-        InstallRealtimeHooks();
-        CPelnixDlg window;
+        emulator.attachToContext(Context(), 6);
+        Context().retryCount = 3;
+        CPelnixDlg window(*session_);
         window.show();
         CTitlebarDlg* title = window.TitleBar();
         title->OnCommand(1141);
@@ -834,12 +835,13 @@ private slots:
 
     void closingWhileAPollWaitsEndsItBeforeTheWindowGoes() {
         EmulatorProcess emulator;
-        QVERIFY(emulator.start({"--no-reply-to", "05"}));
-        emulator.attachToContext(6);
-        GetDeviceContext().retryCount = 3;
-        InstallRealtimeHooks();
+        const std::string log = fixture_.Directory().toStdString() + "requests.log";
+        std::remove(log.c_str());
+        QVERIFY(emulator.start({"--no-reply-to", "05", "--request-log", log}));
+        emulator.attachToContext(Context(), 6);
+        Context().retryCount = 3;
         {
-            CPelnixDlg window;
+            CPelnixDlg window(*session_);
             window.show();
             window.TitleBar()->OnCommand(1141);
             window.TitleBar()->OnCommand(1138);
@@ -847,7 +849,15 @@ private slots:
         }
         // The poll's transaction is over: the port is free for the next one.
         DeviceParameters block;
-        QVERIFY(ReadDeviceState(block));
+        QVERIFY(ReadDeviceState(session_->Link(), block));
+        // The session outlives the window: its poll still made all its attempts before the read began.
+        std::vector<int> commands;
+        for (const auto& frame : ReadRequestLog(log)) commands.push_back(frame[2]);
+        const std::vector<int> read{0x01, 0x02, 0x02, 0x02, 0x06};
+        std::vector<int> expected = read;
+        expected.insert(expected.end(), {0x05, 0x05, 0x05});
+        expected.insert(expected.end(), read.begin(), read.end());
+        QCOMPARE(commands, expected);
     }
 };
 
