@@ -55,7 +55,7 @@ void Use(benchmark::State& state) {
         records = n;
     }
     HistoryDataSet& set = Set();
-    set.mouseMode = kMouseNormal;
+    Chart().View().mouseMode = kMouseNormal;
     set.ResetZoom();
     Chart().RedrawChart();
     state.SetLabel(bench::KindName(k));
@@ -66,7 +66,7 @@ void BM_FullRender(benchmark::State& state) {
     HistoryChartRenderer renderer;
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state) {
-        renderer.Draw(Set(), image);
+        renderer.Draw(Set(), Chart().View(), image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -77,7 +77,7 @@ void BM_FirstRenderAfterNewData(benchmark::State& state) {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state) {
         Set().RecordsChanged();
-        renderer.Draw(Set(), image);
+        renderer.Draw(Set(), Chart().View(), image);
     }
 }
 
@@ -96,7 +96,7 @@ void BM_DragStep(benchmark::State& state) {
     Use(state);
     CHistoryChart& chart = Chart();
     Set().ZoomToRect(kWidth, kHeight, 200, 0, 1400, kHeight);  // room to pan both ways
-    Set().mouseMode = kMouseDrag;
+    Chart().View().mouseMode = kMouseDrag;
     chart.PressLeft(800, 450);
     int x = 800;
     bool right = true;
@@ -112,7 +112,7 @@ void BM_DragStep(benchmark::State& state) {
 void BM_Zoom(benchmark::State& state) {
     Use(state);
     CHistoryChart& chart = Chart();
-    Set().mouseMode = kMouseZoom;
+    Chart().View().mouseMode = kMouseZoom;
     for (auto _ : state) {
         chart.PressLeft(100, 100);
         chart.ReleaseLeft(1500, 800);  // range change + statistics + render
@@ -126,7 +126,7 @@ void BM_Zoom(benchmark::State& state) {
 void BM_ZoomReset(benchmark::State& state) {
     Use(state);
     CHistoryChart& chart = Chart();
-    Set().mouseMode = kMouseZoom;
+    Chart().View().mouseMode = kMouseZoom;
     for (auto _ : state) {
         state.PauseTiming();
         Set().ZoomToRect(kWidth, kHeight, 100, 100, 1500, 800);

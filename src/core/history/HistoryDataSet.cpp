@@ -227,11 +227,6 @@ void HistoryDataSet::PanByStep(int dx, int dy) {
     RecomputeLocked();
 }
 
-void HistoryDataSet::SetMouseMode(int mode) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    mouseMode = mode;
-}
-
 bool HistoryDataSet::IsBreakPoint(int i) const {
     return std::binary_search(breakPoints.begin(), breakPoints.end(), i);
 }

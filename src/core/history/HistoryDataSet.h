@@ -11,11 +11,9 @@
 
 class DeviceParameters;
 
-// Chart mouse modes.
-enum MouseMode { kMouseNormal = 0, kMouseZoom = 1, kMouseDrag = 2 };
-
 // The history the user looks at: records of one download or one record file, per channel, with their
-// time stamps, break points and the statistics of the range shown. Owned by the history window.
+// time stamps, break points, the range chosen and its statistics. How the chart shows them (options,
+// background, mouse mode) is the chart's own HistoryChartView.
 //
 // Thread rule: the download worker writes the set and the window thread reads it and changes the
 // range; every non-const method takes Mutex() itself, so never call one while holding it. The const
@@ -36,7 +34,7 @@ public:
     // Builds the channels from the history parameters (enabled-channel list, type, unit, limits /10,
     // colours, display bounds = measuring range) and takes the record interval, also with no channel.
     void LoadChannels(const DeviceParameters& history);
-    // Frees records, channels and break points; dataValid = 0. Interval, range and view options stay.
+    // Frees records, channels and break points; dataValid = 0. Interval and range stay.
     void ClearData();
 
     // Statistics of every channel over rangeFirst..rangeLast; invalid samples are skipped. A channel
@@ -76,7 +74,6 @@ public:
     void ResetZoom();
     // One drag step: dx/dy are the pointer's moves since the last step (only their signs count).
     void PanByStep(int dx, int dy);
-    void SetMouseMode(int mode);
 
     // True when i is a break point (the list is ascending, so this is a binary search).
     bool IsBreakPoint(int i) const;
@@ -88,14 +85,8 @@ public:
     std::vector<ChannelSeries> channels;
     std::vector<int64_t> timestamps;  // seconds since 1970-01-01 UTC, one per record
     int recordCount = 0;              // == timestamps.size() == every channel's values.size()
-    int showAxes = 1;
-    uint32_t backgroundColour = 0xFFFFFF;
     int rangeFirst = 0;
     int rangeLast = 0;  // inclusive
-    int showCursorLine = 1;
-    int showBreakLines = 1;
-    int showAlarmLines = 1;
-    int mouseMode = kMouseNormal;
     int recordInterval = 1;
     std::vector<BreakPoint> breakPoints;  // ascending record indices
     // The statistics were recomputed for a chosen range (query, zoom, drag): a channel without a

@@ -52,7 +52,6 @@ void PageDecoder::Begin(int64_t capacity, int pageCount, int loggerMask) {
     set_.breakPoints.clear();
     set_.recordCount = 0;
     set_.rangeFirst = set_.rangeLast = 0;
-    set_.mouseMode = kMouseNormal;
     sums_.assign(static_cast<size_t>(channels), 0.0);
     started_.assign(static_cast<size_t>(channels), 0);
     beyondCapacity_ = 0;

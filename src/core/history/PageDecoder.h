@@ -18,9 +18,9 @@ public:
     // Records a page reply of kPageReplySize bytes can hold with this many channels.
     static int RecordsPerPage(int channelCount);
 
-    // Starts a download into the set's loaded channels: no records, range 0..0, normal mouse mode,
-    // statistics restarted. Memory is reserved for what pageCount full pages can hold, never more
-    // than capacity: the logger's announced storage may be far larger than what it sends.
+    // Starts a download into the set's loaded channels: no records, range 0..0, statistics restarted.
+    // Memory is reserved for what pageCount full pages can hold, never more than capacity: the
+    // logger's announced storage may be far larger than what it sends.
     // loggerMask is the logger's channel mask: its records hold one value per bit set, and each loaded
     // channel takes the value of its own bit, so a logger with more channels than the set still decodes
     // aligned. Without a mask the records hold exactly the set's channels, in order.

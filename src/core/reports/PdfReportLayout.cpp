@@ -71,7 +71,7 @@ void AddChart(ReportPage& page, const ReportSource& source, int index, double T,
     // Quarter lines of the frame in whole points (integer division truncates toward zero).
     const int span = static_cast<int>(B - T);
     const double quarter = T + span / 4, half = T + span / 2, threeQuarters = T + 3 * span / 4;
-    if (set.showAxes)
+    if (source.view.showAxes)
         for (double y : {quarter, half, threeQuarters}) page.push_back(LineItem(kLeft, y, kLeft + 5, y));
 
     const double top = channel.displayTop, bottom = channel.displayBottom;
@@ -93,7 +93,7 @@ void AddChart(ReportPage& page, const ReportSource& source, int index, double T,
         const double step = kWidth / n;
         const bool flat = top == bottom;  // no scale: every value lies on the bottom edge
         auto yOf = [&](double v) { return flat ? B : B + kChartHeight * (v - bottom) / (top - bottom); };
-        if (set.showAlarmLines) {
+        if (source.view.showAlarmLines) {
             for (double limit : {channel.alarmUpper, channel.alarmLower}) {
                 if (!(limit > bottom && limit < top)) continue;
                 const double y = static_cast<int>(yOf(limit));
@@ -115,7 +115,7 @@ void AddChart(ReportPage& page, const ReportSource& source, int index, double T,
                 curve.polylines.back().push_back({isLast ? kRight : x + step, y});
             } else {
                 x = isLast ? kRight : x + step;
-                if (!isLast && set.showBreakLines && set.IsBreakPoint(i)) {
+                if (!isLast && source.view.showBreakLines && set.IsBreakPoint(i)) {
                     curve.polylines.back().push_back({x, B});
                     curve.polylines.push_back({{x, previousY}});
                 }

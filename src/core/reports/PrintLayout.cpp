@@ -56,10 +56,10 @@ public:
             Text(StatisticsX(), L * yUnit_, StatisticsLine(k, TextId::PrintStatAlarmDownSeparate));
             L += 2;
             const Frame f{12 * xUnit_, L * yUnit_, 90 * xUnit_, (L + 35) * yUnit_};
-            AddFrame(f, set_.showAxes != 0);
+            AddFrame(f, source_.view.showAxes != 0);
             AddSeparateAxisLabels(f, k);
             const ChannelSeries& c = Channel(k);
-            if (Count() >= 1 && set_.showAlarmLines) {
+            if (Count() >= 1 && source_.view.showAlarmLines) {
                 for (double limit : {c.alarmUpper, c.alarmLower}) {
                     if (!(limit > c.displayBottom && limit < c.displayTop)) continue;
                     const int y = static_cast<int>(YOf(c, f, limit));
@@ -252,7 +252,7 @@ private:
                 continue;
             }
             const double x = isLast ? f.right : static_cast<int>(f.left + (index + 1) * step);
-            if (!isLast && set_.showBreakLines && set_.IsBreakPoint(i)) {
+            if (!isLast && source_.view.showBreakLines && set_.IsBreakPoint(i)) {
                 Page().push_back(LineItem(previous.x, previous.y, x, f.bottom, true));
                 curve.polylines.push_back({{x, previous.y}});
             }
@@ -306,7 +306,7 @@ private:
             const ChannelSeries& c = Channel(k);
             ReportPoint end;
             if (AddCurve(f, k, &end)) Page().push_back(LineItem(end.x, end.y, nameAt(k).x, nameAt(k).y));
-            if (Count() < 1 || !set_.showAlarmLines) continue;
+            if (Count() < 1 || !source_.view.showAlarmLines) continue;
             // Only the first two channels have their limits in the row to lead to.
             int slot = 1 + 2 * k;
             for (double limit : {c.alarmUpper, c.alarmLower}) {

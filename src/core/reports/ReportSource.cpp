@@ -12,7 +12,7 @@ constexpr int kMaxUserNameCharacters = 1024;
 }  // namespace
 
 ReportSource MakeReportSource(const HistoryDataSet& set, const DeviceParameters& history, UnitTable& units,
-                              std::vector<ChannelListRow> rows, int64_t now) {
+                              std::vector<ChannelListRow> rows, int64_t now, const HistoryChartView& view) {
     ReportSource source;
     source.set = &set;
     source.rows = std::move(rows);
@@ -23,5 +23,6 @@ ReportSource MakeReportSource(const HistoryDataSet& set, const DeviceParameters&
     source.userName =
         FirstCharacters(DecodeAnsi(history.NameBytes(DeviceParameters::kUserName)), kMaxUserNameCharacters);
     source.now = now;
+    source.view = view;
     return source;
 }

@@ -34,6 +34,7 @@
 #include "core/model/Settings.h"
 #include "core/model/Texts.h"
 #include "ui/history/CHisdataDlg.h"
+#include "ui/history/CHistoryChart.h"
 #include "ui/history/CProcessDlg.h"
 #include "ui/realtime/CRealdataDlg.h"
 #include "ui/reports/PdfReport.h"
@@ -152,7 +153,8 @@ void CPelnixDlg::ConnectChildren() {
         const int command = SaveHistoryCommand::OnSaveButton(button, session_);
         if (command != 0) DispatchMenuCommand(command);
     });
-    connect(history_, &CHisdataDlg::printRequested, this, [this] { PrintCommand::Run(history_, session_); });
+    connect(history_, &CHisdataDlg::printRequested, this,
+            [this] { PrintCommand::Run(history_, session_, history_->Chart()->View()); });
     if (auto* save = history_->findChild<QAbstractButton*>(QString::number(CHisdataDlg::kButtonSave)))
         save->setToolTip(TipWithShortcut(save->toolTip(), QKeySequence(kSaveKeys).toString(QKeySequence::NativeText)));
 }
@@ -391,7 +393,7 @@ void CPelnixDlg::DispatchMenuCommand(int id) {
             if (IsChineseEdition()) SaveHistoryCommand::RunTextExport(history_, session_);
             break;
         case SaveHistoryCommand::kSavePicture:
-            if (IsChineseEdition()) WritePdfReport(history_, session_);
+            if (IsChineseEdition()) WritePdfReport(history_, session_, history_->Chart()->View());
             break;
         default:
             break;

@@ -19,18 +19,19 @@
 #include <mutex>
 
 #include "core/device/Transaction.h"
+#include "core/history/ChannelListRows.h"
+#include "core/history/HistoryChartGeometry.h"
+#include "core/history/HistoryChartView.h"
+#include "core/history/RecordFile.h"
+#include "core/model/DeviceContext.h"
+#include "session/DownloadMessage.h"
+#include "session/LoggerSession.h"
 #include "ui/history/CHistoryChart.h"
 #include "ui/history/CHistoryCommandButton.h"
 #include "ui/history/CProcessDlg.h"
 #include "ui/history/CQueryDataDlg.h"
-#include "core/history/ChannelListRows.h"
-#include "session/DownloadMessage.h"
-#include "core/history/HistoryChartGeometry.h"
 #include "ui/history/HistoryDataModel.h"
 #include "ui/history/HistoryTexts.h"
-#include "core/history/RecordFile.h"
-#include "core/model/DeviceContext.h"
-#include "session/LoggerSession.h"
 #include "ui/skin/ButtonST.h"
 #include "ui/skin/ColorRef.h"
 #include "ui/skin/FileDialogFolder.h"
@@ -78,8 +79,11 @@ CHisdataDlg::CHisdataDlg(LoggerSession& session, QWidget* parent)
         QCoreApplication::sendEvent(progress_, &start);
     });
     connect(&session_, &LoggerSession::downloadMessage, this, [this](int message, int wParam, int lParam) {
+        // The logger has pages: their records replace the chart's, which starts over in normal mode.
+        if (message == WM_DOWNLOAD_PROGRESS && wParam == 0) chart_->View().mouseMode = kMouseNormal;
         CDownloadMessage m(message, wParam, lParam);
-        QCoreApplication::sendEvent(message == WM_DOWNLOAD_PROGRESS ? static_cast<QObject*>(progress_) : this, &m);
+        QCoreApplication::sendEvent(message == WM_DOWNLOAD_PROGRESS ? static_cast<QObject*>(progress_) : this,
+                                    &m);
     });
     connect(&session_, &LoggerSession::downloadEnded, this, &CHisdataDlg::OnDownloaded);
     connect(&session_, &LoggerSession::downloadIdle, this, &CHisdataDlg::downloadIdle);
@@ -561,19 +565,17 @@ void CHisdataDlg::OnChannelDoubleClicked(int row) {
 }
 
 void CHisdataDlg::OnOption(int id, bool checked) {
-    {
-        std::lock_guard<std::mutex> lock(set_.Mutex());
-        const int value = checked ? 1 : 0;
-        if (id == kOptionCursor) set_.showCursorLine = value;
-        if (id == kOptionAlarm) set_.showAlarmLines = value;
-        if (id == kOptionAxes) set_.showAxes = value;
-        if (id == kOptionBreak) set_.showBreakLines = value;
-    }
+    HistoryChartView& view = chart_->View();
+    const int value = checked ? 1 : 0;
+    if (id == kOptionCursor) view.showCursorLine = value;
+    if (id == kOptionAlarm) view.showAlarmLines = value;
+    if (id == kOptionAxes) view.showAxes = value;
+    if (id == kOptionBreak) view.showBreakLines = value;
     if (set_.dataValid) RedrawChart();
 }
 
 void CHisdataDlg::SetMouseMode(int mode) {
-    set_.SetMouseMode(mode);
+    chart_->View().mouseMode = mode;
 }
 
 // ---- query, save, record file ----------------------------------------------------------------
@@ -603,8 +605,7 @@ void CHisdataDlg::OnSave() {
 
 int CHisdataDlg::OpenRecordFile() {
     QFileDialog dialog(this, QString(), LastFileFolder(session_.Context()));
-    dialog.setNameFilters(
-        FileDialogFilters(QString::fromUtf8(Tx(TextId::RecordFileOpenFilter))));
+    dialog.setNameFilters(FileDialogFilters(QString::fromUtf8(Tx(TextId::RecordFileOpenFilter))));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix("jc");

@@ -9,13 +9,14 @@
 
 #include "core/history/HistoryChartGeometry.h"
 #include "core/history/HistoryDataSet.h"
-#include "ui/history/HistoryTexts.h"
 #include "core/model/DeviceContext.h"
+#include "ui/history/HistoryTexts.h"
 #include "ui/skin/ColorRef.h"
 
 using namespace HistoryChartGeometry;
 
-CHistoryChart::CHistoryChart(HistoryDataSet& set, UnitTable& units, QWidget* parent) : QWidget(parent), set_(set), units_(units) {
+CHistoryChart::CHistoryChart(HistoryDataSet& set, UnitTable& units, QWidget* parent)
+    : QWidget(parent), set_(set), units_(units) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     pickColour = [this](QColor* colour) {
@@ -45,7 +46,7 @@ void CHistoryChart::RedrawChart() {
     kept_.setDevicePixelRatio(ratio);
     {
         std::lock_guard<std::mutex> lock(set_.Mutex());
-        renderer_.Draw(set_, kept_);
+        renderer_.Draw(set_, view_, kept_);
     }
     ++renders_;
     ClearOverlay();
@@ -102,10 +103,9 @@ void CHistoryChart::resizeEvent(QResizeEvent*) {
 void CHistoryChart::BuildValueBox(int r, int x, int y) {
     const int w = width(), h = height();
     QStringList lines;
-    uint32_t background = 0xFFFFFF;
+    const uint32_t background = view_.backgroundColour;
     {
         std::lock_guard<std::mutex> lock(set_.Mutex());
-        background = set_.backgroundColour;
         for (const ChannelSeries& c : set_.channels) {
             const std::string unit = units_.Lookup(c.unitCode);
             const QString value =
@@ -141,7 +141,8 @@ void CHistoryChart::BuildValueBox(int r, int x, int y) {
 void CHistoryChart::MoveTo(int x, int y) {
     if (!HasData()) return;
     const int w = width(), h = height();
-    int r = 0, mode = 0, showLine = 0;
+    const int mode = view_.mouseMode, showLine = view_.showCursorLine;
+    int r = 0;
     bool empty = false;
     {
         std::lock_guard<std::mutex> lock(set_.Mutex());
@@ -152,8 +153,6 @@ void CHistoryChart::MoveTo(int x, int y) {
             r = RecordAtX(x, w, set_.rangeFirst, set_.rangeLast);
         else if (set_.recordCount > 0)
             r = std::clamp(set_.rangeLast, 0, set_.recordCount - 1);
-        mode = set_.mouseMode;
-        showLine = set_.showCursorLine;
     }
     if (x < 0 || x > w || y < 0 || y > h) {
         dragging_ = false;
@@ -183,14 +182,14 @@ void CHistoryChart::MoveTo(int x, int y) {
 
 void CHistoryChart::PressLeft(int x, int y) {
     if (!HasData() || !rect().adjusted(0, 0, 1, 1).contains(x, y)) return;
-    if (set_.mouseMode == kMouseZoom) {
+    if (view_.mouseMode == kMouseZoom) {
         setCursor(Qt::CrossCursor);
         zooming_ = true;
         zoomFrom_ = QPoint(x, y);
         if (!band_) band_ = new QRubberBand(QRubberBand::Rectangle, this);
         band_->setGeometry(QRect(zoomFrom_, QSize()));
         band_->show();
-    } else if (set_.mouseMode == kMouseDrag) {
+    } else if (view_.mouseMode == kMouseDrag) {
         setCursor(Qt::SizeAllCursor);
         dragging_ = true;
         anchor_ = QPoint(x, y);
@@ -198,7 +197,7 @@ void CHistoryChart::PressLeft(int x, int y) {
 }
 
 void CHistoryChart::ReleaseLeft(int x, int y) {
-    if (set_.mouseMode == kMouseDrag) {
+    if (view_.mouseMode == kMouseDrag) {
         dragging_ = false;
         return;
     }
@@ -218,7 +217,7 @@ void CHistoryChart::ReleaseLeft(int x, int y) {
 
 void CHistoryChart::PressRight(int x, int y) {
     if (!HasData() || !rect().adjusted(0, 0, 1, 1).contains(x, y)) return;
-    if (set_.mouseMode != kMouseZoom) return;
+    if (view_.mouseMode != kMouseZoom) return;
     setCursor(Qt::CrossCursor);
     emit cursorCleared();
     set_.ResetZoom();
@@ -245,12 +244,9 @@ void CHistoryChart::mouseReleaseEvent(QMouseEvent* event) {
 
 void CHistoryChart::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !isVisible()) return;
-    QColor colour = ColorFromRef(set_.backgroundColour);
+    QColor colour = ColorFromRef(view_.backgroundColour);
     if (!pickColour || !pickColour(&colour)) return;
-    {
-        std::lock_guard<std::mutex> lock(set_.Mutex());
-        set_.backgroundColour = RefFromColor(colour);
-    }
+    view_.backgroundColour = RefFromColor(colour);
     RedrawChart();
 }
 

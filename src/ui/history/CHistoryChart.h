@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "core/history/HistoryChartView.h"
 #include "ui/history/HistoryChartRenderer.h"
 
 class HistoryDataSet;
@@ -14,7 +15,8 @@ class QRubberBand;
 // The chart area of the history window: renders the set off-screen into a kept image, shows it in
 // one copy, and draws the cursor line and value box over the kept image without re-rendering.
 // Zoom to a rectangle, drag (one step per mouse move) and zoom reset change the set's range and
-// display bounds through the set's own locked operations.
+// display bounds through the set's own locked operations. How the set is shown (options, background,
+// mouse mode) is the chart's own view, which the window and the reports read and set.
 //
 // Thread rule: window thread only. The set may be written by the download worker meanwhile; every
 // read here holds the set's lock.
@@ -30,6 +32,11 @@ public:
     void EraseChart();
     // The set's records changed (download, file load, ClearData): drop the cached summaries.
     void DataChanged();
+
+    // The options, background and mouse mode the chart shows the set with. A change is drawn on the
+    // next RedrawChart.
+    HistoryChartView& View() { return view_; }
+    const HistoryChartView& View() const { return view_; }
 
     // Mouse actions in chart pixels, also used by the tests and the benchmark.
     void MoveTo(int x, int y);
@@ -70,6 +77,7 @@ private:
 
     HistoryDataSet& set_;
     UnitTable& units_;
+    HistoryChartView view_;
     HistoryChartRenderer renderer_;
     QImage kept_;
     int renders_ = 0;

@@ -14,6 +14,7 @@
 #endif
 
 #include "core/history/HistoryChartGeometry.h"
+#include "core/history/HistoryChartView.h"
 #include "core/history/HistoryDataSet.h"
 #include "ui/skin/ColorRef.h"
 
@@ -51,7 +52,7 @@ void AxisText(QPainter& p, int x, int y, double value) {
 
 }  // namespace
 
-void HistoryChartRenderer::Draw(const HistoryDataSet& set, QImage& target) {
+void HistoryChartRenderer::Draw(const HistoryDataSet& set, const HistoryChartView& view, QImage& target) {
     // The layout is in window pixels; a high-density image only draws it finer.
     const int w = qRound(target.deviceIndependentSize().width());
     const int h = qRound(target.deviceIndependentSize().height());
@@ -61,7 +62,7 @@ void HistoryChartRenderer::Draw(const HistoryDataSet& set, QImage& target) {
     font.setPixelSize(12);
     p.setFont(font);
 
-    p.fillRect(0, 0, w, h, ColorFromRef(set.backgroundColour));
+    p.fillRect(0, 0, w, h, ColorFromRef(view.backgroundColour));
     p.setPen(SolidPen(0));
     const QPoint border[] = {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {0, h - 1}, {0, 0}};
     p.drawPolyline(border, 5);
@@ -73,7 +74,7 @@ void HistoryChartRenderer::Draw(const HistoryDataSet& set, QImage& target) {
     }
     if (set.channelCount == 0) return;
 
-    if (set.showAxes) DrawAxes(p, set, w, h);
+    if (view.showAxes) DrawAxes(p, set, w, h);
     if (set.recordCount <= 0) return;
     const int first = set.rangeFirst, last = std::min(set.rangeLast, set.recordCount - 1);
     // An empty range (a query window between two records) still shows the alarm lines, only no curve.
@@ -82,7 +83,7 @@ void HistoryChartRenderer::Draw(const HistoryDataSet& set, QImage& target) {
     for (int k = 0; k < static_cast<int>(set.channels.size()); ++k) {
         const ChannelSeries& c = set.channels[k];
         if (!c.visible || !Drawable(c)) continue;
-        if (set.showAlarmLines) {
+        if (view.showAlarmLines) {
             p.setPen(DottedPen(c.colour));
             for (double limit : {c.alarmUpper, c.alarmLower}) {
                 // Strict: a limit lying on an edge of the scale is not drawn.
@@ -94,9 +95,9 @@ void HistoryChartRenderer::Draw(const HistoryDataSet& set, QImage& target) {
         }
         if (!curves || static_cast<int>(c.values.size()) <= last) continue;
         if (envelope)
-            DrawEnvelope(p, target, set, k, w, h);
+            DrawEnvelope(p, target, set, view.showBreakLines != 0, k, w, h);
         else
-            DrawPoints(p, set, c, w, h);
+            DrawPoints(p, set, view.showBreakLines != 0, c, w, h);
     }
 }
 
@@ -123,8 +124,8 @@ void HistoryChartRenderer::DrawAxes(QPainter& p, const HistoryDataSet& set, int 
 
 // Every record its own point: the first record is a segment one record wide, the last ends on the
 // right edge, a break point drops a dotted line under the point before it.
-void HistoryChartRenderer::DrawPoints(QPainter& p, const HistoryDataSet& set, const ChannelSeries& c, int w,
-                                      int h) {
+void HistoryChartRenderer::DrawPoints(QPainter& p, const HistoryDataSet& set, bool breakLines,
+                                      const ChannelSeries& c, int w, int h) {
     const int first = set.rangeFirst, last = set.rangeLast;
     const double px = RecordSpacing(w, first, last);
     const double top = c.displayTop, bottom = c.displayBottom;
@@ -137,7 +138,7 @@ void HistoryChartRenderer::DrawPoints(QPainter& p, const HistoryDataSet& set, co
         const int y = ValuePixel(h, top, bottom, c.values[i]);
         if (i == first) {
             curve.append(QPoint(0, y));
-        } else if (set.showBreakLines && i != last && set.IsBreakPoint(i)) {
+        } else if (breakLines && i != last && set.IsBreakPoint(i)) {
             breaks.append(QLine(xp, yp, xp, h));
         }
         x = i == last ? w : x + px;
@@ -189,8 +190,8 @@ inline void FillStripRow(uint32_t* row, const int* top, const int* bottom, int y
 
 // More records than pixel columns: per column one vertical line over the column's smallest and
 // largest value, joined to the next column from the column's last record to the next one's first.
-void HistoryChartRenderer::DrawEnvelope(QPainter& p, QImage& target, const HistoryDataSet& set, int channel,
-                                        int w, int h) {
+void HistoryChartRenderer::DrawEnvelope(QPainter& p, QImage& target, const HistoryDataSet& set,
+                                        bool breakLines, int channel, int w, int h) {
     const ChannelSeries& c = set.channels[channel];
     const BlockSummary& s = set.Summary(channel);
     const int first = set.rangeFirst, last = set.rangeLast;
@@ -214,7 +215,7 @@ void HistoryChartRenderer::DrawEnvelope(QPainter& p, QImage& target, const Histo
         k = kHi + 1;
     }
 
-    DrawBreaks(p, set, c, w, h);  // under the curve
+    if (breakLines) DrawBreaks(p, set, c, w, h);  // under the curve
     const int y0 = yOf(v[0]);
     if (!WriteColumns(target, RgbFromRef(c.colour), w, h)) DrawColumnLines(p, c, y0);
 }
@@ -291,7 +292,7 @@ bool HistoryChartRenderer::WriteColumns(QImage& target, uint32_t colour, int w, 
 
 void HistoryChartRenderer::DrawBreaks(QPainter& p, const HistoryDataSet& set, const ChannelSeries& c, int w,
                                       int h) {
-    if (!set.showBreakLines || set.breakPoints.empty()) return;
+    if (set.breakPoints.empty()) return;
     const int first = set.rangeFirst, last = set.rangeLast;
     const int n = last - first + 1;
     const double px = RecordSpacing(w, first, last);

@@ -9,13 +9,13 @@
 
 #include "core/model/DeviceContext.h"
 #include "core/model/Texts.h"
-#include "ui/reports/AtomicSaveDevice.h"
 #include "core/reports/PdfReportLayout.h"
 #include "core/reports/ReportData.h"
-#include "ui/reports/ReportPainter.h"
 #include "core/reports/ReportSource.h"
-#include "ui/reports/SaveHistoryCommand.h"
 #include "session/LoggerSession.h"
+#include "ui/reports/AtomicSaveDevice.h"
+#include "ui/reports/ReportPainter.h"
+#include "ui/reports/SaveHistoryCommand.h"
 #include "ui/skin/FileDialogFolder.h"
 #include "ui/skin/ShowMessage.h"
 
@@ -97,7 +97,7 @@ PdfReportResult WritePdfReportFile(const std::string& path, const ReportSource& 
     }
 }
 
-void WritePdfReport(QWidget* parent, LoggerSession& session) {
+void WritePdfReport(QWidget* parent, LoggerSession& session, const HistoryChartView& view) {
     DeviceContext& context = session.Context();
     const QString chosen = AskFileName(parent, context);
     if (chosen.isEmpty()) return;
@@ -105,7 +105,7 @@ void WritePdfReport(QWidget* parent, LoggerSession& session) {
     const HistoryDataSet& set = session.History();
     const std::vector<ChannelListRow> rows = ShownChannelListRows(set, context.units);
     const ReportSource source = MakeReportSource(set, context.historyParameters, context.units, rows,
-                                                 static_cast<int64_t>(std::time(nullptr)));
+                                                 static_cast<int64_t>(std::time(nullptr)), view);
     const PdfReportResult result = WritePdfReportFile(path, source);
     if (!result.Succeeded()) ShowMessage(parent, QString::fromStdString(result.Message()));
 }

@@ -11,6 +11,7 @@ class DeviceParameters;
 class HistoryDataSet;
 class LoggerSession;
 class QWidget;
+struct HistoryChartView;
 struct ReportSource;
 
 // Outcome of writing the PDF report.
@@ -38,8 +39,8 @@ PdfReportResult WritePdfReportFile(const std::string& path, const ReportSource& 
 // Command 1013 of the Chinese edition: asks for a file name (asking before replacing a file), appends
 // ".pdf" unless the extension is exactly "pdf", writes the report of the selected range and shows a
 // failure, with its cause, in the skinned message box. Reads the session's history set without its
-// lock: no download may run.
-void WritePdfReport(QWidget* parent, LoggerSession& session);
+// lock: no download may run. The charts follow view, the one the history chart shows.
+void WritePdfReport(QWidget* parent, LoggerSession& session, const HistoryChartView& view);
 
 // Tests replace the save dialog (return "" to cancel). An empty function restores it; returns the
 // previous hook.

@@ -7,9 +7,9 @@
 
 #include "core/history/HistoryDataSet.h"
 #include "core/model/DeviceContext.h"
+#include "core/reports/ReportSource.h"
 #include "session/LoggerSession.h"
 #include "ui/reports/CPrintDlg.h"
-#include "core/reports/ReportSource.h"
 #include "ui/skin/ShowMessage.h"
 
 namespace {
@@ -64,7 +64,8 @@ bool PrintCommand::RunPrintDialog(QWidget* parent, QPrinter& printer, bool offer
     return true;
 }
 
-std::optional<PrintJob::Outcome> PrintCommand::Run(QWidget* parent, LoggerSession& session) {
+std::optional<PrintJob::Outcome> PrintCommand::Run(QWidget* parent, LoggerSession& session,
+                                                   const HistoryChartView& view) {
     HistoryDataSet& set = session.History();
     DeviceContext& context = session.Context();
     if (set.dataValid.load() == 0) return std::nullopt;
@@ -80,7 +81,7 @@ std::optional<PrintJob::Outcome> PrintCommand::Run(QWidget* parent, LoggerSessio
     ComputeReportStatistics(set, range.first, range.last);
     const std::vector<ChannelListRow> rows = ShownChannelListRows(set, context.units);
     const ReportSource source = MakeReportSource(set, context.historyParameters, context.units, rows,
-                                                 static_cast<int64_t>(std::time(nullptr)));
+                                                 static_cast<int64_t>(std::time(nullptr)), view);
     const int dpiX = parent ? parent->logicalDpiX() : kDefaultScreenDpi;
     const int dpiY = parent ? parent->logicalDpiY() : kDefaultScreenDpi;
     PrintJob::Chooser choose = ChooserHookRef();

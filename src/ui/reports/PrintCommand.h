@@ -9,6 +9,7 @@
 
 class DeviceParameters;
 class HistoryDataSet;
+struct HistoryChartView;
 class QWidget;
 
 // The history window's print button (1056): the options dialog, the print range and its statistics,
@@ -19,8 +20,9 @@ class PrintCommand {
 public:
     // Returns the job's outcome, or nothing when no job ran (no data, dialog cancelled).
     // Prints the session's history set with its history parameters and the channel rows the
-    // history window shows.
-    static std::optional<PrintJob::Outcome> Run(QWidget* parent, LoggerSession& session);
+    // history window shows; the charts follow view, the one the history chart shows.
+    static std::optional<PrintJob::Outcome> Run(QWidget* parent, LoggerSession& session,
+                                                const HistoryChartView& view);
 
     // Tests replace the options dialog (start and end are its presets; nothing means cancelled) and
     // the platform's print dialog. Empty functions restore them; each returns the previous hook.

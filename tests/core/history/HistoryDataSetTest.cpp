@@ -65,10 +65,9 @@ TEST_F(HistoryDataSetTest, ChannelsComeFromTheEnabledListByChannelNumber) {
     EXPECT_EQ(set.recordInterval, 300);
 }
 
-TEST_F(HistoryDataSetTest, ClearDataKeepsIntervalRangeAndViewOptions) {
+TEST_F(HistoryDataSetTest, ClearDataKeepsIntervalAndRange) {
     Fill({1, 2, 3});
     set.rangeFirst = 1;
-    set.showAxes = 0;
     set.dataValid = 1;
     set.breakPoints = {2};
     set.ClearData();
@@ -80,7 +79,6 @@ TEST_F(HistoryDataSetTest, ClearDataKeepsIntervalRangeAndViewOptions) {
     EXPECT_EQ(set.dataValid, 0);
     EXPECT_EQ(set.recordInterval, 60);
     EXPECT_EQ(set.rangeFirst, 1);
-    EXPECT_EQ(set.showAxes, 0);
     // With no channels in the block the interval is still taken.
     DeviceParameters none(6);
     none.SetBigEndian32(DeviceParameters::kRecordInterval, 5);

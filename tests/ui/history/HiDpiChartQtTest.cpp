@@ -26,7 +26,6 @@ void FillSet(HistoryDataSet& set) {
     for (int i = 0; i < 4; ++i) set.timestamps.push_back(1425182400 + 60 * i);
     set.rangeFirst = 0;
     set.rangeLast = 3;
-    set.showAxes = 0;
     set.dataValid = 1;
 }
 }  // namespace
@@ -39,6 +38,7 @@ private slots:
         FillSet(set);
         UnitTable units;
         CHistoryChart chart(set, units);
+        chart.View().showAxes = 0;
         chart.resize(400, 100);
         chart.show();
         QCOMPARE(chart.devicePixelRatioF(), 2.0);

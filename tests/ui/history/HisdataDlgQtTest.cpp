@@ -1,5 +1,6 @@
 // The history window: download against the logger emulator (progress, lists, chart, cancel,
 // failure, baud rate), layout, query, record file and the data list's virtual rows.
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QProcess>
 #include <QProgressBar>
@@ -96,6 +97,7 @@ private slots:
     void FullDownloadFillsListsAndChart_data();
     void FullDownloadFillsListsAndChart();
     void CancelDuringAPageLeavesAnEmptySetAndNoMessage();
+    void OptionsAndModeLiveWithTheChartAcrossADownload();
     void FailingPageShowsTheMessageAndEmptiesTheSet_data();
     void FailingPageShowsTheMessageAndEmptiesTheSet();
     void LayoutOfA900By600Window();
@@ -231,6 +233,57 @@ void HisdataDlgQtTest::CancelDuringAPageLeavesAnEmptySetAndNoMessage() {
     QCOMPARE(progress->Current(), 2);
     QVERIFY(!progress->isVisible());
     QCOMPARE(session_->Context().baudRate, kConfiguredBaud);
+}
+
+// The option boxes and mode buttons set the chart's view, not the set: a download keeps the options and
+// starts over in normal mode, and the report follows the view the chart shows.
+void HisdataDlgQtTest::OptionsAndModeLiveWithTheChartAcrossADownload() {
+    Emulator emulator({"--records", "98", "--plain-history"});
+    QVERIFY(emulator.Ready());
+    QVERIFY(Connect(*session_, emulator));
+    CHisdataDlg dlg(*session_);
+    dlg.resize(1000, 640);
+    dlg.show();
+    const HistoryChartView& view = dlg.Chart()->View();
+    auto option = [&dlg](int id) { return dlg.findChild<QCheckBox*>(QString::number(id)); };
+    auto button = [&dlg](int id) { return dlg.findChild<QAbstractButton*>(QString::number(id)); };
+    QCOMPARE(view.mouseMode, int(kMouseNormal));
+    option(CHisdataDlg::kOptionAxes)->setChecked(false);
+    option(CHisdataDlg::kOptionBreak)->setChecked(false);
+    QCOMPARE(view.showAxes, 0);
+    QCOMPARE(view.showBreakLines, 0);
+    QCOMPARE(view.showCursorLine, 1);
+    QCOMPARE(view.showAlarmLines, 1);
+    struct Mode {
+        int button, mode;
+    };
+    for (Mode m : {Mode{CHisdataDlg::kButtonZoom, kMouseZoom}, Mode{CHisdataDlg::kButtonNormal, kMouseNormal},
+                   Mode{CHisdataDlg::kButtonDrag, kMouseDrag}}) {
+        button(m.button)->click();
+        QCOMPARE(view.mouseMode, m.mode);
+    }
+
+    dlg.StartDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.DataSet().dataValid && dlg.DataModel()->rowCount() == 98, 30000);
+    QCOMPARE(view.mouseMode, int(kMouseNormal));
+    QCOMPARE(view.showAxes, 0);
+    QCOMPARE(view.showBreakLines, 0);
+    QVERIFY(!option(CHisdataDlg::kOptionAxes)->isChecked());
+
+    // Without axes every chart of the report lacks its three quarter lines.
+    const HistoryDataSet& set = dlg.DataSet();
+    UnitTable& units = session_->Context().units;
+    auto lines = [&](const HistoryChartView& shown) {
+        const ReportDocument pdf =
+            BuildPdfReport(MakeReportSource(set, session_->Context().historyParameters, units,
+                                            ShownChannelListRows(set, units), 1425182400, shown));
+        int n = 0;
+        for (const ReportPage& page : pdf.pages)
+            n += static_cast<int>(std::count_if(
+                page.begin(), page.end(), [](const ReportItem& i) { return i.kind == ReportItem::Line; }));
+        return n;
+    };
+    QCOMPARE(lines(HistoryChartView{}) - lines(view), 3 * set.channelCount);
 }
 
 // A logger that sends more than it can hold keeps the first records; the user is told how many went.

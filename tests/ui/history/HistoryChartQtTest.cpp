@@ -33,14 +33,20 @@ void FillSet(HistoryDataSet& set, const std::vector<double>& values, int channel
     for (size_t i = 0; i < values.size(); ++i) set.timestamps[i] = 1425182400 + 60 * static_cast<int64_t>(i);
     set.rangeFirst = 0;
     set.rangeLast = set.recordCount - 1;
-    set.showAxes = 0;
     set.dataValid = 1;
 }
 
-QImage Render(HistoryDataSet& set, int w = 400, int h = 100) {
+// The view the tests draw with: no axes, so the curves alone sit in the left columns.
+HistoryChartView NoAxes() {
+    HistoryChartView view;
+    view.showAxes = 0;
+    return view;
+}
+
+QImage Render(HistoryDataSet& set, const HistoryChartView& view = NoAxes(), int w = 400, int h = 100) {
     QImage image(w, h, QImage::Format_RGB32);
     HistoryChartRenderer renderer;
-    renderer.Draw(set, image);
+    renderer.Draw(set, view, image);
     return image;
 }
 
@@ -98,7 +104,7 @@ void HistoryChartQtTest::BottomTicksHaveTheirLengths() {
     // W = 401: q = 100, ticks at x = 0, 100, 200, 300; the middle one 15 pixels long, the others 10.
     // Row h-1 is the border; the column above it holds the rest of the tick and nothing else.
     HistoryDataSet set;  // no channel: background, border and ticks only
-    const QImage image = Render(set, 401, 100);
+    const QImage image = Render(set, NoAxes(), 401, 100);
     const QRgb black = qRgb(0, 0, 0);
     struct Tick {
         int x, length;
@@ -130,8 +136,9 @@ void HistoryChartQtTest::BreakPointDrawsDottedLineUnderThePointBefore() {
     // Under record 2's point at (300, 40): nothing.
     QCOMPARE(CountColour(image, kBlueRgb, 300, 42, 300, 98), 0);
 
-    set.showBreakLines = 0;
-    QCOMPARE(CountColour(Render(set), kBlueRgb, 200, 62, 200, 98), 0);
+    HistoryChartView noBreaks = NoAxes();
+    noBreaks.showBreakLines = 0;
+    QCOMPARE(CountColour(Render(set, noBreaks), kBlueRgb, 200, 62, 200, 98), 0);
 }
 
 void HistoryChartQtTest::AlarmLimitOnTheEdgeIsNotDrawn_data() {
@@ -185,9 +192,10 @@ void HistoryChartQtTest::ValueBoxFlipsAtTheRightAndBottomEdges() {
     QFETCH(QPoint, box);
     HistoryDataSet set;
     FillSet(set, std::vector<double>(40, 1.0), 3);
-    set.backgroundColour = 0x00D0D0D0;  // grey, so the box's white text boxes stand out
     UnitTable units;
     CHistoryChart chart(set, units);
+    chart.View() = NoAxes();
+    chart.View().backgroundColour = 0x00D0D0D0;  // grey, so the box's white text boxes stand out
     chart.resize(400, 300);
     chart.show();
     chart.RedrawChart();
@@ -211,6 +219,7 @@ void HistoryChartQtTest::CursorDoesNotRenderAgainAndLeavesNoTrace() {
     FillSet(set, {10, 20, 30, 40});
     UnitTable units;
     CHistoryChart chart(set, units);
+    chart.View() = NoAxes();
     chart.resize(400, 100);
     chart.show();
     chart.RedrawChart();
@@ -228,7 +237,7 @@ void HistoryChartQtTest::CursorDoesNotRenderAgainAndLeavesNoTrace() {
     chart.MoveTo(401, 10);  // outside: the kept image comes back whole
     QCOMPARE(chart.ShownImage(), kept);
 
-    set.showCursorLine = 0;
+    chart.View().showCursorLine = 0;
     chart.MoveTo(250, 10);
     QCOMPARE(chart.ShownImage(), kept);
 }
@@ -240,13 +249,14 @@ void HistoryChartQtTest::ZoomDragAndResetThroughTheMouse() {
     set.channels[0].rangeUpper = 80;
     UnitTable units;
     CHistoryChart chart(set, units);
+    chart.View() = NoAxes();
     chart.resize(400, 100);
     chart.show();
     chart.RedrawChart();
     int changes = 0;
     connect(&chart, &CHistoryChart::rangeChanged, [&] { ++changes; });
 
-    set.mouseMode = kMouseZoom;
+    chart.View().mouseMode = kMouseZoom;
     chart.PressLeft(300, 0);
     chart.ReleaseLeft(100, 100);  // corners ordered
     QCOMPARE(set.rangeFirst, 100);
@@ -257,7 +267,7 @@ void HistoryChartQtTest::ZoomDragAndResetThroughTheMouse() {
     QCOMPARE(set.rangeFirst, 100);
     QCOMPARE(set.rangeLast, 300);
 
-    set.mouseMode = kMouseDrag;
+    chart.View().mouseMode = kMouseDrag;
     const double top = set.channels[0].displayTop, bottom = set.channels[0].displayBottom;
     chart.PressLeft(200, 50);
     chart.MoveTo(201, 50);  // one pixel right: one record earlier, bounds 0.05 lower
@@ -271,7 +281,7 @@ void HistoryChartQtTest::ZoomDragAndResetThroughTheMouse() {
     chart.MoveTo(150, 60);  // released: no step
     QCOMPARE(set.rangeFirst, 100);
 
-    set.mouseMode = kMouseZoom;
+    chart.View().mouseMode = kMouseZoom;
     chart.PressRight(10, 10);
     QCOMPARE(set.rangeFirst, 0);
     QCOMPARE(set.rangeLast, 399);
@@ -301,6 +311,7 @@ void HistoryChartQtTest::EnvelopeFollowsNewDataAfterDataChanged() {
     FillSet(set, std::vector<double>(100000, 10.0));
     UnitTable units;
     CHistoryChart chart(set, units);
+    chart.View() = NoAxes();
     chart.resize(400, 100);
     chart.RedrawChart();
     QCOMPARE(chart.KeptImage().pixel(200, 80), kBlueRgb);
@@ -359,6 +370,7 @@ void HistoryChartQtTest::DoubleClickSetsTheBackgroundUnlessCancelled() {
     FillSet(set, {10, 20, 30, 40});
     UnitTable units;
     CHistoryChart chart(set, units);
+    chart.View() = NoAxes();
     chart.resize(400, 100);
     chart.show();
     chart.RedrawChart();
@@ -368,10 +380,10 @@ void HistoryChartQtTest::DoubleClickSetsTheBackgroundUnlessCancelled() {
         return accept;
     };
     QTest::mouseDClick(&chart, Qt::LeftButton, {}, QPoint(50, 50));
-    QCOMPARE(set.backgroundColour, 0xFFFFFFu);
+    QCOMPARE(chart.View().backgroundColour, 0xFFFFFFu);
     accept = true;
     QTest::mouseDClick(&chart, Qt::LeftButton, {}, QPoint(50, 50));
-    QCOMPARE(set.backgroundColour, 0x00FFFFu);  // yellow as 0x00BBGGRR
+    QCOMPARE(chart.View().backgroundColour, 0x00FFFFu);  // yellow as 0x00BBGGRR
     QCOMPARE(chart.KeptImage().pixel(200, 20), qRgb(255, 255, 0));
 }
 
@@ -422,8 +434,8 @@ void HistoryChartQtTest::EnvelopeInScanLinesEqualsTheLinesDrawn() {
     QImage direct(width, 100, QImage::Format_RGB32);
     QImage lines(width, 100, QImage::Format_RGB888);
     HistoryChartRenderer renderer;
-    renderer.Draw(set, direct);
-    renderer.Draw(set, lines);
+    renderer.Draw(set, NoAxes(), direct);
+    renderer.Draw(set, NoAxes(), lines);
     const QImage drawn = lines.convertToFormat(QImage::Format_RGB32);
     int differ = 0;
     for (int y = 0; y < 100; ++y)

@@ -20,6 +20,7 @@
 #include <ctime>
 #include <memory>
 
+#include "core/history/HistoryChartView.h"
 #include "core/history/HistoryDataSet.h"
 #include "core/model/DateTimeField.h"
 #include "core/model/DeviceContext.h"
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<LoggerSession> session_;
     HistoryDataSet* set_ = nullptr;
     DeviceParameters* history_ = nullptr;
+    const HistoryChartView view_{};  // the view a new history chart shows
     QStringList messages_;
     std::optional<PrintOptions> options_;
     QList<QPair<int64_t, int64_t>> presets_;
@@ -215,11 +217,11 @@ void PrintQtTest::dialogRefusesStartAfterEnd() {
 
 void PrintQtTest::printButtonNeedsData() {
     // No data yet: nothing at all.
-    QVERIFY(!PrintCommand::Run(nullptr, *session_));
+    QVERIFY(!PrintCommand::Run(nullptr, *session_, view_));
     QVERIFY(messages_.isEmpty() && presets_.isEmpty());
     // Data without records: the message, no dialog.
     FillSet(*set_, 0);
-    QVERIFY(!PrintCommand::Run(nullptr, *session_));
+    QVERIFY(!PrintCommand::Run(nullptr, *session_, view_));
     QCOMPARE(messages_, QStringList{"无有效数据打印"});
     QVERIFY(presets_.isEmpty());
 }
@@ -288,7 +290,7 @@ void PrintQtTest::printButtonRunsTheChosenJob() {
     options.printEndTime = toMinute < 0 ? t0_ + 40 : t0_ + 60 * toMinute;
     options_ = options;
     acceptPrinter_ = printerAccepted;
-    PrintCommand::Run(nullptr, *session_);
+    PrintCommand::Run(nullptr, *session_, view_);
     QCOMPARE(presets_.size(), 1);
     QCOMPARE(presets_[0].first, t0_);
     QCOMPARE(presets_[0].second, t0_ + 60 * 119);
@@ -305,7 +307,7 @@ void PrintQtTest::pdfReportAppendsExtensionAndReportsFailures() {
     QString answer;
     SetPdfSaveDialogHook([&answer](QWidget*) { return answer; });
     answer = dir_.filePath(QStringLiteral("report.PDF"));
-    WritePdfReport(nullptr, *session_);
+    WritePdfReport(nullptr, *session_, view_);
     QVERIFY(QFile::exists(answer + ".pdf"));
     QVERIFY(!QFile::exists(answer));
     QVERIFY(messages_.isEmpty());
@@ -319,11 +321,11 @@ void PrintQtTest::pdfReportAppendsExtensionAndReportsFailures() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     answer = dir_.filePath(QStringLiteral("plain/report.pdf"));
-    WritePdfReport(nullptr, *session_);
+    WritePdfReport(nullptr, *session_, view_);
     QCOMPARE(messages_, QStringList{QStringLiteral("打开文件出错!\n%1: %2").arg(answer, strerror(ENOTDIR))});
 
     answer.clear();  // cancelled
-    WritePdfReport(nullptr, *session_);
+    WritePdfReport(nullptr, *session_, view_);
     QCOMPARE(messages_.size(), 1);
 }
 
@@ -350,7 +352,7 @@ void PrintQtTest::pdfSaveDialogAsksBeforeReplacing() {
     SaveDialogDriver driver;
     driver.Arm(1, folder.filePath(QStringLiteral("report.PDF")),
                replace ? QMessageBox::Yes : QMessageBox::No);
-    WritePdfReport(nullptr, *session_);
+    WritePdfReport(nullptr, *session_, view_);
     QCoreApplication::processEvents();
     QVERIFY(driver.sawDialog);
     QVERIFY2(driver.question.contains(QStringLiteral("report.PDF.pdf")), qPrintable(driver.question));
@@ -408,9 +410,9 @@ void PrintQtTest::fullDiskKeepsTheOldFileAndSaysWhy() {
     options_ = options;
     auto save = [&] {
         if (report)
-            WritePdfReport(nullptr, *session_);
+            WritePdfReport(nullptr, *session_, view_);
         else
-            PrintCommand::Run(nullptr, *session_);
+            PrintCommand::Run(nullptr, *session_, view_);
     };
 
     save();  // a first save with room enough
@@ -459,7 +461,7 @@ void PrintQtTest::printToAFileThatCannotBeCreatedSaysWhy() {
     options.printStartTime = t0_;
     options.printEndTime = t0_ + 60 * 29;
     options_ = options;
-    PrintCommand::Run(nullptr, *session_);
+    PrintCommand::Run(nullptr, *session_, view_);
     QCOMPARE(messages_,
              QStringList{QStringLiteral("创建文件失败\n%1: %2").arg(printFile_, strerror(ENOTDIR))});
     QVERIFY(!QFile::exists(printFile_));
