@@ -13,12 +13,12 @@ CAutoConnector::~CAutoConnector() {
     Join();
 }
 
-void CAutoConnector::Start(const LoggerLink& link, std::map<int, std::string> comDevices, std::vector<int> ports) {
+void CAutoConnector::Start(const LoggerLink& link, std::map<int, std::string> comDevices,
+                           std::vector<int> ports) {
     Join();
     running_ = true;
-    thread_ = std::thread([this, link, devices = std::move(comDevices), list = std::move(ports)] {
-        Run(link, devices, list);
-    });
+    thread_ = std::thread(
+        [this, link, devices = std::move(comDevices), list = std::move(ports)] { Run(link, devices, list); });
 }
 
 void CAutoConnector::Join() {
@@ -38,7 +38,8 @@ void CAutoConnector::Run(const LoggerLink& link, const std::map<int, std::string
                          const std::vector<int>& ports) {
     auto report = [this](bool ok, int port, const DeviceParameters& parameters) {
         QMetaObject::invokeMethod(
-            this, [this, ok, port, parameters] { emit attempted(ok, port, parameters); }, Qt::QueuedConnection);
+            this, [this, ok, port, parameters] { emit attempted(ok, port, parameters); },
+            Qt::QueuedConnection);
     };
     if (link.Settings().port != 0) {
         DeviceParameters parameters;

@@ -34,7 +34,8 @@ signals:
     void finished();
 
 private:
-    void Run(const LoggerLink& link, const std::map<int, std::string>& comDevices, const std::vector<int>& ports);
+    void Run(const LoggerLink& link, const std::map<int, std::string>& comDevices,
+             const std::vector<int>& ports);
 
     std::thread thread_;
     std::atomic<bool> running_{false};

@@ -5,11 +5,11 @@
 #include "core/device/LinkFailure.h"
 #include "core/device/LoggerLink.h"
 #include "core/device/Transaction.h"
-#include "session/DownloadMessage.h"
 #include "core/history/HistoryDataSet.h"
 #include "core/history/HistoryDownload.h"
 #include "core/model/DeviceParameters.h"
 #include "core/model/Texts.h"
+#include "session/DownloadMessage.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ CHistoryDownloadWorker::~CHistoryDownloadWorker() {
     Stop();
 }
 
-void CHistoryDownloadWorker::Start(const LoggerLink& link, const DeviceParameters& history, int downloadWait) {
+void CHistoryDownloadWorker::Start(const LoggerLink& link, const DeviceParameters& history,
+                                   int downloadWait) {
     if (Exists()) Stop();
     const int generation = ++generation_;
     workerRunning = 1;
@@ -64,8 +65,8 @@ void CHistoryDownloadWorker::Post(int generation, const std::function<void()>& s
     });
 }
 
-void CHistoryDownloadWorker::WorkerMain(int generation, const LoggerLink& link, const DeviceParameters& history,
-                                        int downloadWait) {
+void CHistoryDownloadWorker::WorkerMain(int generation, const LoggerLink& link,
+                                        const DeviceParameters& history, int downloadWait) {
     if (!downloadComplete) {
         set_.dataValid = 0;
         Post(generation, hooks_.begin);

@@ -62,7 +62,8 @@ public:
     std::atomic<int> cancelled{0};
 
 private:
-    void WorkerMain(int generation, const LoggerLink& link, const DeviceParameters& history, int downloadWait);
+    void WorkerMain(int generation, const LoggerLink& link, const DeviceParameters& history,
+                    int downloadWait);
     void DownloadHistory(int generation, const LoggerLink& link, const DeviceParameters& history,
                          int downloadWait);
     // A step of an older worker is dropped, unless always (the end of a download must always reach
@@ -73,7 +74,7 @@ private:
     Hooks hooks_;
     std::thread thread_;
     SerialTransport* transport_ = nullptr;  // of the last start; window thread only
-    std::atomic<int> downloading_{0};  // the worker is inside the device exchanges
+    std::atomic<int> downloading_{0};       // the worker is inside the device exchanges
     mutable std::mutex causeMutex_;
     std::string failureCause_;  // guarded by causeMutex_
     std::atomic<int64_t> beyondCapacity_{0};

@@ -9,17 +9,17 @@
 
 LoggerSession::LoggerSession(QObject* parent)
     : QObject(parent),
-      download_(history_,
-                CHistoryDownloadWorker::Hooks{
-                    // Steps keep their order: each is a queued call on this object's thread.
-                    [this](std::function<void()> call) {
-                        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-                    },
-                    [this] { emit downloadBegun(); },
-                    [this](int message, int wParam, int lParam) { emit downloadMessage(message, wParam, lParam); },
-                    [this] { emit downloadEnded(); },
-                    [this] { emit downloadIdle(); },
-                    [this] { emit historyComplete(); }}),
+      download_(history_, CHistoryDownloadWorker::Hooks{
+                              // Steps keep their order: each is a queued call on this object's thread.
+                              [this](std::function<void()> call) {
+                                  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+                              },
+                              [this] { emit downloadBegun(); },
+                              [this](int message, int wParam, int lParam) {
+                                  emit downloadMessage(message, wParam, lParam);
+                              },
+                              [this] { emit downloadEnded(); }, [this] { emit downloadIdle(); },
+                              [this] { emit historyComplete(); }}),
       poller_([this](const RealtimeReading& reading) { emit realtimePolled(reading); }) {
     connect(&connector_, &CAutoConnector::attempted, this, &LoggerSession::OnAutoConnectAttempt);
     connect(&connector_, &CAutoConnector::finished, this, [this] {

@@ -17,8 +17,8 @@
 
 // The connected logger and everything the program holds of it: the settings, the serial port, the
 // device and history parameter blocks (in the context), the history data set with its download
-// worker, the real-time samples with their poller, the start-up connector. Windows receive it by reference, call its intents and listen to its signals; it knows no
-// window.
+// worker, the real-time samples with their poller, the start-up connector. Windows receive it by
+// reference, call its intents and listen to its signals; it knows no window.
 //
 // Thread rule: every method runs on the window thread, and only the window thread touches the
 // session's state. A worker gets a LoggerLink (the transport and a copy of the settings) and copies

@@ -41,7 +41,8 @@ void AppendBlockBytes(std::vector<uint8_t>& bytes, const DeviceParameters& param
 
 // Runs a request expecting a fixed reply length; bit 7 of the echoed command byte means refused.
 int Exchange(const LoggerLink& link, const std::vector<uint8_t>& request, uint8_t* reply, int replyLength) {
-    const int result = SendCommand(link, request.data(), static_cast<int>(request.size()), reply, replyLength);
+    const int result =
+        SendCommand(link, request.data(), static_cast<int>(request.size()), reply, replyLength);
     if (result < 0) return result;
     if ((reply[2] & 0x80) == 0) return kLinkOk;
     LinkFailure refused;
@@ -52,7 +53,8 @@ int Exchange(const LoggerLink& link, const std::vector<uint8_t>& request, uint8_
     return kLinkNoValidReply;
 }
 
-int Acknowledged(const LoggerLink& link, const std::vector<uint8_t>& request, int replyLength = kAcknowledgeReplyLength) {
+int Acknowledged(const LoggerLink& link, const std::vector<uint8_t>& request,
+                 int replyLength = kAcknowledgeReplyLength) {
     if (request.empty()) return kLinkUnusableArguments;
     std::vector<uint8_t> reply(static_cast<size_t>(replyLength));
     return Exchange(link, request, reply.data(), replyLength);
@@ -264,7 +266,8 @@ int WriteRecordInterval(const LoggerLink& link, uint32_t seconds) {
     return Acknowledged(link, RequestWriteRecordInterval(seconds));
 }
 
-int WriteAlarms(const LoggerLink& link, const DeviceParameters& parameters, const std::vector<ChannelLimits>& limits) {
+int WriteAlarms(const LoggerLink& link, const DeviceParameters& parameters,
+                const std::vector<ChannelLimits>& limits) {
     return Acknowledged(link, RequestWriteAlarms(parameters, limits));
 }
 

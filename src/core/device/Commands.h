@@ -110,7 +110,8 @@ int SetClockToNow(const LoggerLink& link);  // the PC's time at the moment of se
 int WriteStartMode(const LoggerLink& link, const DeviceParameters& parameters);
 int WriteStopMode(const LoggerLink& link, const DeviceParameters& parameters);
 int WriteRecordInterval(const LoggerLink& link, uint32_t seconds);
-int WriteAlarms(const LoggerLink& link, const DeviceParameters& parameters, const std::vector<ChannelLimits>& limits);
+int WriteAlarms(const LoggerLink& link, const DeviceParameters& parameters,
+                const std::vector<ChannelLimits>& limits);
 int WriteDisplayRefresh(const LoggerLink& link, uint8_t mode);
 int WriteRecordMode(const LoggerLink& link, uint8_t mode);
 int WriteTemperatureType(const LoggerLink& link, int temperatureType);

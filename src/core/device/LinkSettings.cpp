@@ -1,10 +1,9 @@
 #include "core/device/LinkSettings.h"
 
-#include "core/device/LoggerLink.h"
-
 #include <chrono>
 #include <thread>
 
+#include "core/device/LoggerLink.h"
 #include "core/device/SerialPorts.h"
 #include "core/model/DeviceContext.h"
 

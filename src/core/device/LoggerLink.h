@@ -19,7 +19,9 @@ public:
     SerialTransport& Transport() const { return *transport_; }
     const LinkSettings& Settings() const { return settings_; }
     // The same transport and pauses with other line settings.
-    LoggerLink WithSettings(LinkSettings settings) const { return LoggerLink(*transport_, std::move(settings), sleep_); }
+    LoggerLink WithSettings(LinkSettings settings) const {
+        return LoggerLink(*transport_, std::move(settings), sleep_);
+    }
     // The pauses of the fixed pacing and of the turnaround gap, in milliseconds. A link made with a
     // sleep function of its own (a test's clock) pauses through it instead of the thread.
     void Pause(int ms) const;

@@ -55,7 +55,8 @@ bool CSerialPort::OpenLink(const LinkSettings& link) {
         return false;
     }
     // Settings made by hand name no device: the port's own map resolves the number then.
-    const std::string path = link.devicePath.empty() ? DevicePathForPort(comDevices_, link.port) : link.devicePath;
+    const std::string path =
+        link.devicePath.empty() ? DevicePathForPort(comDevices_, link.port) : link.devicePath;
     if (!OpenPath(path, link.baudRate, link.parity, link.dataBits, link.stopBits)) return false;
     portNumber_ = link.port;
     return true;
@@ -159,5 +160,3 @@ bool CSerialPort::WaitReadable(int timeoutMs) {
     // EINTR counts as a wake-up: the caller looks at its deadline and waits again.
     return ready > 0;
 }
-
-

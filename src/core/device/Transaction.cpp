@@ -95,7 +95,8 @@ int ReadWithFixedPacing(const LoggerLink& link, const ReplyShape& shape, int wai
 // moment the fixed schedule would give up on the same bytes: the first-read wait plus the empty
 // polls, one partial-read pause for every read that brought bytes, and for an announced length
 // the after-header pause and a fresh set of empty polls. Returns the frame length to check, or 0.
-int ReadEventDriven(const LoggerLink& link, const ReplyShape& shape, int waitMs, int retries, uint8_t* reply) {
+int ReadEventDriven(const LoggerLink& link, const ReplyShape& shape, int waitMs, int retries,
+                    uint8_t* reply) {
     SerialTransport& port = link.Transport();
     const int64_t emptyPolls = int64_t{retries} * kIdlePollMs * kMicrosecondsPerMs;
     int64_t deadline =
@@ -150,8 +151,7 @@ LinkFailure FailureOf(LinkFailureKind kind, int error, const LinkSettings& link,
 }
 
 int NoValidReply(const LinkSettings& link) {
-    SetLastLinkFailure(
-        FailureOf(LinkFailureKind::NoValidReply, 0, link, link.devicePath));
+    SetLastLinkFailure(FailureOf(LinkFailureKind::NoValidReply, 0, link, link.devicePath));
     return kLinkNoValidReply;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+
 #include "core/device/LoggerLink.h"
 
 class SerialTransport;

@@ -88,8 +88,8 @@ std::vector<ChannelListRow> MakeChannelListRows(const HistoryDataSet& set, UnitT
 }
 
 std::vector<ChannelListRow> ShownChannelListRows(const HistoryDataSet& set, UnitTable& units) {
-    return MakeChannelListRows(set, units,
-                               set.rangeStatistics ? NoValidStatistics::ShowEmpty : NoValidStatistics::ShowZero);
+    return MakeChannelListRows(
+        set, units, set.rangeStatistics ? NoValidStatistics::ShowEmpty : NoValidStatistics::ShowZero);
 }
 
 void SetCursorCells(ChannelListRow& row, double value, int64_t timestamp) {

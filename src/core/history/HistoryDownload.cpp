@@ -39,8 +39,8 @@ DownloadOutcome HistoryDownload::Run(HistoryDataSet& set, const DeviceParameters
     const LoggerLink pageLink = link.WithSettings(pageSettings);
     for (int page = 1; page <= pageCount; ++page) {
         if (!workerRunning.load()) return fail();
-        const int result = ReadHistoryPage(pageLink, page, downloadWait, reply.data(),
-                                           static_cast<int>(reply.size()));
+        const int result =
+            ReadHistoryPage(pageLink, page, downloadWait, reply.data(), static_cast<int>(reply.size()));
         if (result < 0) return fail();
         decoder.DecodePage(reply.data(), result, capacity);
         if (callbacks.pageDone) callbacks.pageDone(page);

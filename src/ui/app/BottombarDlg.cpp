@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include "core/model/DeviceContext.h"
-#include "session/LoggerSession.h"
 #include "core/model/Texts.h"
+#include "session/LoggerSession.h"
 #include "ui/skin/SkinValues.h"
 #include "ui/skin/StaticEx.h"
 

@@ -7,10 +7,10 @@
 #include <QShortcut>
 #include <QTranslator>
 
+#include "core/model/Edition.h"
 #include "ui/app/PelnixDlg.h"
 #include "ui/app/TitlebarDlg.h"
 #include "ui/app/TitlebarRules.h"
-#include "core/model/Edition.h"
 #include "ui/skin/SkinButton.h"
 
 namespace {

@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <memory>
 
-#include "session/LoggerSession.h"
-#include "ui/app/DesktopSupport.h"
-#include "ui/app/HandOverReceiver.h"
-#include "ui/app/InstanceChannel.h"
-#include "ui/app/PelnixDlg.h"
 #include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
 #include "core/model/ProgramPaths.h"
 #include "core/model/Settings.h"
 #include "core/model/Texts.h"
+#include "session/LoggerSession.h"
+#include "ui/app/DesktopSupport.h"
+#include "ui/app/HandOverReceiver.h"
+#include "ui/app/InstanceChannel.h"
+#include "ui/app/PelnixDlg.h"
 #include "ui/skin/PopupFrameSkin.h"
 
 std::atomic<bool> CPelnixApp::running_{false};

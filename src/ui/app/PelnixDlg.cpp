@@ -1,5 +1,6 @@
 #include "ui/app/PelnixDlg.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QEventLoop>
@@ -12,8 +13,12 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <QAbstractButton>
-
+#include "core/model/DeviceContext.h"
+#include "core/model/Edition.h"
+#include "core/model/LoggerChannels.h"
+#include "core/model/PropertyLines.h"
+#include "core/model/Settings.h"
+#include "core/model/Texts.h"
 #include "session/LoggerSession.h"
 #include "ui/app/AboutDlg.h"
 #include "ui/app/AppEvents.h"
@@ -27,12 +32,6 @@
 #include "ui/app/RightbarDlg.h"
 #include "ui/app/TitlebarDlg.h"
 #include "ui/app/TitlebarRules.h"
-#include "core/model/DeviceContext.h"
-#include "core/model/Edition.h"
-#include "core/model/LoggerChannels.h"
-#include "core/model/PropertyLines.h"
-#include "core/model/Settings.h"
-#include "core/model/Texts.h"
 #include "ui/history/CHisdataDlg.h"
 #include "ui/history/CHistoryChart.h"
 #include "ui/history/CProcessDlg.h"
@@ -112,8 +111,8 @@ void CPelnixDlg::ConnectChildren() {
     // Title bar: what other windows do for its commands.
     connect(title_, &CTitlebarDlg::menuCommand, this, &CPelnixDlg::DispatchMenuCommand);
     connect(title_, &CTitlebarDlg::windowMenuRequested, this, [this] {
-        title_->RunMenu(kBtnDeviceReset, WindowMenuItems(panel_->isVisible(), realtime_->isVisible(),
-                                                         history_->isVisible()));
+        title_->RunMenu(kBtnDeviceReset,
+                        WindowMenuItems(panel_->isVisible(), realtime_->isVisible(), history_->isVisible()));
     });
     connect(title_, &CTitlebarDlg::openFileRequested, this, [this] {
         if (history_->OpenRecordFile() == 1) ShowRecordFile();
@@ -156,7 +155,8 @@ void CPelnixDlg::ConnectChildren() {
     connect(history_, &CHisdataDlg::printRequested, this,
             [this] { PrintCommand::Run(history_, session_, history_->Chart()->View()); });
     if (auto* save = history_->findChild<QAbstractButton*>(QString::number(CHisdataDlg::kButtonSave)))
-        save->setToolTip(TipWithShortcut(save->toolTip(), QKeySequence(kSaveKeys).toString(QKeySequence::NativeText)));
+        save->setToolTip(
+            TipWithShortcut(save->toolTip(), QKeySequence(kSaveKeys).toString(QKeySequence::NativeText)));
 }
 
 void CPelnixDlg::StartAutoConnect() {
@@ -346,7 +346,8 @@ void CPelnixDlg::ShowDownload() {
 
 void CPelnixDlg::CalibrateTime() {
     if (!dialogs.runTimeCheck || !dialogs.runTimeCheck()) return;
-    ShowAppMessage(this, Tx(session_.StartRecording() == 0 ? TextId::AppTimeCheckOk : TextId::AppTimeCheckFailed));
+    ShowAppMessage(this,
+                   Tx(session_.StartRecording() == 0 ? TextId::AppTimeCheckOk : TextId::AppTimeCheckFailed));
     // The clock was set whatever the restart did: the panel shows what the logger now reports.
     title_->Reconnect();
 }

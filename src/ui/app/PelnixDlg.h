@@ -1,10 +1,9 @@
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include <QRect>
 #include <QWidget>
+#include <functional>
+#include <string>
 
 #include "ui/app/AppDialogs.h"
 #include "ui/app/MainLayout.h"
@@ -124,4 +123,3 @@ private:
     QRect savedGeometry_;
     std::string noticedLogger_;  // serial number of the logger last told about its extra channels
 };
-

@@ -4,19 +4,20 @@
 #include <QPainter>
 #include <QTreeWidget>
 
+#include "core/model/DeviceContext.h"
+#include "core/model/PropertyLines.h"
+#include "session/LoggerSession.h"
 #include "ui/app/AppEvents.h"
 #include "ui/app/PropertyItemDelegate.h"
 #include "ui/app/PropertyTitleDlg.h"
-#include "core/model/DeviceContext.h"
-#include "session/LoggerSession.h"
-#include "core/model/PropertyLines.h"
 #include "ui/skin/ColorRef.h"
 
 namespace {
 constexpr int kTreeControlId = 1000;
 }
 
-CPropertyBarDlg::CPropertyBarDlg(LoggerSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+CPropertyBarDlg::CPropertyBarDlg(LoggerSession& session, QWidget* parent)
+    : QWidget(parent), session_(session) {
     title_ = new CPropertyTitleDlg(session_.Context(), this);
     connect(title_, &CPropertyTitleDlg::closeClicked, this, &CPropertyBarDlg::closeRequested);
     tree_ = new QTreeWidget(this);

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "core/device/LinkFailure.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/PropertyLines.h"
+#include "core/model/Texts.h"
 #include "session/LoggerSession.h"
 #include "ui/app/AppEvents.h"
 #include "ui/app/AppMessage.h"
 #include "ui/menus/SkinnedMenu.h"
-#include "core/model/DeviceContext.h"
-#include "core/model/PropertyLines.h"
-#include "core/model/Texts.h"
 #include "ui/skin/ShowMessage.h"
 #include "ui/skin/SkinButton.h"
 #include "ui/skin/SkinValues.h"

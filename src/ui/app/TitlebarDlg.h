@@ -3,9 +3,8 @@
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
-#include <vector>
-
 #include <functional>
+#include <vector>
 
 #include "ui/app/AppDialogs.h"
 #include "ui/app/TitlebarDlgBmp.h"

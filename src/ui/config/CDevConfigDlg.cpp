@@ -7,15 +7,15 @@
 #include <QTimer>
 #include <ctime>
 
+#include "core/model/DeviceContext.h"
 #include "session/CConfigWriteWorker.h"
+#include "session/LoggerSession.h"
 #include "ui/config/CStep1Dlg.h"
 #include "ui/config/CStep2Dlg.h"
 #include "ui/config/CStep3Dlg.h"
 #include "ui/config/CStep4Dlg.h"
 #include "ui/config/ConfigTexts.h"
 #include "ui/config/DialogUnits.h"
-#include "core/model/DeviceContext.h"
-#include "session/LoggerSession.h"
 #include "ui/skin/ShowMessage.h"
 
 namespace {

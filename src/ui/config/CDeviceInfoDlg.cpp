@@ -2,12 +2,12 @@
 
 #include <QListWidget>
 
-#include "ui/config/ConfigTexts.h"
-#include "ui/config/DialogUnits.h"
 #include "core/model/DeviceContext.h"
-#include "session/LoggerSession.h"
 #include "core/model/DeviceInfoLines.h"
 #include "core/model/Edition.h"
+#include "session/LoggerSession.h"
+#include "ui/config/ConfigTexts.h"
+#include "ui/config/DialogUnits.h"
 
 CDeviceInfoDlg::CDeviceInfoDlg(LoggerSession& session, QWidget* parent)
     : CPopDlgFrame(CfgText(TextId::CfgDeviceInfoCaption), parent), session_(session) {

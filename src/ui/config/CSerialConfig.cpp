@@ -4,12 +4,12 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/config/ConfigTexts.h"
-#include "ui/config/DialogUnits.h"
 #include "core/device/SerialPorts.h"
 #include "core/model/DeviceContext.h"
-#include "session/LoggerSession.h"
 #include "core/model/Edition.h"
+#include "session/LoggerSession.h"
+#include "ui/config/ConfigTexts.h"
+#include "ui/config/DialogUnits.h"
 
 namespace {
 constexpr int kFallbackPorts = 16;
@@ -21,7 +21,8 @@ void SelectText(QComboBox* combo, const QString& text) {
 }
 }  // namespace
 
-CSerialConfig::CSerialConfig(LoggerSession& session, QWidget* parent) : CPopDlgFrame(CfgText(TextId::CfgSerialCaption), parent), session_(session) {
+CSerialConfig::CSerialConfig(LoggerSession& session, QWidget* parent)
+    : CPopDlgFrame(CfgText(TextId::CfgSerialCaption), parent), session_(session) {
     UseDialogFont(this);
     const bool chinese = IsChineseEdition();
     resize(DluX(chinese ? 115 : 119), DluY(chinese ? 88 : 89));

@@ -5,14 +5,14 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
+#include "core/device/Commands.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/Edition.h"
+#include "core/model/Settings.h"
+#include "session/LoggerSession.h"
 #include "ui/config/ConfigTexts.h"
 #include "ui/config/DialogUnits.h"
 #include "ui/config/EraseQuestion.h"
-#include "core/device/Commands.h"
-#include "core/model/DeviceContext.h"
-#include "session/LoggerSession.h"
-#include "core/model/Edition.h"
-#include "core/model/Settings.h"
 #include "ui/skin/ShowMessage.h"
 
 CSystemConfigDlg::CSystemConfigDlg(LoggerSession& session, QWidget* parent)

@@ -5,17 +5,18 @@
 #include <QTimer>
 #include <ctime>
 
-#include "ui/config/ConfigTexts.h"
-#include "ui/config/DialogUnits.h"
-#include "ui/config/EraseQuestion.h"
 #include "core/device/Commands.h"
 #include "core/model/DateTimeField.h"
 #include "core/model/DeviceContext.h"
-#include "session/LoggerSession.h"
 #include "core/model/Edition.h"
+#include "session/LoggerSession.h"
+#include "ui/config/ConfigTexts.h"
+#include "ui/config/DialogUnits.h"
+#include "ui/config/EraseQuestion.h"
 #include "ui/skin/ShowMessage.h"
 
-CTimeCheckDlg::CTimeCheckDlg(LoggerSession& session, QWidget* parent) : CPopDlgFrame(CfgText(TextId::CfgTimeCaption), parent), session_(session) {
+CTimeCheckDlg::CTimeCheckDlg(LoggerSession& session, QWidget* parent)
+    : CPopDlgFrame(CfgText(TextId::CfgTimeCaption), parent), session_(session) {
     UseDialogFont(this);
     const bool chinese = IsChineseEdition();
     resize(DluX(chinese ? 126 : 143), DluY(chinese ? 64 : 75));

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "session/CHistoryDownloadWorker.h"
 #include "core/history/ChannelListRows.h"
 #include "core/history/HistoryDataSet.h"
+#include "session/CHistoryDownloadWorker.h"
 
 class CButtonST;
 class LoggerSession;

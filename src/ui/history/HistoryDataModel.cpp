@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "core/history/HistoryDataSet.h"
-#include "ui/history/HistoryTexts.h"
 #include "core/model/DeviceContext.h"
+#include "ui/history/HistoryTexts.h"
 
 HistoryDataModel::HistoryDataModel(HistoryDataSet& set, UnitTable& units, QObject* parent)
     : QAbstractTableModel(parent), set_(set), units_(units) {

@@ -9,12 +9,12 @@
 
 #include "core/history/HistoryDataSet.h"
 #include "core/history/RecordFile.h"
-#include "ui/menus/SkinnedMenu.h"
 #include "core/model/DeviceParameters.h"
 #include "core/model/Edition.h"
 #include "core/model/Texts.h"
 #include "core/reports/HistoryExport.h"
 #include "session/LoggerSession.h"
+#include "ui/menus/SkinnedMenu.h"
 #include "ui/skin/FileDialogFolder.h"
 #include "ui/skin/ShowMessage.h"
 
@@ -25,7 +25,8 @@ SaveHistoryCommand::DialogHook& Hook() {
     return hook;
 }
 
-SaveHistoryCommand::Choice RunSaveDialog(QWidget* parent, const DeviceContext& context, const QStringList& filters) {
+SaveHistoryCommand::Choice RunSaveDialog(QWidget* parent, const DeviceContext& context,
+                                         const QStringList& filters) {
     if (Hook()) return Hook()(parent, filters);
     // The record file's rule is the same as the exports': ".jc" unless the name ends in exactly it.
     const SaveFileChoice choice =
@@ -79,8 +80,8 @@ bool SaveHistoryCommand::RunTextExport(QWidget* parent, LoggerSession& session) 
         ShowMessage(parent, TextId::ExportNoData);
         return false;
     }
-    const Choice choice =
-        RunSaveDialog(parent, session.Context(), FileDialogFilters(QString::fromUtf8(Tx(TextId::ExportSaveFilter))));
+    const Choice choice = RunSaveDialog(parent, session.Context(),
+                                        FileDialogFilters(QString::fromUtf8(Tx(TextId::ExportSaveFilter))));
     if (choice.path.isEmpty()) return false;
     const std::string chosen = QFile::encodeName(choice.path).toStdString();
 

@@ -22,7 +22,8 @@ QString& Folder() {
 // A save dialog whose overwrite question is about the file that will really be written.
 class SaveFileDialog : public QFileDialog {
 public:
-    SaveFileDialog(QWidget* parent, const QString& folder, const QStringList& filters, SaveTargetPath targetPath)
+    SaveFileDialog(QWidget* parent, const QString& folder, const QStringList& filters,
+                   SaveTargetPath targetPath)
         : QFileDialog(parent), filters_(filters), targetPath_(std::move(targetPath)) {
         setAcceptMode(QFileDialog::AcceptSave);
         setFileMode(QFileDialog::AnyFile);
@@ -60,8 +61,8 @@ std::string SettingsFile(const DeviceContext& context) {
 
 QString LastFileFolder(const DeviceContext& context) {
     if (Folder().isEmpty())
-        Folder() =
-            QString::fromStdString(ReadProfileString(SettingsFile(context), kSectionFileDialog, kKeyLastFolder, ""));
+        Folder() = QString::fromStdString(
+            ReadProfileString(SettingsFile(context), kSectionFileDialog, kKeyLastFolder, ""));
     if (!Folder().isEmpty() && QFileInfo(Folder()).isDir()) return Folder();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileInfo(documents).isDir() ? documents : QDir::homePath();

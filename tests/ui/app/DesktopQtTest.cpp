@@ -1,13 +1,18 @@
 #include <QDateEdit>
-#include <memory>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 #include "AppFixture.h"
+#include "core/history/RecordFile.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/Edition.h"
+#include "core/model/ProfileFile.h"
+#include "core/model/Settings.h"
 #include "session/LoggerSession.h"
 #include "ui/app/AboutDlg.h"
 #include "ui/app/DesktopSupport.h"
@@ -18,14 +23,9 @@
 #include "ui/app/TitlebarRules.h"
 #include "ui/history/CHisdataDlg.h"
 #include "ui/history/CQueryDataDlg.h"
-#include "core/history/RecordFile.h"
-#include "core/model/DeviceContext.h"
-#include "core/model/Edition.h"
-#include "core/model/ProfileFile.h"
-#include "core/model/Settings.h"
+#include "ui/realtime/CRealdataDlg.h"
 #include "ui/reports/SaveHistoryCommand.h"
 #include "ui/skin/FileDialogFolder.h"
-#include "ui/realtime/CRealdataDlg.h"
 #include "ui/skin/ShowMessage.h"
 #include "ui/skin/SkinButton.h"
 

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <QDialog>
-#include <memory>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
@@ -21,18 +20,19 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "AppFixture.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/Edition.h"
 #include "session/LoggerSession.h"
 #include "ui/app/HandOverReceiver.h"
 #include "ui/app/InstanceChannel.h"
 #include "ui/app/PelnixApp.h"
 #include "ui/app/PelnixDlg.h"
 #include "ui/app/SingleInstanceLock.h"
-#include "core/model/DeviceContext.h"
-#include "core/model/Edition.h"
 
 namespace {
 constexpr uid_t kOtherUid = 65534;  // "nobody": a second user every Debian system has
@@ -265,9 +265,7 @@ private slots:
         fixture_.ResetContext(*session_);
         loaded_.clear();
     }
-    void cleanup() {
-        session_.reset();
-    }
+    void cleanup() { session_.reset(); }
 
     // Where a user's lock lives, seen from the user's side: the runtime folder when it is the
     // user's own, else a folder in /tmp named by the uid; never a folder someone else controls.

@@ -1,16 +1,25 @@
 // The main window with its children on a fixture skin: layout states, window switching, menus,
 // property panel modes and message 2027, and the device commands against the logger emulator.
 #include <QScreen>
-#include <memory>
 #include <QTreeWidget>
 #include <QtTest>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "AppFixture.h"
+#include "core/device/Frame.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/Edition.h"
+#include "core/model/ProfileFile.h"
+#include "core/model/PropertyLines.h"
+#include "core/model/Settings.h"
 #include "session/LoggerSession.h"
+#include "support/EmulatorProcess.h"
+#include "support/FakeSerialPort.h"
+#include "support/RequestLog.h"
 #include "ui/app/AppEvents.h"
 #include "ui/app/BottombarDlg.h"
 #include "ui/app/LeftbarDlg.h"
@@ -21,20 +30,11 @@
 #include "ui/app/TitlebarDlg.h"
 #include "ui/history/CHisdataDlg.h"
 #include "ui/history/CProcessDlg.h"
-#include "ui/realtime/CRealdataDlg.h"
-#include "core/device/Frame.h"
 #include "ui/menus/SkinnedMenu.h"
-#include "core/model/DeviceContext.h"
-#include "core/model/Edition.h"
-#include "core/model/ProfileFile.h"
-#include "core/model/PropertyLines.h"
-#include "core/model/Settings.h"
+#include "ui/realtime/CRealdataDlg.h"
 #include "ui/skin/ShowMessage.h"
 #include "ui/skin/SkinButton.h"
 #include "ui/skin/SkinWarning.h"
-#include "support/EmulatorProcess.h"
-#include "support/FakeSerialPort.h"
-#include "support/RequestLog.h"
 
 Q_DECLARE_METATYPE(Edition)
 Q_DECLARE_METATYPE(std::vector<std::string>)
@@ -442,10 +442,12 @@ private slots:
         QTest::addColumn<Edition>("edition");
         QTest::addColumn<QString>("message");
         QTest::newRow("zh") << Edition::Chinese
-                            << QStringLiteral("设备联机失败，请检查通信情况\nPORT: 设备不存在（未连接或路径有误）");
+                            << QStringLiteral(
+                                   "设备联机失败，请检查通信情况\nPORT: 设备不存在（未连接或路径有误）");
         QTest::newRow("en") << Edition::English
-                            << QStringLiteral("Connecting device fails, check the communication situation\n"
-                                              "PORT: no such device (not plugged in, or a wrong path)");
+                            << QStringLiteral(
+                                   "Connecting device fails, check the communication situation\n"
+                                   "PORT: no such device (not plugged in, or a wrong path)");
     }
     void failedConnectShowsMessage() {
         QFETCH(Edition, edition);
@@ -610,8 +612,8 @@ private slots:
         second.setProcessEnvironment(environment);
         first.start(program, {});
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(runtime.filePath(QStringLiteral("zorva-record/Pelnix.socket"))),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo::exists(runtime.filePath(QStringLiteral("zorva-record/Pelnix.socket"))), 20000);
         // The lock is taken before the display is opened: a second start ends quietly even where no
         // display can be opened at all.
         QProcessEnvironment noDisplay = environment;

@@ -5,21 +5,21 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "core/history/RecordFile.h"
+#include "core/model/DeviceContext.h"
+#include "core/model/Edition.h"
+#include "core/model/PropertyLines.h"
 #include "session/LoggerSession.h"
+#include "support/EmulatorProcess.h"
 #include "ui/app/PelnixApp.h"
 #include "ui/app/PelnixDlg.h"
 #include "ui/app/PropertyBarDlg.h"
 #include "ui/app/TitlebarDlg.h"
 #include "ui/app/TitlebarRules.h"
 #include "ui/history/CHisdataDlg.h"
-#include "core/history/RecordFile.h"
-#include "core/model/DeviceContext.h"
-#include "core/model/Edition.h"
-#include "core/model/PropertyLines.h"
 #include "ui/skin/ShowMessage.h"
 #include "ui/skin/SkinButton.h"
 #include "ui/skin/SkinWarning.h"
-#include "support/EmulatorProcess.h"
 
 Q_DECLARE_METATYPE(Edition)
 

@@ -5,6 +5,15 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "core/device/Commands.h"
+#include "core/model/CodePage.h"
+#include "core/model/Edition.h"
+#include "core/model/ProfileFile.h"
+#include "core/model/PropertyLines.h"
+#include "core/model/Settings.h"
+#include "session/LoggerSession.h"
+#include "support/EmulatorProcess.h"
+#include "support/SampleHistory.h"
 #include "ui/app/BottombarDlg.h"
 #include "ui/app/PelnixApp.h"
 #include "ui/app/PelnixDlg.h"
@@ -13,17 +22,8 @@
 #include "ui/app/TitlebarRules.h"
 #include "ui/reports/PdfReport.h"
 #include "ui/reports/SaveHistoryCommand.h"
-#include "session/LoggerSession.h"
-#include "support/SampleHistory.h"
-#include "core/device/Commands.h"
-#include "core/model/CodePage.h"
-#include "core/model/Edition.h"
-#include "core/model/ProfileFile.h"
-#include "core/model/PropertyLines.h"
-#include "core/model/Settings.h"
 #include "ui/skin/ShowMessage.h"
 #include "ui/skin/SkinButton.h"
-#include "support/EmulatorProcess.h"
 
 Q_DECLARE_METATYPE(Edition)
 Q_DECLARE_METATYPE(std::vector<std::string>)
