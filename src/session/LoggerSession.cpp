@@ -26,7 +26,6 @@ LoggerSession::LoggerSession(QObject* parent)
         // A search that found nothing leaves no port chosen.
         if (searching_ && !found_) context_.portNumber = 0;
         searching_ = false;
-        emit autoConnectFinished();
     });
 }
 
@@ -61,7 +60,6 @@ void LoggerSession::SetSleep(std::function<void(int)> sleep) {
 
 bool LoggerSession::ReadLoggerState() {
     const bool ok = ReadDeviceState(Link(), context_.deviceParameters);
-    if (ok) emit parametersChanged();
     emit connectionChanged(ok);
     return ok;
 }
@@ -85,10 +83,9 @@ void LoggerSession::OnAutoConnectAttempt(bool ok, int port, const DeviceParamete
             SaveSetting(context_, kSaveComPort);
         }
         context_.deviceParameters = parameters;
-        emit parametersChanged();
     }
-    emit autoConnectAttempted(ok);
     emit connectionChanged(ok);
+    emit autoConnectAttempted(ok);
 }
 
 int LoggerSession::StartRecording() {

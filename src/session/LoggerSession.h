@@ -56,7 +56,6 @@ public:
     void StartAutoConnect();
     // Waits for the start-up attempt while dispatching events, so its results are delivered first.
     void WaitForAutoConnect();
-    bool AutoConnecting() const { return connector_.Running(); }
 
     // Logger commands that change its state; each keeps the device parameters in step and returns
     // the command's result (0 on success).
@@ -83,13 +82,10 @@ public:
     bool StartPoll(int channelCount, int64_t pollTime);
 
 signals:
-    // The device parameters were read again (or a command changed them).
-    void parametersChanged();
     // A connection attempt ended: connected says whether the logger answered.
     void connectionChanged(bool connected);
-    // The start-up attempt: one attempt ended (before connectionChanged), and the attempt is over.
+    // One attempt of the start-up connection ended (after connectionChanged).
     void autoConnectAttempted(bool ok);
-    void autoConnectFinished();
 
     // The download worker's steps, on the window thread, in the order issued.
     void downloadBegun();

@@ -168,13 +168,9 @@ void CPelnixDlg::WaitForAutoConnect() {
 }
 
 void CPelnixDlg::OnAutoConnectAttempt(bool ok) {
-    if (ok) {
-        title_->SetConnected(true);
-        panel_->ShowProperties(kPanelDevice);
-        NoticeConnectedLogger(session_.Context().deviceParameters);
-    } else {
-        title_->SetConnected(false);
-    }
+    if (!ok) return;
+    panel_->ShowProperties(kPanelDevice);
+    NoticeConnectedLogger(session_.Context().deviceParameters);
 }
 
 void CPelnixDlg::PressSave() {

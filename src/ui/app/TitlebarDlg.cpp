@@ -28,6 +28,7 @@ const QRect kBuiltInCloseRect(1154, 0, 46, 32);
 
 CTitlebarDlg::CTitlebarDlg(LoggerSession& session, AppDialogs& dialogs, QWidget* parent)
     : QWidget(parent), session_(session), dialogs_(dialogs) {
+    connect(&session_, &LoggerSession::connectionChanged, this, &CTitlebarDlg::SetConnected);
     const DeviceContext& context = session_.Context();
     const QString folder = QString::fromStdString(context.skinFolder);
     const QString directory = QString::fromStdString(context.programDirectory);
@@ -223,12 +224,11 @@ void CTitlebarDlg::HisdataDownload() {
 }
 
 bool CTitlebarDlg::Reconnect() {
+    // The connected flag follows the session's connectionChanged.
     if (session_.ReadLoggerState()) {
-        SetConnected(true);
         emit loggerConnected();
         return true;
     }
-    SetConnected(false);
     // The fixed text first; the cause the device link kept goes on a second line.
     std::string message = Tx(TextId::ConnectFailed);
     const std::string cause = LinkFailureLine(LastLinkFailure());

@@ -311,7 +311,7 @@ void CHisdataDlg::StartDownload() {
 }
 
 void CHisdataDlg::StopWorker() {
-    worker_.Stop();
+    session_.StopDownload();
 }
 
 void CHisdataDlg::ClearData() {
