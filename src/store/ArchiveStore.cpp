@@ -31,6 +31,8 @@
 namespace {
 // Long enough for another process to store a large download, short enough to report a stuck lock.
 constexpr int kBusyTimeoutMs = 30000;
+// Far beyond any logger's memory (a million records of eight channels is 72 MB).
+constexpr qint64 kLargestImport = qint64{1} << 30;
 // Large pages keep a download of tens of megabytes in few pages; set before the first table exists.
 constexpr int kSQLitePageSize = 65536;
 
@@ -451,16 +453,20 @@ ArchiveStore::Stored ArchiveStore::ImportFile(const QString& path, const QString
     if (!Ready(&result.status)) return result;
     QFile file(path);
     const QFileInfo info(path);
-    QByteArray bytes;
-    // Only a regular file: a FIFO or a device would block or never end.
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly) || (bytes = file.readAll()).size() != info.size()) {
+    auto refuse = [&](RecordFileStatus why) {
         const QByteArray name = Utf8(path);
-        result.status = {
-            ArchiveError::ImportFailed,
-            QString::fromStdString(FormatText(Tx(TextId::ArchiveImportFailed), name.constData(),
-                                              Tx(RecordFile::Message(RecordFileStatus::CannotOpen))))};
+        result.status = {ArchiveError::ImportFailed,
+                         QString::fromStdString(FormatText(Tx(TextId::ArchiveImportFailed), name.constData(),
+                                                           Tx(RecordFile::Message(why))))};
         return result;
-    }
+    };
+    // Only a regular file: a FIFO or a device would block or never end.
+    if (!info.isFile()) return refuse(RecordFileStatus::CannotOpen);
+    // The whole file is read into memory and then loaded once more to check it.
+    if (info.size() > kLargestImport) return refuse(RecordFileStatus::TooLarge);
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly) || (bytes = file.readAll()).size() != info.size())
+        return refuse(RecordFileStatus::CannotOpen);
     return ImportBytes(bytes, info.absoluteFilePath(), summary);
 }
 

@@ -106,22 +106,30 @@ TEST_F(ArchiveStoreTest, ImportChecksTheFileWithTheRecordFileLoader) {
         otherEdition = Download("ZR-8", "IMP00002", kMarch2026, 50, 3).Bytes();
         SetEdition(Edition::Chinese);
     }
+    auto file = [](QByteArray content) {
+        return [content](const QString& path) { ASSERT_TRUE(WriteFileBytes(path, content)); };
+    };
     struct Case {
         const char* name;
-        QByteArray bytes;  // written to the file; empty: the path is a folder
+        std::function<void(const QString&)> make;
         RecordFileStatus loaderSays;
     } cases[] = {
-        {"one byte short", good.left(good.size() - 1), RecordFileStatus::Damaged},
-        {"other edition", otherEdition, RecordFileStatus::OtherEdition},
-        {"a folder", QByteArray(), RecordFileStatus::CannotOpen},
+        {"one byte short", file(good.left(good.size() - 1)), RecordFileStatus::Damaged},
+        {"other edition", file(otherEdition), RecordFileStatus::OtherEdition},
+        {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
+         RecordFileStatus::CannotOpen},
+        // A sparse file: large without taking the disk space.
+        {"over a gigabyte",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize((qint64{1} << 30) + 1));
+         },
+         RecordFileStatus::TooLarge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = Path(QString::fromLatin1(c.name) + QStringLiteral(".jc"));
-        if (c.bytes.isEmpty())
-            ASSERT_TRUE(QDir().mkpath(path));
-        else
-            ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+        c.make(path);
         const ArchiveStore::Stored result = store.ImportFile(path);
         EXPECT_EQ(result.status.error, ArchiveError::ImportFailed);
         EXPECT_TRUE(result.status.message.contains(path)) << result.status.message.toStdString();
