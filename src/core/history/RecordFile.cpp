@@ -45,6 +45,10 @@ public:
     void Value(T v) {
         Put(&v, sizeof v);
     }
+    // Bytes in memory grow once to their final size instead of doubling their way there.
+    void Reserve(int64_t size) {
+        if (bytes_ && size > 0) bytes_->reserve(bytes_->size() + static_cast<size_t>(size));
+    }
     bool Ok() const { return ok_; }
     int Error() const { return error_; }
 
@@ -165,6 +169,9 @@ int FirstNonFinite(const std::vector<double>& values) {
 void WriteRecordFile(FileWriter& w, const HistoryDataSet& set, const DeviceParameters& history) {
     std::lock_guard<std::mutex> lock(set.Mutex());
     const int32_t n = set.recordCount;
+    w.Reserve(RecordFile::FileLength(static_cast<int>(history.Size()), n,
+                                     static_cast<int64_t>(set.channels.size()),
+                                     static_cast<int64_t>(set.breakPoints.size())));
     w.Put(history.Data(), history.Size());
     w.Value<int32_t>(n);
     w.Put(set.timestamps.data(), sizeof(int64_t) * std::min<size_t>(set.timestamps.size(), n));

@@ -188,6 +188,57 @@ TEST_F(RecordFileTest, NoBreakPointsEndWithFourZeroBytes) {
     EXPECT_EQ(Bytes(f.end() - 4, f.end()), Bytes(4, 0));
 }
 
+// The archive stores the in-memory bytes as the save button's file: they must be the same bytes.
+TEST_F(RecordFileTest, BytesInMemoryAreTheBytesOfTheSavedFile) {
+    struct Case {
+        const char* name;
+        Edition edition;
+        uint8_t mask;
+        std::vector<int64_t> times;
+        std::vector<BreakPoint> breaks;
+        std::function<void(HistoryDataSet&)> change;
+    } cases[] = {
+        {"break points and an invalid sample",
+         Edition::Chinese,
+         0x03,
+         {t0, t0 + 60, t0 + 7200},
+         {2},
+         [](HistoryDataSet& set) {
+             set.channels[1].values[0] = InvalidSample;
+             set.RecomputeRangeStatistics();
+         }},
+        {"statistics of a query",
+         Edition::English,
+         0x85,
+         {t0, t0 + 60, t0 + 120, t0 + 180},
+         {},
+         [](HistoryDataSet& set) { ASSERT_TRUE(set.ApplyQuery(t0 + 60, t0 + 120)); }},
+        {"a channel short of samples",
+         Edition::English,
+         0x06,
+         {t0, t0 + 60, t0 + 120},
+         {},
+         [](HistoryDataSet& set) { set.channels[0].values.resize(1); }},
+        {"no records", Edition::Chinese, 0x01, {}, {}, [](HistoryDataSet&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseEdition(c.edition);
+        const DeviceParameters p = Block(ChannelCapacity(), c.mask);
+        HistoryDataSet set;
+        FillSet(set, p, c.times, c.breaks);
+        c.change(set);
+        std::string written;
+        ASSERT_EQ(RecordFile::Save(dir + "/same", set, p, &written), RecordFileStatus::Ok);
+        const Bytes file = ReadAll(written);
+        EXPECT_EQ(static_cast<int64_t>(file.size()),
+                  RecordFile::FileLength(static_cast<int>(p.Size()), set.recordCount,
+                                         static_cast<int64_t>(set.channels.size()),
+                                         static_cast<int64_t>(set.breakPoints.size())));
+        EXPECT_EQ(RecordFile::Bytes(set, p), file);
+    }
+}
+
 TEST_F(RecordFileTest, FileSavedAfterQueryReloadsAllRecordsWithTheQueryStatistics) {
     const DeviceParameters p = Block(6, 0x02);
     HistoryDataSet set;

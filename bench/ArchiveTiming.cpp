@@ -1,0 +1,177 @@
+// Archive timing harness: storing a 1,000,000 x 8 download in the archive next to writing its record
+// file as the save button does, and listing 10,000 recordings with each of the list's filters. Runs
+// are interleaved (save, store, save, store, ...) so that both see the same machine; medians are
+// printed with the targets.
+// Usage: ArchiveTiming [repetitions (default 5)] [records (default 1000000)] [store|list (default both)]
+//                     [archive to list (kept between runs; filled when missing)]
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BenchData.h"
+#include "core/history/HistoryDataSet.h"
+#include "core/history/RecordFile.h"
+#include "core/model/DeviceParameters.h"
+#include "core/model/Edition.h"
+#include "store/ArchiveStore.h"
+#include "store/AuditChain.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+double Time(const std::function<void()>& f) {
+    const auto t0 = Clock::now();
+    f();
+    return Ms(Clock::now() - t0);
+}
+
+void Check(const ArchiveStatus& status, const char* what) {
+    if (status.Ok()) return;
+    std::fprintf(stderr, "%s: %s\n", what, status.message.toUtf8().constData());
+    std::exit(1);
+}
+
+// A logger's parameter block for the set's channels, with a model and a serial number.
+void MakeHistory(DeviceParameters& history, int channels, const char* serial) {
+    history.SetByte(DeviceParameters::kChannelMask, static_cast<uint8_t>((1u << channels) - 1));
+    history.RebuildEnabledChannels();
+    history.SetBigEndian32(DeviceParameters::kRecordInterval, bench::kInterval);
+    const int info = history.Offsets().deviceInfo;
+    std::memcpy(history.Data() + info + DeviceParameters::kInfoModel, "ZR-8     ", 9);
+    std::memcpy(history.Data() + info + DeviceParameters::kInfoSerial, serial, 8);
+}
+
+void StoreAgainstSave(int repetitions, int records) {
+    HistoryDataSet set;
+    bench::MakeSet(set, bench::kRealistic, records, 8);
+    DeviceParameters history;
+    MakeHistory(history, 8, "BENCH001");
+    const std::string dir = bench::PrivateDir();
+    ArchiveStore store;
+    Check(store.Open(ArchiveLocation::SQLiteFile(QString::fromStdString(dir + "/archive.sqlite"))), "open");
+
+    std::vector<double> save, store_, bytes, hash;
+    size_t size = 0;
+    for (int r = 0; r < repetitions; ++r) {
+        // New bytes each time: the same bytes again would be found, not stored.
+        set.channels[0].values[0] = 20.0 + r * 0.1;
+        save.push_back(Time([&] {
+            if (RecordFile::Save(dir + "/download.jc", set, history) != RecordFileStatus::Ok) std::exit(1);
+        }));
+        store_.push_back(Time([&] {
+            const ArchiveStore::Stored s = store.StoreDownload(set, history, QStringLiteral("bench"));
+            Check(s.status, "store");
+            if (!s.added) std::exit(1);
+        }));
+        // Two parts of the store, alone: making the bytes in memory and hashing them.
+        std::vector<uint8_t> b;
+        bytes.push_back(Time([&] { b = RecordFile::Bytes(set, history); }));
+        size = b.size();
+        const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(b.data()),
+                                                        static_cast<qsizetype>(b.size()));
+        hash.push_back(Time([&] { (void)AuditChain::Sha256Hex(view); }));
+    }
+    const double s = Median(save), a = Median(store_);
+    std::printf("Storing a download of %d records x 8 channels (%.1f MB), median of %d interleaved runs\n",
+                records, size / 1e6, repetitions);
+    std::printf("  %-44s %9.1f ms\n", "write the .jc file (RecordFile::Save, fsync)", s);
+    std::printf("  %-44s %9.1f ms   %.2f x the file   (target <= 1.50 x)\n",
+                "store in the archive (StoreDownload)", a, a / s);
+    std::printf("  %-44s %9.1f ms\n", "  of which: the bytes in memory", Median(bytes));
+    std::printf("  %-44s %9.1f ms\n", "  of which: SHA-256 of the bytes", Median(hash));
+    std::printf("  %-44s %9.1f ms\n", "  the rest: SQL insert, commit, WAL checkpoint",
+                a - Median(bytes) - Median(hash));
+}
+
+void ListAndFilter(int repetitions, std::string path) {
+    // A kept archive of an earlier run is listed as it is (to look at the list alone, again and again).
+    const bool fill = path.empty() || !QFileInfo::exists(QString::fromStdString(path));
+    if (path.empty()) path = bench::PrivateDir() + "/list.sqlite";
+    ArchiveStore store;
+    Check(store.Open(ArchiveLocation::SQLiteFile(QString::fromStdString(path))), "open");
+    constexpr int kRecordings = 10000;
+    constexpr int kLoggers = 40;
+    const auto fill0 = Clock::now();
+    for (int i = 0; fill && i < kRecordings; ++i) {
+        char serial[9];
+        std::snprintf(serial, sizeof serial, "L%07d", i % kLoggers);
+        HistoryDataSet set;
+        bench::MakeSet(set, bench::kSmooth, 20, 2);
+        for (int64_t& t : set.timestamps) t += int64_t{i} * 3600;  // one recording an hour: over a year
+        set.channels[0].values[0] = i;
+        DeviceParameters history;
+        MakeHistory(history, 2, serial);
+        const QString summary =
+            i % 17 == 0 ? QStringLiteral("2 excursions above 8.0 C") : QStringLiteral("no excursion");
+        const ArchiveStore::Stored s = store.StoreDownload(set, history, summary);
+        Check(s.status, "fill");
+        if (i % 3 == 0) Check(store.Review(s.id, QStringLiteral("reviewed"), {}), "review");
+    }
+    const double fillMs = Ms(Clock::now() - fill0);
+
+    const int64_t month = 30 * 86400;
+    const struct {
+        const char* name;
+        RecordingFilter filter;
+    } cases[] = {
+        {"everything", {}},
+        {"one logger", {{}, QStringLiteral("L0000007"), {}, {}, {}, RecordingFilter::Review::Any, true}},
+        {"one month",
+         {{},
+          {},
+          bench::kStart + 3 * month,
+          bench::kStart + 4 * month,
+          {},
+          RecordingFilter::Review::Any,
+          true}},
+        {"text", {{}, {}, {}, {}, QStringLiteral("EXCURSIONS"), RecordingFilter::Review::Any, true}},
+        {"not reviewed", {{}, {}, {}, {}, {}, RecordingFilter::Review::NotReviewed, true}},
+        {"logger, month, text, reviewed",
+         {QStringLiteral("ZR-8"), QStringLiteral("L0000003"), bench::kStart, bench::kStart + 6 * month,
+          QStringLiteral("no"), RecordingFilter::Review::Reviewed, false}},
+    };
+    std::printf(
+        "Listing %d recordings of %d loggers (filled in %.1f s), median of %d runs (target <= 50 ms)\n",
+        kRecordings, kLoggers, fillMs / 1000, repetitions);
+    for (const auto& c : cases) {
+        std::vector<double> times;
+        size_t found = 0;
+        for (int r = 0; r < repetitions; ++r) {
+            std::vector<RecordingInfo> list;
+            times.push_back(Time([&] { Check(store.List(c.filter, &list), "list"); }));
+            found = list.size();
+        }
+        std::printf("  %-44s %9.2f ms   %zu recordings\n", c.name, Median(times), found);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SetEdition(Edition::English);
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int records = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000000;
+    const std::string only = argc > 3 ? argv[3] : "";
+    if (only != "list") StoreAgainstSave(repetitions, records);
+    if (only != "store") ListAndFilter(repetitions, argc > 4 ? argv[4] : "");
+    return 0;
+}

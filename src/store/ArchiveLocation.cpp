@@ -1,0 +1,82 @@
+#include "store/ArchiveLocation.h"
+
+#include <QDir>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+QString DataHome() {
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    // The XDG rules say a relative value is to be ignored.
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+}  // namespace
+
+bool ArchiveLocation::Parse(const QString& connection, ArchiveLocation* out, QString* error) {
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const QString text = connection.trimmed();
+    if (text.isEmpty()) return fail(QStringLiteral("empty"));
+    ArchiveLocation location;
+    if (text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://"))) {
+        const QUrl url(text, QUrl::StrictMode);
+        if (!url.isValid()) return fail(url.errorString());
+        location.kind = Kind::PostgreSQL;
+        location.host = url.host();
+        location.port = url.port(-1);
+        location.user = url.userName();
+        location.password = url.password();
+        location.database = url.path().mid(1);
+        if (location.database.isEmpty() || location.database.contains(QLatin1Char('/')))
+            return fail(QStringLiteral("no database name"));
+        // libpq's "host=/run/postgresql" form, for a socket folder.
+        QStringList options;
+        for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+            if (key == QLatin1String("host"))
+                location.host = value;
+            else
+                options << key + QLatin1Char('=') + value;
+        }
+        location.options = options.join(QLatin1Char(';'));
+    } else {
+        QString path = text;
+        if (path.startsWith(QLatin1String("sqlite:"))) {
+            path = path.mid(7);
+            if (path.startsWith(QLatin1String("//"))) path = path.mid(2);  // sqlite:///abs -> /abs
+        } else if (path.contains(QLatin1String("://"))) {
+            return fail(QStringLiteral("unknown scheme"));
+        }
+        if (path.isEmpty()) return fail(QStringLiteral("no path"));
+        location.path = QDir::cleanPath(path);
+    }
+    if (out) *out = location;
+    return true;
+}
+
+QString ArchiveLocation::DefaultPath() {
+    return DataHome() + QStringLiteral("/zorva-record/archive.sqlite");
+}
+
+ArchiveLocation ArchiveLocation::Default() {
+    return SQLiteFile(DefaultPath());
+}
+
+ArchiveLocation ArchiveLocation::SQLiteFile(const QString& path) {
+    ArchiveLocation location;
+    location.path = path;
+    return location;
+}
+
+QString ArchiveLocation::Display() const {
+    if (kind == Kind::SQLite) return path;
+    QString shown = QStringLiteral("postgresql://");
+    if (!user.isEmpty()) shown += user + QLatin1Char('@');
+    const bool socketFolder = host.startsWith(QLatin1Char('/'));
+    if (!socketFolder) shown += host;
+    if (port >= 0) shown += QLatin1Char(':') + QString::number(port);
+    shown += QLatin1Char('/') + database;
+    return socketFolder ? shown + QStringLiteral("?host=") + host : shown;
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "store/ArchiveLocation.h"
+#include "store/ArchiveSchema.h"
+#include "store/ArchiveTypes.h"
+
+class DeviceParameters;
+class HistoryDataSet;
+class QSqlQuery;
+class QThread;
+struct SqlDialect;
+struct StoredFacts;
+
+// The archive of recordings and the audit trail, on one SQL database (SQLite here, PostgreSQL for a
+// lab: the same statements through Qt SQL, see SqlDialect).
+//
+// Thread rule: a store object and its connection belong to the thread that calls Open; every call,
+// the destructor included, comes from that thread (others get WrongThread). A worker that stores a
+// download opens a store object of its own: each thread its own connection, all to the same file.
+// Several processes may write one archive at once; each write waits up to a busy timeout for the
+// others.
+//
+// Every change appends to the audit trail in the same transaction: a recording is stored together
+// with its storing entry or not at all.
+class ArchiveStore {
+public:
+    explicit ArchiveStore(Actor actor = Actor::OfThisProcess());
+    ~ArchiveStore();
+    ArchiveStore(const ArchiveStore&) = delete;
+    ArchiveStore& operator=(const ArchiveStore&) = delete;
+
+    // Opens the archive, creating its folder and database on first use, and migrates it forward to
+    // upToVersion (tests make older archives with a lower one). An archive of a newer version is left
+    // as it is and refused.
+    ArchiveStatus Open(const ArchiveLocation& location, int upToVersion = ArchiveSchema::kCurrentVersion);
+    void Close();
+    bool IsOpen() const { return open_; }
+    const ArchiveLocation& Location() const { return location_; }
+    // The schema version the database holds (0 before Open).
+    int Version() const { return version_; }
+
+    // Milliseconds since 1970 UTC for the times the store writes; the system clock by default.
+    void SetClock(qint64 (*now)()) { now_ = now; }
+
+    struct Stored {
+        ArchiveStatus status;
+        qint64 id = 0;
+        QString sha256;
+        bool added = false;  // false: these bytes were already there (nothing written)
+    };
+    // A completed download, as the bytes the save button writes (RecordFile::Bytes); summary is the
+    // analysis summary the caller made. Takes the set's lock while the bytes are made.
+    Stored StoreDownload(const HistoryDataSet& set, const DeviceParameters& history,
+                         const QString& summary = {});
+    // A record file's bytes, checked with the record-file loader of this edition; stored as they are.
+    Stored ImportBytes(const QByteArray& bytes, const QString& source, const QString& summary = {});
+    Stored ImportFile(const QString& path, const QString& summary = {});
+
+    // Recordings matching filter, by logger (serial number, model), then time, then id.
+    ArchiveStatus List(const RecordingFilter& filter, std::vector<RecordingInfo>* out);
+    ArchiveStatus Find(qint64 id, RecordingInfo* out);
+    // NoRecording when no recording has these bytes.
+    ArchiveStatus FindBySha256(const QString& sha256, RecordingInfo* out);
+
+    // The stored bytes (to open in the history window); no audit entry.
+    ArchiveStatus Bytes(qint64 id, QByteArray* out);
+    // Writes the stored bytes to path (complete or not at all) and appends an export entry.
+    ArchiveStatus ExportToFile(qint64 id, const QString& path);
+    // A review mark (ReviewVerdict::Reviewed or ::Approved) with a comment, bound to the recording's hash.
+    ArchiveStatus Review(qint64 id, const QString& verdict, const QString& comment);
+    // Drops the bytes and keeps the recording's row and entries; a reason is required.
+    ArchiveStatus Delete(qint64 id, const QString& reason);
+
+    // Appends an entry about a logger (configuration written, clock set, ...).
+    ArchiveStatus Append(const AuditEvent& event, AuditEntry* appended = nullptr);
+    // Entries matching filter, in sequence.
+    ArchiveStatus Audit(const AuditFilter& filter, std::vector<AuditEntry>* out);
+
+    // Recomputes every recording's hash and the audit chain and reports each mismatch.
+    VerifyReport Verify();
+
+private:
+    bool Ready(ArchiveStatus* status) const;
+    ArchiveStatus Failure(ArchiveError error, const QString& detail = {}) const;
+    ArchiveStatus QueryFailure(ArchiveError error, const QSqlQuery& query) const;
+    ArchiveStatus OpenConnection();
+    ArchiveStatus Migrate(int upToVersion);
+    ArchiveStatus BeginWrite();
+    ArchiveStatus CommitWrite();
+    // Ends the open transaction without its changes.
+    void Rollback();
+    // Appends within a write transaction.
+    ArchiveStatus AppendLocked(const AuditEvent& event, AuditEntry* appended);
+    Stored StoreBytes(const QByteArray& bytes, const QByteArray& parameters, const StoredFacts& facts);
+    ArchiveStatus FindWhere(const QString& where, const QVariant& value, RecordingInfo* out);
+    ArchiveStatus FindLive(qint64 id, RecordingInfo* out);
+    // Within one write transaction: finds the live recording, lets change do its part and fill in the
+    // entry (logger and hash already set), appends the entry, then lets after see it.
+    ArchiveStatus ChangeRecording(
+        qint64 id, const std::function<ArchiveStatus(const RecordingInfo&, AuditEvent&)>& change,
+        const std::function<ArchiveStatus(const AuditEntry&)>& after = {});
+
+    Actor actor_;
+    qint64 (*now_)();
+    ArchiveLocation location_;
+    const SqlDialect* dialect_ = nullptr;
+    QString connectionName_;
+    QSqlDatabase db_;
+    QThread* owner_ = nullptr;
+    bool open_ = false;
+    int version_ = 0;
+};

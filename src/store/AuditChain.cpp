@@ -1,0 +1,55 @@
+#include "store/AuditChain.h"
+
+#include <openssl/evp.h>
+
+namespace {
+void Field(QByteArray& out, const QByteArray& bytes) {
+    out += QByteArray::number(bytes.size());
+    out += ':';
+    out += bytes;
+    out += '\n';
+}
+void Field(QByteArray& out, const QString& text) {
+    Field(out, text.toUtf8());
+}
+void Field(QByteArray& out, qint64 number) {
+    Field(out, QByteArray::number(number));
+}
+}  // namespace
+
+QString AuditChain::GenesisHash() {
+    return QString(64, QLatin1Char('0'));
+}
+
+QByteArray AuditChain::Canonical(const AuditEntry& e) {
+    QByteArray out = "zorva-audit-1\n";
+    Field(out, e.seq);
+    Field(out, e.at);
+    Field(out, e.login);
+    Field(out, e.host);
+    Field(out, e.logger.model);
+    Field(out, e.logger.serial);
+    Field(out, e.action);
+    Field(out, e.recordingSha256);
+    Field(out, e.oldValue);
+    Field(out, e.newValue);
+    Field(out, e.reason);
+    Field(out, e.prevHash);
+    return out;
+}
+
+QString AuditChain::HashOf(const AuditEntry& entry) {
+    return Sha256Hex(Canonical(entry));
+}
+
+QString AuditChain::Sha256Hex(const QByteArray& bytes) {
+    // libcrypto, not QCryptographicHash: it uses the processor's SHA instructions, which makes hashing a
+    // download of 70 MB take tens of milliseconds instead of most of a second (Qt 6.4 hashes in plain C).
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &length, EVP_sha256(),
+                   nullptr) != 1)
+        qFatal("SHA-256 is not available from libcrypto");
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex());
+}
