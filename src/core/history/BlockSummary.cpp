@@ -64,13 +64,17 @@ void ScanAll(const double* v, int64_t a, int64_t b, double* lo, double* hi) {
 
 }  // namespace
 
-// The valid samples of one whole block, without a branch per sample.
+// The valid samples of one whole block, without a branch per sample. The recording analysis repeats
+// these operations for blocks without an invalid sample and its tests compare the sums to the bit:
+// change both together.
 BlockSummary::Block BlockSummary::SummarizeBlock(const double* v) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
 #if defined(__SSE2__)
     const __m128d invalid = _mm_set1_pd(InvalidSample), pinf = _mm_set1_pd(kInf), ninf = _mm_set1_pd(-kInf);
     __m128d sum0 = _mm_setzero_pd(), sum1 = sum0, lo0 = pinf, lo1 = pinf, hi0 = ninf, hi1 = ninf;
-    int count = 0;
+    // A valid lane's mask is all ones, -1 as an integer: subtracting the masks counts without popcount,
+    // which the baseline x86-64 lacks and would call out of line.
+    __m128i count0 = _mm_setzero_si128(), count1 = count0;
     for (int i = 0; i < kBlock; i += 4) {
         const __m128d x0 = _mm_loadu_pd(v + i), x1 = _mm_loadu_pd(v + i + 2);
         const __m128d ok0 = _mm_cmpneq_pd(x0, invalid), ok1 = _mm_cmpneq_pd(x1, invalid);
@@ -80,10 +84,13 @@ BlockSummary::Block BlockSummary::SummarizeBlock(const double* v) {
         lo1 = _mm_min_pd(_mm_or_pd(_mm_and_pd(ok1, x1), _mm_andnot_pd(ok1, pinf)), lo1);
         hi0 = _mm_max_pd(_mm_or_pd(_mm_and_pd(ok0, x0), _mm_andnot_pd(ok0, ninf)), hi0);
         hi1 = _mm_max_pd(_mm_or_pd(_mm_and_pd(ok1, x1), _mm_andnot_pd(ok1, ninf)), hi1);
-        count +=
-            __builtin_popcount(static_cast<unsigned>(_mm_movemask_pd(ok0) | (_mm_movemask_pd(ok1) << 2)));
+        count0 = _mm_sub_epi64(count0, _mm_castpd_si128(ok0));
+        count1 = _mm_sub_epi64(count1, _mm_castpd_si128(ok1));
     }
     double s[2], l[2], h[2];
+    int64_t c[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), _mm_add_epi64(count0, count1));
+    const int32_t count = static_cast<int32_t>(c[0] + c[1]);
     _mm_storeu_pd(s, _mm_add_pd(sum0, sum1));
     _mm_storeu_pd(l, _mm_min_pd(lo0, lo1));
     _mm_storeu_pd(h, _mm_max_pd(hi0, hi1));

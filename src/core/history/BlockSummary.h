@@ -33,6 +33,13 @@ public:
 
     // Valid samples of values[a..b] (0 <= a, b < size; empty when a > b).
     Stats ValidStats(int64_t a, int64_t b) const;
+    // The valid samples of the kBlock values at v, summed as a block's summary sums them, so that a
+    // pass of its own can add up a range to the same last bit as ValidStats (maximum and minimum are
+    // meaningful when count > 0).
+    static Stats WholeBlockStats(const double* v) {
+        const Block b = SummarizeBlock(v);
+        return {b.hi, b.lo, b.sum, b.count};
+    }
     // Smallest and largest of values[a..b] with invalid samples counted as their stored value, as the
     // chart draws them (a <= b required).
     void Extent(int64_t a, int64_t b, double* lo, double* hi) const;

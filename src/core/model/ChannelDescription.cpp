@@ -8,6 +8,7 @@ void DescribeChannel(const DeviceParameters& parameters, int channel, ChannelDes
     const ChannelConfig config = parameters.Channel(channel);
     out.typeCode = config.type;
     out.unitCode = config.unit;
+    out.alarmEnabled = config.alarmEnabled == 1;
     out.alarmUpper = config.alarmUpper / 10.0;
     out.alarmLower = config.alarmLower / 10.0;
     out.rangeUpper = config.rangeUpper / 10.0;

@@ -17,9 +17,10 @@ struct ChannelDescription {
     double rangeLower = 0;
     uint32_t colour = 0xFF0000;
     int visible = 1;
+    bool alarmEnabled = false;  // the block's alarm switch is 1 (as the device panel reads it)
 };
 
-// Sets the channel number and, when the block has a slot for it, the type, unit, alarm limits and
-// measuring range of device channel `channel`; a channel beyond the block keeps zero limits rather
+// Sets the channel number and, when the block has a slot for it, the type, unit, alarm switch and
+// limits and measuring range of device channel `channel`; a channel beyond the block keeps zero limits rather
 // than reading outside it. Colour and visibility are left as they are.
 void DescribeChannel(const DeviceParameters& parameters, int channel, ChannelDescription& out);
