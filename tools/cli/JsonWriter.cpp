@@ -1,5 +1,6 @@
 #include "JsonWriter.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,6 +35,20 @@ std::string Quote(const std::string& text) {
         }
     }
     return out + "\"";
+}
+
+// -?digits[.digits], the numbers a figure is written as.
+bool IsPlainDecimal(const std::string& text) {
+    size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    const size_t integerStart = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == integerStart) return false;
+    if (i - integerStart > 1 && text[integerStart] == '0') return false;
+    if (i == text.size()) return true;
+    if (text[i] != '.') return false;
+    const size_t fractionStart = ++i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    return i > fractionStart && i == text.size();
 }
 }  // namespace
 
@@ -75,4 +90,15 @@ void JsonWriter::Tenths(const char* key, long long tenths) {
 void JsonWriter::Bool(const char* key, bool value) {
     Key(key);
     text_ += value ? "true" : "false";
+}
+
+void JsonWriter::Null(const char* key) {
+    Key(key);
+    text_ += "null";
+}
+
+void JsonWriter::Decimal(const char* key, const std::string& text) {
+    if (!IsPlainDecimal(text)) return Null(key);
+    Key(key);
+    text_ += text;
 }

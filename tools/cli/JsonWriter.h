@@ -16,6 +16,10 @@ public:
     // A tenths value (limits, readings) as a decimal with one digit: 251 -> 25.1.
     void Tenths(const char* key, long long tenths);
     void Bool(const char* key, bool value);
+    void Null(const char* key);
+    // A number already written as decimal text ("25.1", "-0.5"), kept digit for digit; null when the
+    // text is no JSON number.
+    void Decimal(const char* key, const std::string& text);
 
     // The document, ended by a line feed.
     std::string Text() const { return text_ + "\n"; }

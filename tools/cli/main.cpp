@@ -9,6 +9,7 @@
 #include "DeviceCommands.h"
 #include "HistoryCommands.h"
 #include "RealtimeCommands.h"
+#include "SummaryCommands.h"
 #include "core/model/AtomicFile.h"
 #ifdef ZORVA_CLI_REPORTS
 #include "ReportCommands.h"
@@ -25,7 +26,7 @@ const Command kCommands[] = {
     {"download", RunDownloadCommand}, {"export", RunExportCommand},
     {"realtime", RunRealtimeCommand}, {"configure", RunConfigureCommand},
     {"clock", RunClockCommand},       {"temperature", RunTemperatureCommand},
-    {"stop", RunStopCommand},
+    {"stop", RunStopCommand},         {"summary", RunSummaryCommand},
 #ifdef ZORVA_CLI_REPORTS
     {"report", RunReportCommand},     {"print", RunPrintCommand},
 #endif
@@ -46,6 +47,9 @@ void PrintUsage(FILE* out) {
         "                                         download the history into a record file\n"
         "  export FILE.jc --out OUT.txt|OUT.csv|- [--from T] [--to T] [--encoding cp936|utf-8]\n"
         "                                         write the text or CSV export of a record file\n"
+        "  summary FILE.jc [--from T] [--to T] [--json] [--edition zh|en]\n"
+        "                                         analyse a record file: figures, excursions beyond the\n"
+        "                                         alarm limits, MKT; exit status 3 when there is one\n"
         "  realtime (--port N | --device PATH) [--count K] [--interval S] [--edition zh|en]\n"
         "                                         print one line of live values per poll (Ctrl-C ends)\n"
         "  report FILE.jc --out OUT.pdf|- [--from T] [--to T] [--hide N,...]\n"

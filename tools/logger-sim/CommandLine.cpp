@@ -18,6 +18,7 @@ constexpr OptionKey kOptionKeys[] = {
     {"--records", "history", "count", nullptr},
     {"--history-start", "history", "start", nullptr},
     {"--plain-history", "history", "defects", "none"},
+    {"--excursion", "history", "excursion", nullptr},
     {"--mask", "device", "mask", nullptr},
     {"--capacity", "device", "capacity", nullptr},
     {"--interval", "device", "interval", nullptr},

@@ -23,6 +23,9 @@ Options
   --history-start T|now    first record "YYYY-MM-DD hh:mm:ss", or now: the history ends
                            at start-up                        (history.start)
   --plain-history          no gaps, no-value samples or bad dates (history.defects=none)
+  --excursion "CH FIRST COUNT VALUE"
+                           records FIRST..FIRST+COUNT-1 of channel CH read VALUE (tenths);
+                           repeatable                         (history.excursion)
   --mask HEX               channel mask, e.g. 0B               (device.mask)
   --capacity N             storage capacity in records        (device.capacity)
   --interval S             record interval in seconds         (device.interval)
@@ -111,6 +114,11 @@ decimal or 0x-hex; limits and values are tenths; times are "YYYY-MM-DD hh:mm:ss"
             gap = AFTER_INDEX SECONDS, invalid = CHANNEL FIRST_INDEX [COUNT],
             bad_date = INDEX   (each repeatable; the first one replaces the defaults),
             defects = none     (no gaps, no-value samples, bad dates),
+            excursion = CHANNEL FIRST_INDEX COUNT VALUE (repeatable, none by default):
+            those records of that channel read VALUE, in tenths as stored (℉ tenths on a
+            ℉ channel), to break its alarm limits on purpose; a no-value sample listed
+            with invalid stays one inside it; not for record lines, the channel must be
+            enabled and the records must lie within count; defects = none keeps them,
             record = YYYY-MM-DD hh:mm:ss V1 V2 ... (tenths per enabled channel, ERR = 80 01),
             record_hex = 6 date bytes then 2 bytes per enabled channel
             (record lines replace the generated history)

@@ -76,6 +76,9 @@ std::vector<SimRecord> HistoryGenerator::Build(const SimConfig& config, int64_t 
         r.time = EpochToDate(t);
         for (int slot : slots) {
             int16_t v = SampleValue(config.device.channels[slot], slot, t);
+            for (const ExcursionSetup& e : h.excursions)
+                if (e.channel == slot + 1 && i >= e.first && i < e.first + e.count) v = e.value;
+            // A no-value sample stays one inside an excursion: it is what splits a run in two.
             for (const InvalidSetup& inv : h.invalid)
                 if (inv.channel == slot + 1 && i >= inv.first && i < inv.first + inv.count) v = kNoValue;
             r.values.push_back(v);

@@ -229,6 +229,17 @@ bool ScenarioLoader::ApplyHistory(const std::string& key, const std::string& val
         h.invalid.push_back(inv);
         return true;
     }
+    if (key == "excursion") {
+        const auto words = SplitWords(value);
+        ExcursionSetup e;
+        if (words.size() != 4 || !SetNumber(e.channel, words[0], 1, kSimChannels, error) ||
+            !SetNumber(e.first, words[1], 0, 10000000, error) ||
+            !SetNumber(e.count, words[2], 1, 10000000, error) ||
+            !SetNumber(e.value, words[3], -32768, 32767, error))
+            return Fail(error, "excursion = CHANNEL FIRST_INDEX COUNT VALUE");
+        h.excursions.push_back(e);
+        return true;
+    }
     if (key == "bad_date") {
         size_t index = 0;
         if (!SetNumber(index, value, 0, 10000000, error)) return false;
@@ -306,6 +317,18 @@ bool ScenarioLoader::Validate(std::string* error) const {
                 return Fail(error, "history record " + std::to_string(i) + " has " +
                                        std::to_string(config_.history.records[i].values.size()) +
                                        " values, the mask enables " + std::to_string(channels) + " channels");
+    }
+    for (const ExcursionSetup& e : config_.history.excursions) {
+        const std::string what = "excursion on channel " + std::to_string(e.channel);
+        // A placed excursion that lands nowhere would let a test pass on a history without it.
+        if (config_.history.explicitRecords)
+            return Fail(error, what + ": record lines replace the generated history it is placed in");
+        if (!(config_.device.mask & (1u << (e.channel - 1))))
+            return Fail(error, what + ": the mask does not enable that channel");
+        if (e.first + e.count > config_.history.count)
+            return Fail(error, what + ": records " + std::to_string(e.first) + ".." +
+                                   std::to_string(e.first + e.count - 1) + " go past the " +
+                                   std::to_string(config_.history.count) + " records of the history");
     }
     if (config_.faults.pageBytes < 10 + 6 + 2 * channels)
         return Fail(error, "page_bytes is too small for one record");

@@ -41,6 +41,14 @@ struct InvalidSetup {
     size_t count = 1;
 };
 
+// Records FIRST..FIRST + COUNT - 1 of one channel read VALUE: a limit broken on purpose.
+struct ExcursionSetup {
+    int channel = 1;  // channel number 1..8
+    size_t first = 0;
+    size_t count = 1;
+    int16_t value = 0;  // tenths, as stored (℉ tenths on a ℉ channel)
+};
+
 struct SimRecord {
     DateBytes time{};
     std::vector<int16_t> values;  // one per enabled channel, 0x8001 = no value
@@ -53,8 +61,9 @@ struct HistorySetup {
     uint32_t interval = 0;  // 0: the device's record interval
     std::vector<GapSetup> gaps;
     std::vector<InvalidSetup> invalid;
-    std::vector<size_t> badDates;  // records whose year byte is 34, which no client may accept
-    bool explicitRecords = false;  // the records below replace the generated ones
+    std::vector<size_t> badDates;            // records whose year byte is 34, which no client may accept
+    std::vector<ExcursionSetup> excursions;  // none by default; not defects, so defects = none keeps them
+    bool explicitRecords = false;            // the records below replace the generated ones
     std::vector<SimRecord> records;
 };
 
