@@ -2,7 +2,9 @@
 // every channel also gets its MKT) on N records of the realistic data set, alarm limits -10.0 / 35.0
 // on: from the click on the window's analysis button until the popup has painted (open_ms) and until
 // it has painted the figures (the time reported). max_stall_ms is the longest the window thread went
-// without running its event loop meanwhile (a 1 ms timer measures it): the analysis runs on a worker.
+// without running its event loop from the popup's first paint until the figures were painted (a 1 ms
+// timer measures it; the last gap holds building and painting the figures): the analysis runs on a
+// worker.
 // Beside them, the analysis alone (analysis_ms) and a plain scan of the same values (scan_ms: the sum
 // of the valid ones), both on the calling thread.
 #include <benchmark/benchmark.h>
@@ -94,9 +96,11 @@ void BM_OpenAnalysis(benchmark::State& state) {
         tick = shown;
         ticker.start();
         while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        ticker.stop();
         QCoreApplication::processEvents();  // the figures painted
         const Clock::time_point end = Clock::now();
+        ticker.stop();
+        // Showing the figures is window-thread work too: the gap since the last tick counts.
+        longest = std::max(longest, Ms(tick, end));
         QObject::disconnect(popup, &CAnalysisDlg::analysed, nullptr, nullptr);
         state.SetIterationTime(Ms(start, end) / 1000.0);
         open = std::max(open, Ms(start, shown));

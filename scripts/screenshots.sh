@@ -16,7 +16,7 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 sections="${1:-all}"
 desktop_lang() { [ "$1" = zh ] && echo zh_CN.UTF-8 || echo en_US.UTF-8; }
-# The recording-analysis popup, rendered off-screen against an emulator with excursions placed in its
+# The recording-analysis popup, rendered under xvfb against an emulator with excursions placed in its
 # history (above and below the limits of channels 1 and 2, one across channel 1's break point).
 # "screenshots.sh analysis" renews only these.
 for edition in zh en; do
@@ -29,7 +29,8 @@ for edition in zh en; do
             --excursion "6 300 10 11500")
   fi
   start_emulator "$edition" "$work/ttyAnalysis" --die-with-parent "${placed[@]}" > /dev/null 2>&1
-  QT_QPA_PLATFORM=offscreen build/tools/analysis-shots/zorva-analysis-shots "$out" "$edition" "$work/ttyAnalysis" skins
+  LANG=$(desktop_lang "$edition") xvfb-run -a -s "-screen 0 1600x1000x24" \
+    build/tools/analysis-shots/zorva-analysis-shots "$out" "$edition" "$work/ttyAnalysis" skins
   kill $sim_pid; wait $sim_pid 2>/dev/null || true
 done
 if [ "$sections" = analysis ]; then

@@ -1,13 +1,12 @@
 // zorva-analysis-shots OUTDIR zh|en DEVICE SKIN_PARENT: downloads the history of the logger at DEVICE
 // (the emulator, with excursions placed in it) into the history window, opens the recording-analysis
 // popup, clicks the first channel's longest excursion (the chart zooms to it) and writes the popup
-// to OUTDIR/analysis-<edition>.png and the window with the popup over it to
+// to OUTDIR/analysis-<edition>.png and the window, zoomed to that excursion, to
 // OUTDIR/analysis-window-<edition>.png. SKIN_PARENT is the folder holding SkinConfig. Used by
 // scripts/screenshots.sh; run it with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QPainter>
 #include <clocale>
 #include <cstdio>
 #include <functional>
@@ -20,6 +19,7 @@
 #include "ui/analysis/CExcursionStrip.h"
 #include "ui/app/PelnixApp.h"
 #include "ui/history/CHisdataDlg.h"
+#include "ui/history/HistoryDataModel.h"
 #include "ui/skin/PopupFrameSkin.h"
 
 namespace {
@@ -71,18 +71,15 @@ int main(int argc, char** argv) {
     CHisdataDlg history(session);
     history.resize(1000, 660);
     history.show();
-    bool idle = false;
-    QObject::connect(&history, &CHisdataDlg::downloadIdle, [&idle] { idle = true; });
     history.StartDownload();
-    if (!Wait([&] { return idle && !history.Worker().workerRunning; }, 60000) ||
-        history.DataSet().recordCount == 0) {
+    // Complete once the worker handed the data list over.
+    if (!Wait([&] { return history.DataSet().dataValid && history.DataModel()->rowCount() > 0; }, 60000)) {
         std::fprintf(stderr, "zorva-analysis-shots: the download did not complete\n");
         return 1;
     }
     history.OpenAnalysis();
     CAnalysisDlg* popup = history.AnalysisDialog();
     if (!Wait([popup] { return popup->HasFigures(); }, 30000)) return 1;
-    popup->move(history.x() + 120, history.y() + 40);
     // The first channel's longest excursion, as a user would pick it: the chart shows it.
     for (const ChannelAnalysis& c : popup->Analysis().channels) {
         CExcursionStrip* strip = popup->Strip(c.channelNumber);
@@ -98,12 +95,7 @@ int main(int argc, char** argv) {
     }
     QApplication::processEvents();
     bool ok = Save(popup->grab().toImage(), QStringLiteral("%1/analysis-%2.png").arg(out, edition));
-    // The window with the popup where it stands over it (both are drawn off-screen).
-    QImage window = history.grab().toImage();
-    {
-        QPainter p(&window);
-        p.drawImage(popup->pos() - history.pos(), popup->grab().toImage());
-    }
-    ok &= Save(window, QStringLiteral("%1/analysis-window-%2.png").arg(out, edition));
+    // The window behind it: the chart zoomed to that excursion, the analysis button on the title strip.
+    ok &= Save(history.grab().toImage(), QStringLiteral("%1/analysis-window-%2.png").arg(out, edition));
     return ok ? 0 : 1;
 }

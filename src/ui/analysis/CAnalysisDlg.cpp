@@ -1,14 +1,17 @@
 #include "ui/analysis/CAnalysisDlg.h"
 
 #include <QClipboard>
-#include <QFrame>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -23,7 +26,6 @@
 #include "ui/history/CHistoryChart.h"
 #include "ui/history/HistoryTexts.h"
 #include "ui/skin/ColorRef.h"
-#include "ui/skin/SkinStyle.h"
 
 namespace {
 
@@ -43,9 +45,35 @@ QString Figure(double value, const QString& unit) {
     return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
 }
 
+// A channel's section: white, with a thin rounded border.
+class SectionFrame : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(0xd5, 0xdb, 0xe3));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+};
+
+// "start to end", the end's date left out when it is the start's.
+QString SpanText(int64_t start, int64_t end) {
+    const QString from = Time(start);
+    QString to = Time(end);
+    const qsizetype day = from.indexOf(QLatin1Char(' '));
+    if (day > 0 && to.left(day + 1) == from.left(day + 1)) to = to.mid(day + 1);
+    return QString::fromStdString(
+        FormatText(Tx(TextId::AnaSpan), from.toUtf8().constData(), to.toUtf8().constData()));
+}
+
 QLabel* Caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #5b6472;"));
+    // Colours and fonts through the palette, not a style sheet: a section has dozens of labels, and
+    // style sheets would make building them cost more than a frame.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x5b, 0x64, 0x72));
+    label->setPalette(palette);
     return label;
 }
 
@@ -80,7 +108,9 @@ CAnalysisDlg::CAnalysisDlg(LoggerSession& session, CHistoryChart& chart, QWidget
 
     range_ = new QLabel(body_);
     range_->setObjectName(QStringLiteral("range"));
-    range_->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    QFont bold = range_->font();
+    bold.setBold(true);
+    range_->setFont(bold);
     range_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     durations_ = new QLabel(body_);
     durations_->setObjectName(QStringLiteral("durations"));
@@ -97,7 +127,7 @@ CAnalysisDlg::CAnalysisDlg(LoggerSession& session, CHistoryChart& chart, QWidget
     scroll_ = new QScrollArea(body_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* content = new QWidget(scroll_);
     sections_ = new QVBoxLayout(content);
     sections_->setContentsMargins(0, 0, 0, 0);
@@ -180,8 +210,7 @@ void CAnalysisDlg::Analyse() {
             analysis_ = AnalyseRecording(set, first, last);
         }
         hasAnalysis_ = true;
-        ShowFigures();
-        emit analysed();
+        ShowFigures(false);
         return;
     }
     // The range the worker covers is known now: say it while the figures are computed.
@@ -218,8 +247,7 @@ void CAnalysisDlg::OnComputed(unsigned generation, RecordingAnalysis result) {
     }
     analysis_ = std::move(result);
     hasAnalysis_ = true;
-    ShowFigures();
-    emit analysed();
+    ShowFigures(true);
 }
 
 void CAnalysisDlg::Settle() {
@@ -241,7 +269,7 @@ void CAnalysisDlg::RangeChanged() {
 
 void CAnalysisDlg::ChannelsChanged() {
     if (!hasAnalysis_ || Busy() || !isVisible()) return;
-    ShowFigures();
+    ShowFigures(false);
 }
 
 // ---- showing -----------------------------------------------------------------------------------
@@ -256,11 +284,13 @@ void CAnalysisDlg::ShowMessage(const QString& text) {
 }
 
 void CAnalysisDlg::ClearSections() {
+    ++buildGeneration_;
+    toBuild_.clear();
     for (const Shown& s : shown_) delete s.section;
     shown_.clear();
 }
 
-void CAnalysisDlg::ShowFigures() {
+void CAnalysisDlg::ShowFigures(bool bySection) {
     const RecordingAnalysis& a = analysis_;
     int total = 0;
     std::vector<int> visible;
@@ -275,6 +305,7 @@ void CAnalysisDlg::ShowFigures() {
         range_->clear();
         durations_->clear();
         ShowMessage(Text(TextId::AnaEmptyRange));
+        emit analysed();
         return;
     }
     range_->setText(QString::fromStdString(
@@ -285,22 +316,41 @@ void CAnalysisDlg::ShowFigures() {
                    DurationText(a.recordingSeconds).toUtf8().constData())));
     if (visible.empty()) {
         ShowMessage(Text(TextId::AnaNoChannelShown));
+        emit analysed();
         return;
     }
     ClearSections();
-    message_->hide();
-    for (int k : visible) {
+    toBuild_ = visible;
+    BuildSections(bySection);
+}
+
+void CAnalysisDlg::BuildSections(bool oneNow) {
+    // A section is a few dozen widgets: after a worker's analysis they are built one section per turn
+    // of the event loop, so that the window thread never stops for longer than a frame.
+    const size_t count = oneNow ? std::min<size_t>(1, toBuild_.size()) : toBuild_.size();
+    for (size_t n = 0; n < count; ++n) {
         Shown s;
-        s.channel = k;
-        s.section = MakeSection(k);
+        s.channel = toBuild_.front();
+        toBuild_.erase(toBuild_.begin());
+        s.section = MakeSection(s.channel);
         s.strip = s.section->findChild<CExcursionStrip*>(QStringLiteral("strip"));
         sections_->insertWidget(sections_->count() - 1, s.section);
+        s.section->show();  // now, not queued as the layout would: the height is fitted to it below
         shown_.push_back(s);
     }
+    if (!toBuild_.empty()) {
+        QTimer::singleShot(0, this, [this, build = buildGeneration_] {
+            if (build == buildGeneration_) BuildSections(true);
+        });
+        return;
+    }
+    // Shown together once all are built: one layout and one paint, not one per section.
+    message_->hide();
     scroll_->show();
     hint_->show();
     copy_->setEnabled(true);
-    FitHeight();
+    FitSize();
+    emit analysed();
 }
 
 QWidget* CAnalysisDlg::MakeSection(int index) {
@@ -312,12 +362,9 @@ QWidget* CAnalysisDlg::MakeSection(int index) {
         colour = ColorFromRef(set.channels[static_cast<size_t>(index)].colour);
     }
     const QString unit = QString::fromStdString(session_.Context().units.Lookup(c.unitCode));
-    auto* section = new QFrame;
+    auto* section = new SectionFrame;
     const QString name = QStringLiteral("channel%1").arg(c.channelNumber + 1);
     section->setObjectName(name);
-    section->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #d5dbe3; "
-                                          "border-radius: 4px; }")
-                               .arg(name));
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(10, 6, 10, 8);
     layout->setSpacing(4);
@@ -328,8 +375,13 @@ QWidget* CAnalysisDlg::MakeSection(int index) {
                     QString::fromStdString(ChannelTypeName(c.typeCode));
     if (!unit.isEmpty()) title += QStringLiteral("  (") + unit + QLatin1Char(')');
     auto* titleLabel = new QLabel(title, section);
+    QFont bold = titleLabel->font();
+    bold.setBold(true);
     titleLabel->setObjectName(QStringLiteral("title"));
-    titleLabel->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(colour.name()));
+    titleLabel->setFont(bold);
+    QPalette titlePalette = titleLabel->palette();
+    titlePalette.setColor(QPalette::WindowText, colour);
+    titleLabel->setPalette(titlePalette);
     heading->addWidget(titleLabel);
     heading->addStretch(1);
     const QString limits =
@@ -364,6 +416,15 @@ QWidget* CAnalysisDlg::MakeSection(int index) {
     if (c.hasMkt) {
         grid->addWidget(Caption(Text(TextId::AnaMkt), section), 1, 8);
         grid->addWidget(Value(Figure(c.mkt, unit), "mkt", section), 1, 9);
+    }
+    // Fixed least widths line the columns of every section up with each other.
+    const QFontMetrics metrics(font());
+    const int figureWidth = metrics.horizontalAdvance(QStringLiteral("-0000.0 %RH")) + 8;
+    const int timeWidth = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 12;
+    for (int group = 0; group < 3; ++group) {
+        grid->setColumnMinimumWidth(4 * group, metrics.horizontalAdvance(Text(TextId::AnaMkt)) + 8);
+        grid->setColumnMinimumWidth(4 * group + 1, figureWidth);
+        if (group < 2) grid->setColumnMinimumWidth(4 * group + 2, timeWidth);
     }
     grid->setColumnMinimumWidth(3, 12);
     grid->setColumnMinimumWidth(7, 12);
@@ -406,9 +467,7 @@ QWidget* CAnalysisDlg::MakeSection(int index) {
             if (any) {
                 const Excursion& e = c.excursions[static_cast<size_t>(s.longest)];
                 longest = DurationText(static_cast<int64_t>(e.Samples()) * analysis_.recordInterval);
-                span =
-                    QString::fromStdString(FormatText(Tx(TextId::AnaSpan), Time(e.start).toUtf8().constData(),
-                                                      Time(e.end).toUtf8().constData()));
+                span = SpanText(e.start, e.end);
                 firstStart = Time(s.firstStart);
             }
             const QString cells[5] = {QString::number(s.count),
@@ -417,6 +476,9 @@ QWidget* CAnalysisDlg::MakeSection(int index) {
             for (int k = 0; k < 5; ++k)
                 table->addWidget(Value(cells[k], row.names[k], section), r + 1, k + 1);
         }
+        table->setColumnMinimumWidth(0,
+                                     metrics.horizontalAdvance(Text(TextId::AnaAbove) + " -0000.0 %RH") + 8);
+        table->setColumnMinimumWidth(5, timeWidth);
         table->setColumnStretch(6, 1);
         layout->addLayout(table);
 
@@ -444,19 +506,26 @@ QWidget* CAnalysisDlg::MakeSection(int index) {
     return section;
 }
 
-void CAnalysisDlg::FitHeight() {
-    // As high as the sections need, within the screen; a long list scrolls.
-    const int frame = height() - BodyRect().height();
-    const int chrome = body_->layout()->sizeHint().height() - scroll_->sizeHint().height();
-    const int wanted = frame + chrome + scroll_->widget()->sizeHint().height() + 2;
+void CAnalysisDlg::FitSize() {
+    // As wide as the widest section and as high as the sections need, within the screen; a long list
+    // scrolls.
+    body_->setGeometry(BodyRect());
+    body_->layout()->activate();
+    QWidget* content = scroll_->widget();
+    const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+    const int wide = width() - scroll_->viewport()->width() + content->minimumSizeHint().width() + bar;
+    const int high = height() - scroll_->height() + content->sizeHint().height() + 2;
     QRect screenArea(0, 0, 1280, 900);
     if (QScreen* s = screen()) screenArea = s->availableGeometry();
-    const int target = std::clamp(wanted, kLeastHeight, std::max(screenArea.height() - 60, kLeastHeight));
-    if (target == height()) return;
-    resize(width(), target);
-    // Grown past the screen's bottom: up again, so the buttons stay reachable.
-    if (isVisible() && frameGeometry().bottom() > screenArea.bottom())
-        move(x(), std::max(screenArea.top(), screenArea.bottom() - frameGeometry().height()));
+    const QSize target(
+        std::clamp(std::max(wide, kWidth), kWidth / 2, std::max(screenArea.width() - 40, kWidth / 2)),
+        std::clamp(high, kLeastHeight, std::max(screenArea.height() - 60, kLeastHeight)));
+    if (target == size()) return;
+    resize(target);
+    // Grown past the screen's edges: back onto it, so the buttons stay reachable.
+    if (isVisible())
+        move(std::clamp(x(), screenArea.left(), std::max(screenArea.left(), screenArea.right() - width())),
+             std::clamp(y(), screenArea.top(), std::max(screenArea.top(), screenArea.bottom() - height())));
 }
 
 // ---- actions -----------------------------------------------------------------------------------

@@ -65,7 +65,7 @@ public:
     int64_t windowThreadSamples = 250000;
 
 signals:
-    // The figures of a new analysis are shown.
+    // The figures of a new analysis are shown, every section built (or its message).
     void analysed();
 
 protected:
@@ -81,12 +81,14 @@ private:
     void Start(int first, int last);
     void OnComputed(unsigned generation, RecordingAnalysis result);
     void ShowMessage(const QString& text);
-    void ShowFigures();
+    // bySection: one section now and each further one on its own turn of the event loop.
+    void ShowFigures(bool bySection);
+    void BuildSections(bool oneNow);
     void ClearSections();
     QWidget* MakeSection(int index);
     void ZoomTo(int channel, int excursion);
     void CopyText();
-    void FitHeight();
+    void FitSize();
     QRect BodyRect() const;
 
     LoggerSession& session_;
@@ -107,4 +109,6 @@ private:
     QLabel* hint_ = nullptr;
     QPushButton* copy_ = nullptr;
     std::vector<Shown> shown_;
+    std::vector<int> toBuild_;  // channels whose sections are still to come
+    unsigned buildGeneration_ = 0;
 };

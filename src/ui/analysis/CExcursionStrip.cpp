@@ -46,7 +46,7 @@ void CExcursionStrip::SetExcursions(int first, int last, int64_t firstTime, int6
     excursions_ = excursions;
     colour_ = colour;
     selected_ = -1;
-    BuildColumns();
+    columnsWidth_ = -1;
     update();
 }
 
@@ -64,17 +64,19 @@ QRect CExcursionStrip::HalfRect(ExcursionSide side) const {
 }
 
 void CExcursionStrip::Columns(int a, int b, int w, int* x1, int* x2) const {
-    const int64_t n = static_cast<int64_t>(last_) - first_ + 1;
-    int64_t from = (static_cast<int64_t>(a) - first_) * w / n;
-    int64_t to = (static_cast<int64_t>(b) - first_ + 1) * w / n;
-    from = std::clamp<int64_t>(from, 0, std::max(w - 1, 0));
-    to = std::clamp<int64_t>(to, from + 1, std::max<int64_t>(w, from + 1));
-    *x1 = static_cast<int>(from);
-    *x2 = static_cast<int>(to);
+    // One multiplication per end: a strip of a long range may hold hundreds of thousands of marks.
+    const double scale = static_cast<double>(w) / (static_cast<double>(last_) - first_ + 1);
+    const int from =
+        std::clamp(static_cast<int>((static_cast<double>(a) - first_) * scale), 0, std::max(w - 1, 0));
+    const int to = static_cast<int>((static_cast<double>(b) - first_ + 1) * scale);
+    *x1 = from;
+    *x2 = std::clamp(to, from + 1, std::max(w, from + 1));
 }
 
-void CExcursionStrip::BuildColumns() {
+void CExcursionStrip::EnsureColumns() const {
     const int w = std::max(width(), 1);
+    if (columnsWidth_ == w) return;
+    columnsWidth_ = w;
     above_.assign(static_cast<size_t>(w), -1);
     below_.assign(static_cast<size_t>(w), -1);
     if (!excursions_ || last_ < first_) return;
@@ -106,6 +108,7 @@ void CExcursionStrip::SetSelected(int index) {
 }
 
 int CExcursionStrip::ExcursionAt(const QPoint& at) const {
+    EnsureColumns();
     if (above_.empty() || !BarRect().adjusted(0, -2, 0, 2).contains(at)) return -1;
     const bool upper = at.y() < kBarTop + kHalfHeight;
     const int w = static_cast<int>(above_.size());
@@ -116,10 +119,6 @@ int CExcursionStrip::ExcursionAt(const QPoint& at) const {
                 if (x >= 0 && x < w && (*columns)[static_cast<size_t>(x)] >= 0)
                     return (*columns)[static_cast<size_t>(x)];
     return -1;
-}
-
-void CExcursionStrip::resizeEvent(QResizeEvent*) {
-    BuildColumns();
 }
 
 void CExcursionStrip::paintEvent(QPaintEvent*) {
@@ -144,6 +143,7 @@ void CExcursionStrip::paintEvent(QPaintEvent*) {
 
     const QRect bar = BarRect();
     p.fillRect(bar, Qt::white);
+    EnsureColumns();
     p.setPen(QColor(0xd5, 0xdb, 0xe3));
     p.drawLine(0, kBarTop + kHalfHeight, w - 1, kBarTop + kHalfHeight);
     // Marks as runs of pixel columns: a long range may hold more excursions than the bar has pixels.

@@ -44,7 +44,6 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
@@ -53,8 +52,9 @@ private:
     QRect HalfRect(ExcursionSide side) const;
     // Pixel columns x1..x2 (exclusive) of records a..b on a bar w pixels wide.
     void Columns(int a, int b, int w, int* x1, int* x2) const;
-    // Which excursion each pixel column of each side shows: the longest one touching it.
-    void BuildColumns();
+    // Which excursion each pixel column of each side shows: the longest one touching it. Built when
+    // first needed at a width, so a strip laid out several times over builds it once.
+    void EnsureColumns() const;
 
     int first_ = 0;
     int last_ = -1;
@@ -63,6 +63,7 @@ private:
     const std::vector<Excursion>* excursions_ = nullptr;
     QColor colour_;
     int selected_ = -1;
-    std::vector<int> above_;  // per pixel column of the bar: excursion index or -1
-    std::vector<int> below_;
+    mutable int columnsWidth_ = -1;
+    mutable std::vector<int> above_;  // per pixel column of the bar: excursion index or -1
+    mutable std::vector<int> below_;
 };

@@ -30,6 +30,7 @@
 #include "ui/analysis/CExcursionStrip.h"
 #include "ui/history/CHisdataDlg.h"
 #include "ui/history/CHistoryChart.h"
+#include "ui/history/HistoryDataModel.h"
 #include "ui/history/HistoryTexts.h"
 #include "ui/skin/ColorRef.h"
 #include "ui/skin/ShowMessage.h"
@@ -184,8 +185,11 @@ void AnalysisDlgQtTest::ShowsTheFiguresOfAHandMadeSet() {
     QCOMPARE(Shown(temperature, "aboveCount"), QString("3"));
     QCOMPARE(Shown(temperature, "aboveTotal"), durations[0]);
     QCOMPARE(Shown(temperature, "aboveLongest"), durations[1]);
-    QVERIFY(Shown(temperature, "aboveLongestSpan").contains(T(1)));
-    QVERIFY(Shown(temperature, "aboveLongestSpan").contains(T(2)));
+    // Its end on the start's day reads as a time of day.
+    const QString span = Shown(temperature, "aboveLongestSpan");
+    QVERIFY2(span.startsWith(T(1)) && span.endsWith(QStringLiteral(" 12:02:00")) &&
+                 span.count(QStringLiteral("2015")) == 1,
+             qPrintable(span));
     QCOMPARE(Shown(temperature, "aboveFirst"), T(1));
     QCOMPARE(Shown(temperature, "belowCount"), QString("1"));
     QCOMPARE(Shown(temperature, "belowTotal"), durations[2]);
@@ -304,13 +308,13 @@ void AnalysisDlgQtTest::FollowsTheQueryAndZoomRange() {
         };
         dlg.QueryRange();
     };
-    query(kStart + 60 * 3 + 30, kStart + 60 * 7);  // records 4..7
-    QVERIFY2(popup->RangeText().contains(T(4)) && popup->RangeText().contains(T(7)),
+    query(kStart + 60 * 3 + 30, kStart + 60 * 8);  // records 4..8
+    QVERIFY2(popup->RangeText().contains(T(4)) && popup->RangeText().contains(T(8)),
              qPrintable(popup->RangeText()));
     QVERIFY(!popup->RangeText().contains(T(0)));
     QWidget* temperature = popup->Section(0);
     QCOMPARE(Shown(temperature, "maximum"), QString::fromUtf8("36.5 ℃"));
-    QCOMPARE(Shown(temperature, "valid"), QString("3"));
+    QCOMPARE(Shown(temperature, "valid"), QString("4"));
     QCOMPARE(Shown(temperature, "invalid"), QString("1"));
     QCOMPARE(Shown(temperature, "aboveCount"), QString("1"));
     QCOMPARE(Shown(temperature, "belowCount"), QString("1"));
@@ -460,10 +464,9 @@ void AnalysisDlgQtTest::FiguresEqualTheCliSummaryOfTheDownloadedHistory() {
     CHisdataDlg dlg(session);
     dlg.resize(900, 600);
     dlg.show();
-    QSignalSpy idle(&dlg, &CHisdataDlg::downloadIdle);
     dlg.StartDownload();
-    QVERIFY(idle.wait(60000));
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg.Worker().Exists() || !dlg.Worker().workerRunning, 10000);
+    // Complete once the worker handed the data list over.
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.DataSet().dataValid && dlg.DataModel()->rowCount() > 0, 60000);
     QVERIFY(session.History().recordCount > 1000);
 
     QTemporaryDir dir;
@@ -534,8 +537,11 @@ void AnalysisDlgQtTest::FiguresEqualTheCliSummaryOfTheDownloadedHistory() {
             const QJsonObject longest = s["longest"].toObject();
             QCOMPARE(Shown(section, name("Longest")),
                      CAnalysisDlg::DurationText(longest["samples"].toInteger() * interval));
-            QVERIFY(Shown(section, name("LongestSpan")).contains(longest["start"].toString()));
-            QVERIFY(Shown(section, name("LongestSpan")).contains(longest["end"].toString()));
+            const QString start = longest["start"].toString(), end = longest["end"].toString();
+            const QString span = Shown(section, name("LongestSpan"));
+            QVERIFY2(
+                span.startsWith(start) && span.endsWith(end.left(10) == start.left(10) ? end.mid(10) : end),
+                qPrintable(span));
         }
         const QJsonArray list = c["excursions"].toArray();
         QVERIFY(strip);
