@@ -40,9 +40,9 @@ LoggerSession& Session() {
     return *session;
 }
 
-void Fill(HistoryDataSet& set, int records) {
+void Fill(HistoryDataSet& set, int kind, int records) {
     set.ClearData();
-    bench::MakeSet(set, bench::kRealistic, records, kChannels);
+    bench::MakeSet(set, kind, records, kChannels);
     for (ChannelSeries& c : set.channels) {
         c.typeCode = 1;
         c.unitCode = 1;
@@ -59,13 +59,14 @@ double PlainScan(const HistoryDataSet& set) {
 }
 
 void BM_OpenAnalysis(benchmark::State& state) {
-    const int records = static_cast<int>(state.range(0));
+    const int kind = static_cast<int>(state.range(0));
+    const int records = static_cast<int>(state.range(1));
     LoggerSession& session = Session();
     HistoryDataSet& set = session.History();
     CHisdataDlg window(session);
     window.resize(1600, 900);
     window.show();
-    Fill(set, records);
+    Fill(set, kind, records);
     window.FillChannelList();
     window.RedrawChart();
     QCoreApplication::processEvents();
@@ -120,6 +121,7 @@ void BM_OpenAnalysis(benchmark::State& state) {
     state.counters["analysis_ms"] = analysisMs;
     state.counters["scan_ms"] = scanMs;
     state.counters["excursions"] = excursions;
+    state.SetLabel(bench::KindName(kind));
     if (CAnalysisDlg* popup = window.AnalysisDialog()) popup->hide();
     set.ClearData();
 }
@@ -127,9 +129,9 @@ void BM_OpenAnalysis(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_OpenAnalysis)
-    ->Arg(1000000)
-    ->Arg(10000000)
-    ->ArgName("records")
+    ->Args({bench::kRealistic, 1000000})
+    ->Args({bench::kRealistic, 10000000})
+    ->ArgNames({"kind", "records"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
