@@ -37,6 +37,10 @@ TARGETS = [
      "record-file load + statistics / reading the file raw, realistic, 10^6 x 8"),
     ("HistoryDataBench", "BM_LoadKind", 1, 10000000, "load/raw", 3.0,
      "record-file load + statistics / reading the file raw, realistic, 10^7 x 8"),
+    ("AnalysisWindowBench", "BM_OpenAnalysis", 1, 10000000, "open_ms", 100,
+     "analysis popup shown after the click on its button, realistic, 10^7 x 8"),
+    ("AnalysisWindowBench", "BM_OpenAnalysis", 1, 10000000, "max_stall_ms", 16.7,
+     "longest stop of the window thread until the analysis popup's figures are painted, realistic, 10^7 x 8"),
 ]
 
 

@@ -2,8 +2,9 @@
 # Renews the screenshots in docs/: both editions connected to the logger emulator, with the property
 # panel filled, after a history download (chart), and the data list; then both editions watching
 # live values in the real-time window, also at QT_SCALE_FACTOR=2 on a 1920 x 1080 screen.
-# "screenshots.sh realtime" renews only the real-time ones. Each edition runs under its desktop
-# language (the bottom bar's clock follows it).
+# "screenshots.sh realtime" renews only the real-time ones, "screenshots.sh analysis" only the
+# recording-analysis popup. Each edition runs under its desktop language (the bottom bar's clock
+# follows it).
 # Needs a built tree (scripts/build.sh); runs the programs under xvfb and clicks with xdotool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,27 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 sections="${1:-all}"
 desktop_lang() { [ "$1" = zh ] && echo zh_CN.UTF-8 || echo en_US.UTF-8; }
+# The recording-analysis popup, rendered under xvfb against an emulator with excursions placed in its
+# history (above and below the limits of channels 1 and 2, one across channel 1's break point).
+# "screenshots.sh analysis" renews only these.
+for edition in zh en; do
+  [ "$sections" = realtime ] && break
+  if [ "$edition" = zh ]; then
+    placed=(--excursion "1 100 10 412" --excursion "1 696 8 398" --excursion "1 900 30 -130"
+            --excursion "2 400 3 250" --excursion "2 1300 20 935")
+  else
+    placed=(--excursion "1 40 12 386" --excursion "1 260 4 -125" --excursion "2 120 6 255"
+            --excursion "6 300 10 11500")
+  fi
+  start_emulator "$edition" "$work/ttyAnalysis" --die-with-parent "${placed[@]}" > /dev/null 2>&1
+  LANG=$(desktop_lang "$edition") xvfb-run -a -s "-screen 0 1600x1000x24" \
+    build/tools/analysis-shots/zorva-analysis-shots "$out" "$edition" "$work/ttyAnalysis" skins
+  kill $sim_pid; wait $sim_pid 2>/dev/null || true
+done
+if [ "$sections" = analysis ]; then
+  echo "screenshots written to $out"
+  exit 0
+fi
 for edition in zh en; do
   [ "$sections" = realtime ] && break
   start_emulator "$edition" "$work/ttyZorva" --die-with-parent > /dev/null 2>&1

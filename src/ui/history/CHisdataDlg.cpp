@@ -8,13 +8,16 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTabBar>
+#include <QToolButton>
 #include <algorithm>
 #include <mutex>
 
@@ -26,6 +29,7 @@
 #include "core/model/DeviceContext.h"
 #include "session/DownloadMessage.h"
 #include "session/LoggerSession.h"
+#include "ui/analysis/CAnalysisDlg.h"
 #include "ui/history/CHistoryChart.h"
 #include "ui/history/CHistoryCommandButton.h"
 #include "ui/history/CProcessDlg.h"
@@ -57,6 +61,24 @@ void SetupList(CListCtrlCl* list, QStandardItemModel* model, const QList<int>& w
 QList<int> InfoWidths() {
     return IsChineseEdition() ? QList<int>{72, 80, 65, 80, 80, 164, 164}
                               : QList<int>{72, 80, 120, 120, 100, 164, 164};
+}
+
+// A curve rising over a dashed limit, its peak marked: the analysis button's icon on the title strip.
+QIcon AnalysisIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen limit(QColor(255, 255, 255, 200), 2, Qt::DashLine);
+    p.setPen(limit);
+    p.drawLine(2, 12, 30, 12);
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPoint curve[] = {{3, 27}, {9, 21}, {14, 8}, {19, 6}, {24, 19}, {29, 23}};
+    p.drawPolyline(curve, 6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 170, 40));
+    p.drawEllipse(QPointF(17, 6.5), 4, 4);
+    return QIcon(pixmap);
 }
 
 QList<int> ChannelWidths() {
@@ -107,6 +129,7 @@ CHisdataDlg::CHisdataDlg(LoggerSession& session, QWidget* parent)
 }
 
 CHisdataDlg::~CHisdataDlg() {
+    SettleAnalysis();
     StopWorker();
 }
 
@@ -198,6 +221,31 @@ void CHisdataDlg::CreateControls() {
     connect(buttons_[4], &QAbstractButton::clicked, this, &CHisdataDlg::OnSave);
     connect(buttons_[5], &QAbstractButton::clicked, this, &CHisdataDlg::printRequested);
 
+    // The analysis button stands on the title strip, where no other control is: the command column
+    // keeps its places and sizes.
+    analysisButton_ = new QToolButton(this);
+    analysisButton_->setObjectName(QString::number(kButtonAnalysis));
+    analysisButton_->setText(Text(TextId::AnaTitle));
+    analysisButton_->setIcon(AnalysisIcon());
+    analysisButton_->setIconSize(QSize(18, 18));
+    analysisButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    analysisButton_->setCursor(Qt::PointingHandCursor);
+    analysisButton_->setFocusPolicy(Qt::NoFocus);
+    analysisButton_->setStyleSheet(QStringLiteral(
+        "QToolButton { color: white; background: transparent; border: 1px solid rgba(255, 255, 255, 90);"
+        " border-radius: 4px; padding: 1px 8px; }"
+        "QToolButton:hover { background: rgba(255, 255, 255, 45); }"
+        "QToolButton:pressed { background: rgba(0, 0, 0, 40); }"));
+    const QKeySequence analysisKeys(kAnalysisKeys);
+    analysisButton_->setToolTip(Text(TextId::AnaButtonTip) + QStringLiteral(" (") +
+                                analysisKeys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    connect(analysisButton_, &QToolButton::clicked, this, &CHisdataDlg::OpenAnalysis);
+    auto* shortcut = new QShortcut(analysisKeys, this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+        // A key stands for the button: nothing while the window or its button is hidden.
+        if (isVisible() && analysisButton_->isVisible() && analysisButton_->isEnabled()) OpenAnalysis();
+    });
+
     QFont labelFont(QStringLiteral("粗体"));
     labelFont.setPixelSize(18);
     labelFont.setWeight(QFont::Normal);
@@ -258,6 +306,8 @@ void CHisdataDlg::LayoutControls() {
     labels_[0]->setGeometry(2, h - 104, 165, 20);
     labels_[1]->setGeometry(chartWidth - 163, h - 104, 165, 20);
     labels_[2]->setGeometry(chartWidth / 2 - 80, h - 104, 165, 20);
+    const int analysisWidth = std::min(analysisButton_->sizeHint().width() + 4, std::max(w - 12, 40));
+    analysisButton_->setGeometry(w - 6 - analysisWidth, 4, analysisWidth, 23);
 }
 
 void CHisdataDlg::resizeEvent(QResizeEvent*) {
@@ -301,6 +351,7 @@ QString CHisdataDlg::TimeLabel(int id) const {
 // ---- download ---------------------------------------------------------------------------------
 
 void CHisdataDlg::StartDownload() {
+    SettleAnalysis();
     ResetDownloadState();
     StopWorker();
     ClearData();
@@ -315,11 +366,13 @@ void CHisdataDlg::StopWorker() {
 }
 
 void CHisdataDlg::ClearData() {
+    SettleAnalysis();
     set_.ClearData();
     chart_->DataChanged();
 }
 
 void CHisdataDlg::LoadChannels() {
+    SettleAnalysis();
     set_.LoadChannels(session_.Context().historyParameters);
     chart_->DataChanged();
 }
@@ -373,6 +426,7 @@ void CHisdataDlg::OnDownloaded() {
     set_.dataValid = 1;
     emit downloadIdle();
     RedrawChart();
+    if (analysis_) analysis_->RangeChanged();
     // Said once the lists are filled, so that the box does not stand over an empty window.
     if (!emptied && worker_.BeyondCapacity() > 0) {
         const std::string text = FormatText(
@@ -526,6 +580,7 @@ void CHisdataDlg::OnCursorCleared() {
 void CHisdataDlg::OnRangeChanged() {
     SetStatisticsCells(true);
     FillTimeLabels();
+    if (analysis_) analysis_->RangeChanged();
 }
 
 void CHisdataDlg::OnChannelItemChanged(QStandardItem* item) {
@@ -539,6 +594,7 @@ void CHisdataDlg::OnChannelItemChanged(QStandardItem* item) {
         current = visible;
     }
     if (set_.dataValid) RedrawChart();
+    if (analysis_) analysis_->ChannelsChanged();
 }
 
 void CHisdataDlg::OnChannelDoubleClicked(int row) {
@@ -562,6 +618,7 @@ void CHisdataDlg::OnChannelDoubleClicked(int row) {
     fillingChannels_ = false;
     channelList_->viewport()->update();
     if (set_.dataValid) RedrawChart();
+    if (analysis_) analysis_->ChannelsChanged();
 }
 
 void CHisdataDlg::OnOption(int id, bool checked) {
@@ -596,6 +653,16 @@ void CHisdataDlg::QueryRange() {
     chart_->EraseChart();
     session_.RefillHistory();
     RedrawChart();
+    if (analysis_) analysis_->RangeChanged();
+}
+
+void CHisdataDlg::OpenAnalysis() {
+    if (!analysis_) analysis_ = new CAnalysisDlg(session_, *chart_, this);
+    analysis_->Open();
+}
+
+void CHisdataDlg::SettleAnalysis() {
+    if (analysis_) analysis_->Settle();
 }
 
 void CHisdataDlg::OnSave() {
@@ -625,7 +692,8 @@ int CHisdataDlg::OpenRecordFilePath(const QString& path) {
 }
 
 int CHisdataDlg::LoadRecordFile(const QString& path) {
-    // The worker must not write the set while the file replaces it.
+    // Neither worker may read or write the set while the file replaces it.
+    SettleAnalysis();
     StopWorker();
     // A big file takes a moment to read and draw; show that the window is busy, not frozen.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -633,6 +701,7 @@ int CHisdataDlg::LoadRecordFile(const QString& path) {
     const RecordFileStatus status = session_.LoadRecordFile(path.toLocal8Bit().toStdString(), &failure);
     if (status != RecordFileStatus::Ok) {
         QGuiApplication::restoreOverrideCursor();
+        if (analysis_) analysis_->RangeChanged();  // the set is as it was
         ShowMessage(this, QString::fromStdString(RecordFile::LoadMessage(status, failure)));
         return 0;
     }
@@ -649,6 +718,7 @@ int CHisdataDlg::LoadRecordFile(const QString& path) {
     session_.RefillHistory();
     RedrawChart();
     QGuiApplication::restoreOverrideCursor();
+    if (analysis_) analysis_->RangeChanged();
     emit showHistoryProperties();
     return 1;
 }

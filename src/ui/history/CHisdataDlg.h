@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include "core/history/HistoryDataSet.h"
 #include "session/CHistoryDownloadWorker.h"
 
+class CAnalysisDlg;
 class CButtonST;
 class LoggerSession;
 class QAbstractButton;
@@ -22,6 +24,7 @@ class QLabel;
 class QStandardItem;
 class QStandardItemModel;
 class QTabBar;
+class QToolButton;
 
 // The history window: the information list, the chart page (chart, options, command buttons, time
 // labels) and the data-list page under a tab bar, and the channel list. It shows the session's
@@ -53,7 +56,11 @@ public:
         kLabelLeft = 1057,
         kLabelRight = 1058,
         kLabelMiddle = 1059,
+        kButtonAnalysis = 1070,
     };
+
+    // Opens the recording-analysis popup while the window shows.
+    static constexpr QKeyCombination kAnalysisKeys = Qt::CTRL | Qt::Key_E;
 
     explicit CHisdataDlg(LoggerSession& session, QWidget* parent = nullptr);
     ~CHisdataDlg() override;
@@ -85,6 +92,10 @@ public:
     void RedrawChart();
     void QueryRange();
     void ShowTab(int index);
+    // The recording-analysis popup over the current range (the analysis button and its key).
+    void OpenAnalysis();
+    // The popup once it was opened, else nullptr.
+    CAnalysisDlg* AnalysisDialog() const { return analysis_; }
 
     HistoryDataSet& DataSet() { return set_; }
     CHistoryDownloadWorker& Worker() { return worker_; }
@@ -135,6 +146,8 @@ private:
     void OnDownloadResult(int wParam);
     void OnSave();
     void SetMouseMode(int mode);
+    // The set's records are about to be replaced: a running analysis must end first.
+    void SettleAnalysis();
 
     LoggerSession& session_;
     // The session's set and download worker: the session keeps them, this window shows them.
@@ -155,4 +168,6 @@ private:
     QCheckBox* options_[4] = {};
     CHistoryCommandButton* buttons_[6] = {};
     QLabel* labels_[3] = {};
+    QToolButton* analysisButton_ = nullptr;
+    CAnalysisDlg* analysis_ = nullptr;
 };

@@ -6,6 +6,8 @@
 #include <QRubberBand>
 #include <algorithm>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/history/HistoryChartGeometry.h"
 #include "core/history/HistoryDataSet.h"
@@ -221,6 +223,34 @@ void CHistoryChart::PressRight(int x, int y) {
     setCursor(Qt::CrossCursor);
     emit cursorCleared();
     set_.ResetZoom();
+    emit rangeChanged();
+    RedrawChart();
+}
+
+void CHistoryChart::ZoomToRecords(int first, int last) {
+    if (!set_.dataValid) return;
+    int count = 0;
+    std::vector<std::pair<double, double>> scales;
+    {
+        std::lock_guard<std::mutex> lock(set_.Mutex());
+        count = set_.recordCount;
+        if (count <= 0) return;
+        for (const ChannelSeries& c : set_.channels) scales.emplace_back(c.displayTop, c.displayBottom);
+    }
+    first = std::clamp(first, 0, count - 1);
+    last = std::clamp(last, first, count - 1);
+    // The set's own zoom on a chart one pixel per record wide and one high: exactly these records, and
+    // its value scales are given back afterwards.
+    set_.ResetZoom();
+    set_.ZoomToRect(count, 1, first, 0, last, 1);
+    {
+        std::lock_guard<std::mutex> lock(set_.Mutex());
+        if (set_.channels.size() == scales.size())
+            for (size_t k = 0; k < scales.size(); ++k) {
+                set_.channels[k].displayTop = scales[k].first;
+                set_.channels[k].displayBottom = scales[k].second;
+            }
+    }
     emit rangeChanged();
     RedrawChart();
 }

@@ -43,6 +43,9 @@ public:
     void PressLeft(int x, int y);
     void ReleaseLeft(int x, int y);
     void PressRight(int x, int y);
+    // Shows records first..last as a zoom does (range and statistics, then rangeChanged and a new
+    // render), keeping the value scales as they are: the analysis popup's jump to an excursion.
+    void ZoomToRecords(int first, int last);
 
     // The kept render, and the picture shown (kept render plus cursor line and value box).
     const QImage& KeptImage() const { return kept_; }
