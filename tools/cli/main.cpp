@@ -14,6 +14,9 @@
 #ifdef ZORVA_CLI_REPORTS
 #include "ReportCommands.h"
 #endif
+#ifdef ZORVA_CLI_ARCHIVE
+#include "ArchiveCommands.h"
+#endif
 
 namespace {
 struct Command {
@@ -29,6 +32,9 @@ const Command kCommands[] = {
     {"stop", RunStopCommand},         {"summary", RunSummaryCommand},
 #ifdef ZORVA_CLI_REPORTS
     {"report", RunReportCommand},     {"print", RunPrintCommand},
+#endif
+#ifdef ZORVA_CLI_ARCHIVE
+    {"archive", RunArchiveCommand},
 #endif
 };
 
@@ -65,6 +71,9 @@ void PrintUsage(FILE* out) {
         "                                         set the logger's temperature type and restart it\n"
         "  stop (--port N | --device PATH) [--edition zh|en]\n"
         "                                         stop the logger's recording\n"
+        "  archive list|show|import|export|verify|review|audit [--archive PATH] [--json] ...\n"
+        "                                         the archive of recordings and its audit trail; see\n"
+        "                                         zorva-cli archive --help\n"
         "\n"
         "Ports 1-32 are /dev/ttyS0-31, 33-96 /dev/ttyUSB0-63, 97-160 /dev/ttyACM0-63; --device names any\n"
         "path, for example the link of zorva-logger-sim. Times T are \"YYYY-MM-DD hh:mm:ss\" in local time.\n"
