@@ -1,11 +1,17 @@
 #include "session/LoggerSession.h"
 
 #include <QMetaObject>
+#include <mutex>
+#include <string>
 #include <utility>
 
+#include "core/analysis/AnalysisText.h"
+#include "core/analysis/RecordingAnalysis.h"
 #include "core/device/Commands.h"
 #include "core/device/SerialPorts.h"
 #include "core/model/Settings.h"
+#include "store/ArchiveStore.h"
+#include "store/RecordingFacts.h"
 
 LoggerSession::LoggerSession(QObject* parent)
     : QObject(parent),
@@ -18,9 +24,15 @@ LoggerSession::LoggerSession(QObject* parent)
                               [this](int message, int wParam, int lParam) {
                                   emit downloadMessage(message, wParam, lParam);
                               },
-                              [this] { emit downloadEnded(); }, [this] { emit downloadIdle(); },
-                              [this] { emit historyComplete(); }}),
-      poller_([this](const RealtimeReading& reading) { emit realtimePolled(reading); }) {
+                              [this] {
+                                  // Stored before any window shows it; a failure keeps it shown.
+                                  const ArchiveStatus stored = ArchiveDownload();
+                                  emit downloadEnded();
+                                  if (!stored.Ok()) emit archiveFailed(stored.message);
+                              },
+                              [this] { emit downloadIdle(); }, [this] { emit historyComplete(); }}),
+      poller_([this](const RealtimeReading& reading) { emit realtimePolled(reading); }),
+      archiveLocation_(ArchiveLocation::Default()) {
     connect(&connector_, &CAutoConnector::attempted, this, &LoggerSession::OnAutoConnectAttempt);
     connect(&connector_, &CAutoConnector::finished, this, [this] {
         // A search that found nothing leaves no port chosen.
@@ -33,6 +45,53 @@ LoggerSession::~LoggerSession() {
     // The workers hold links to the port: they end before it goes.
     download_.Stop();
     connector_.Join();
+}
+
+void LoggerSession::SetArchiveLocation(const ArchiveLocation& location) {
+    archive_.reset();
+    archiveLocation_ = location;
+}
+
+ArchiveStore* LoggerSession::Archive(ArchiveStatus* status) {
+    if (archive_ == nullptr) archive_ = std::make_unique<ArchiveStore>();
+    ArchiveStatus opened;
+    // A failed open is tried again next time: the folder may have been made writable meanwhile.
+    if (!archive_->IsOpen()) opened = archive_->Open(archiveLocation_);
+    if (status != nullptr) *status = opened;
+    return opened.Ok() ? archive_.get() : nullptr;
+}
+
+bool LoggerSession::RecordAudit(const QString& action, const QString& oldValue, const QString& newValue,
+                                const QString& reason) {
+    ArchiveStatus status;
+    if (ArchiveStore* store = Archive(&status)) {
+        AuditEvent event;
+        event.logger = IdentityOf(context_.deviceParameters);
+        event.action = action;
+        event.oldValue = oldValue;
+        event.newValue = newValue;
+        event.reason = reason;
+        status = store->Append(event);
+    }
+    if (!status.Ok()) emit archiveFailed(status.message);
+    return status.Ok();
+}
+
+ArchiveStatus LoggerSession::ArchiveDownload() {
+    if (!download_.downloadComplete || history_.recordCount <= 0) return {};
+    ArchiveStatus status;
+    ArchiveStore* store = Archive(&status);
+    if (store == nullptr) return status;
+    std::string summary;
+    {
+        std::lock_guard<std::mutex> lock(history_.Mutex());
+        for (const std::string& line : AnalysisTextLines(AnalyseRecording(history_), context_.units))
+            summary += line + "\n";
+    }
+    const ArchiveStore::Stored stored =
+        store->StoreDownload(history_, context_.historyParameters, QString::fromStdString(summary));
+    if (stored.status.Ok()) emit downloadArchived(stored.id, stored.sha256);
+    return stored.status;
 }
 
 void LoggerSession::LoadSettings(const std::string& editionName) {
