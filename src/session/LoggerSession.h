@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/config/WizardFinish.h"
 #include "core/device/LoggerLink.h"
 #include "core/device/SerialPort.h"
 #include "core/history/HistoryDataSet.h"
@@ -62,9 +63,19 @@ public:
     void WaitForAutoConnect();
 
     // Logger commands that change its state; each keeps the device parameters in step and returns
-    // the command's result (0 on success).
+    // the command's result (0 on success). Those that change what the logger keeps leave an audit
+    // entry when they succeed.
     int StartRecording();
     int StopRecording();
+    // The logger's clock to the PC's time.
+    int SetLoggerClock();
+    // The temperature unit the logger records in (kCelsius or kFahrenheit); the program's setting
+    // follows.
+    int ChangeTemperatureType(int type);
+    // The wizard wrote (part of) its plan, ending with result: one entry with the old and new value of
+    // every field that changed between before and what was written. Nothing when no step was written.
+    void RecordConfigurationWritten(const DeviceParameters& before, const DeviceParameters& working,
+                                    const WritePlan& plan, int result);
 
     // History. The set is shared with the download worker (its mutex guards it).
     HistoryDataSet& History() { return history_; }
