@@ -1,11 +1,24 @@
 #include "session/LoggerSession.h"
 
 #include <QMetaObject>
+#include <QStringList>
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "core/analysis/AnalysisText.h"
+#include "core/analysis/RecordingAnalysis.h"
 #include "core/device/Commands.h"
 #include "core/device/SerialPorts.h"
+#include "core/model/DateTimeField.h"
+#include "core/model/PropertyLines.h"
 #include "core/model/Settings.h"
+#include "store/ArchiveStore.h"
+#include "store/RecordingFacts.h"
 
 LoggerSession::LoggerSession(QObject* parent)
     : QObject(parent),
@@ -18,9 +31,15 @@ LoggerSession::LoggerSession(QObject* parent)
                               [this](int message, int wParam, int lParam) {
                                   emit downloadMessage(message, wParam, lParam);
                               },
-                              [this] { emit downloadEnded(); }, [this] { emit downloadIdle(); },
-                              [this] { emit historyComplete(); }}),
-      poller_([this](const RealtimeReading& reading) { emit realtimePolled(reading); }) {
+                              [this] {
+                                  // Stored before any window shows it; a failure keeps it shown.
+                                  const ArchiveStatus stored = ArchiveDownload();
+                                  emit downloadEnded();
+                                  if (!stored.Ok()) emit archiveFailed(stored.message);
+                              },
+                              [this] { emit downloadIdle(); }, [this] { emit historyComplete(); }}),
+      poller_([this](const RealtimeReading& reading) { emit realtimePolled(reading); }),
+      archiveLocation_(ArchiveLocation::Default()) {
     connect(&connector_, &CAutoConnector::attempted, this, &LoggerSession::OnAutoConnectAttempt);
     connect(&connector_, &CAutoConnector::finished, this, [this] {
         // A search that found nothing leaves no port chosen.
@@ -33,6 +52,53 @@ LoggerSession::~LoggerSession() {
     // The workers hold links to the port: they end before it goes.
     download_.Stop();
     connector_.Join();
+}
+
+void LoggerSession::SetArchiveLocation(const ArchiveLocation& location) {
+    archive_.reset();
+    archiveLocation_ = location;
+}
+
+ArchiveStore* LoggerSession::Archive(ArchiveStatus* status) {
+    if (archive_ == nullptr) archive_ = std::make_unique<ArchiveStore>();
+    ArchiveStatus opened;
+    // A failed open is tried again next time: the folder may have been made writable meanwhile.
+    if (!archive_->IsOpen()) opened = archive_->Open(archiveLocation_);
+    if (status != nullptr) *status = opened;
+    return opened.Ok() ? archive_.get() : nullptr;
+}
+
+bool LoggerSession::RecordAudit(const QString& action, const QString& oldValue, const QString& newValue,
+                                const QString& reason) {
+    ArchiveStatus status;
+    if (ArchiveStore* store = Archive(&status)) {
+        AuditEvent event;
+        event.logger = IdentityOf(context_.deviceParameters);
+        event.action = action;
+        event.oldValue = oldValue;
+        event.newValue = newValue;
+        event.reason = reason;
+        status = store->Append(event);
+    }
+    if (!status.Ok()) emit archiveFailed(status.message);
+    return status.Ok();
+}
+
+ArchiveStatus LoggerSession::ArchiveDownload() {
+    if (!download_.downloadComplete || history_.recordCount <= 0) return {};
+    ArchiveStatus status;
+    ArchiveStore* store = Archive(&status);
+    if (store == nullptr) return status;
+    std::string summary;
+    {
+        std::lock_guard<std::mutex> lock(history_.Mutex());
+        for (const std::string& line : AnalysisTextLines(AnalyseRecording(history_), context_.units))
+            summary += line + "\n";
+    }
+    const ArchiveStore::Stored stored =
+        store->StoreDownload(history_, context_.historyParameters, QString::fromStdString(summary));
+    if (stored.status.Ok()) emit downloadArchived(stored.id, stored.sha256);
+    return stored.status;
 }
 
 void LoggerSession::LoadSettings(const std::string& editionName) {
@@ -93,9 +159,86 @@ int LoggerSession::StartRecording() {
 }
 
 int LoggerSession::StopRecording() {
+    const std::string before = WorkStatusLine(context_.deviceParameters);
     const int result = StopRecord(Link());
-    if (result == 0) context_.deviceParameters.SetByte(DeviceParameters::kWorkStatus, 0);
+    if (result == 0) {
+        context_.deviceParameters.SetByte(DeviceParameters::kWorkStatus, 0);
+        RecordAudit(AuditAction::RecordingStopped, QString::fromStdString(before),
+                    QString::fromStdString(WorkStatusLine(context_.deviceParameters)));
+    }
     return result;
+}
+
+int LoggerSession::SetLoggerClock() {
+    const int result = ::SetClockToNow(Link());
+    if (result == 0)
+        RecordAudit(AuditAction::ClockSet, {},
+                    QString::fromStdString(FormatLocalDateTime(static_cast<int64_t>(std::time(nullptr)))));
+    return result;
+}
+
+namespace {
+
+QString TemperatureTypeName(int type) {
+    return type == kFahrenheit ? QStringLiteral("℉") : QStringLiteral("℃");
+}
+
+// The panel's lines of a block, without those that change while the logger records.
+std::vector<std::string> FieldLines(DeviceParameters block, UnitTable& units) {
+    std::vector<std::string> lines;
+    std::function<void(const std::vector<PropertyLine>&)> add = [&](const std::vector<PropertyLine>& tree) {
+        for (const PropertyLine& line : tree) {
+            if (line.role == PropertyLine::Role::None) lines.push_back(line.text);
+            add(line.children);
+        }
+    };
+    add(BuildPropertyTree(kPanelDevice, block, units));
+    return lines;
+}
+
+// The lines of from that to lacks, one a line, in from's order.
+QString LinesMissingIn(const std::vector<std::string>& from, const std::vector<std::string>& to) {
+    QStringList out;
+    for (const std::string& line : from)
+        if (std::find(to.begin(), to.end(), line) == to.end()) out << QString::fromStdString(line);
+    return out.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+int LoggerSession::ChangeTemperatureType(int type) {
+    const int before = context_.temperatureType;
+    const int result = WriteTemperatureType(Link(), type);
+    if (result == 0) {
+        context_.temperatureType = type;
+        RecordAudit(AuditAction::TemperatureUnitChanged, TemperatureTypeName(before),
+                    TemperatureTypeName(type));
+    }
+    return result;
+}
+
+void LoggerSession::RecordConfigurationWritten(const DeviceParameters& before,
+                                               const DeviceParameters& working, const WritePlan& plan,
+                                               int result) {
+    if (result == kWriteNamesFailed) return;
+    DeviceParameters written = working;
+    // The alarm limits travel in the plan; once their step passed, they are the logger's.
+    if (result == kWriteOk || result > kWriteAlarmsFailed) {
+        for (int slot : written.EnabledChannels()) {
+            if (slot < 0 || static_cast<size_t>(slot) >= plan.limits.size()) continue;
+            const ChannelLimits& limits = plan.limits[static_cast<size_t>(slot)];
+            ChannelConfig channel = written.Channel(slot);
+            channel.alarmEnabled = limits.alarmEnabled ? 1 : 0;
+            channel.alarmLower = LimitToTenths(limits.lower);
+            channel.alarmUpper = LimitToTenths(limits.upper);
+            written.SetChannel(slot, channel);
+        }
+    }
+    const std::vector<std::string> old = FieldLines(before, context_.units);
+    const std::vector<std::string> now = FieldLines(written, context_.units);
+    // A write that stopped part-way says so where the user gives reasons.
+    RecordAudit(AuditAction::ConfigurationWritten, LinesMissingIn(old, now), LinesMissingIn(now, old),
+                result == kWriteOk ? QString() : QString::fromUtf8(WriteResultMessage(result)));
 }
 
 void LoggerSession::StartDownload() {

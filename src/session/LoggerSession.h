@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/config/WizardFinish.h"
 #include "core/device/LoggerLink.h"
 #include "core/device/SerialPort.h"
 #include "core/history/HistoryDataSet.h"
@@ -14,6 +15,10 @@
 #include "session/AutoConnector.h"
 #include "session/CHistoryDownloadWorker.h"
 #include "session/CRealtimePoller.h"
+#include "store/ArchiveLocation.h"
+#include "store/ArchiveTypes.h"
+
+class ArchiveStore;
 
 // The connected logger and everything the program holds of it: the settings, the serial port, the
 // device and history parameter blocks (in the context), the history data set with its download
@@ -58,9 +63,19 @@ public:
     void WaitForAutoConnect();
 
     // Logger commands that change its state; each keeps the device parameters in step and returns
-    // the command's result (0 on success).
+    // the command's result (0 on success). Those that change what the logger keeps leave an audit
+    // entry when they succeed.
     int StartRecording();
     int StopRecording();
+    // The logger's clock to the PC's time.
+    int SetLoggerClock();
+    // The temperature unit the logger records in (kCelsius or kFahrenheit); the program's setting
+    // follows.
+    int ChangeTemperatureType(int type);
+    // The wizard wrote (part of) its plan, ending with result: one entry with the old and new value of
+    // every field that changed between before and what was written. Nothing when no step was written.
+    void RecordConfigurationWritten(const DeviceParameters& before, const DeviceParameters& working,
+                                    const WritePlan& plan, int result);
 
     // History. The set is shared with the download worker (its mutex guards it).
     HistoryDataSet& History() { return history_; }
@@ -74,6 +89,18 @@ public:
     void StopDownload();
     // Reads a record file into the history set and the history parameters.
     RecordFileStatus LoadRecordFile(const std::string& path, RecordFile::LoadFailure* failure);
+
+    // The archive every complete download goes into before a window shows it, and the audit trail of
+    // what the program changes on a logger: the user's default archive unless set (tests), opened on
+    // first use on the window thread.
+    void SetArchiveLocation(const ArchiveLocation& location);
+    const ArchiveLocation& ArchiveLocationInUse() const { return archiveLocation_; }
+    // The open archive, or nullptr (and the reason in *status) when it cannot be opened.
+    ArchiveStore* Archive(ArchiveStatus* status = nullptr);
+    // Appends an entry about the connected logger (its identity from the device parameters); a
+    // failure is reported through archiveFailed, never stopping the command the entry is about.
+    bool RecordAudit(const QString& action, const QString& oldValue, const QString& newValue,
+                     const QString& reason = {});
 
     // Real-time.
     RealtimeData& Realtime() { return realtime_; }
@@ -93,12 +120,19 @@ signals:
     void downloadEnded();
     void downloadIdle();
     void historyComplete();
+    // A complete download is in the archive (before downloadEnded), or could not be stored (after
+    // downloadEnded: the download is still shown and can be saved by hand).
+    void downloadArchived(qint64 id, const QString& sha256);
+    // The archive refused a download or an audit entry: the edition's message for the user.
+    void archiveFailed(const QString& message);
 
     // A real-time poll ended (ok or not).
     void realtimePolled(const RealtimeReading& reading);
 
 private:
     void OnAutoConnectAttempt(bool ok, int port, const DeviceParameters& parameters);
+    // Stores the set the worker just completed; ok when there was nothing to store.
+    ArchiveStatus ArchiveDownload();
 
     DeviceContext context_;
     mutable CSerialPort port_;  // exchanges go through it from const links
@@ -112,4 +146,7 @@ private:
     CAutoConnector connector_;
     bool searching_ = false;
     bool found_ = false;
+
+    ArchiveLocation archiveLocation_;
+    std::unique_ptr<ArchiveStore> archive_;
 };

@@ -24,6 +24,7 @@
 #include "ui/app/AppEvents.h"
 #include "ui/app/AppIcon.h"
 #include "ui/app/AppMessage.h"
+#include "ui/skin/ShowMessage.h"
 #include "ui/app/BottombarDlg.h"
 #include "ui/app/DesktopSupport.h"
 #include "ui/app/LeftbarDlg.h"
@@ -91,6 +92,9 @@ CPelnixDlg::CPelnixDlg(LoggerSession& session, QWidget* parent)
     setWindowIcon(QIcon(AppPicture(32)));
 
     connect(&session_, &LoggerSession::autoConnectAttempted, this, &CPelnixDlg::OnAutoConnectAttempt);
+    // A download the archive refused stays shown; the user learns it is not kept and can save it.
+    connect(&session_, &LoggerSession::archiveFailed, this,
+            [this](const QString& message) { ShowMessage(this, message); });
     RelayoutChildren();
     setAcceptDrops(true);
     InstallMainShortcuts(*this);

@@ -44,7 +44,10 @@ int TextWidthFor(const QWidget* dialog, const QStringList& texts) {
 }  // namespace
 
 CDevConfigDlg::CDevConfigDlg(LoggerSession& session, const DeviceParameters& parameters, QWidget* parent)
-    : CPopDlgFrame(CfgText(TextId::CfgWizardCaption), parent), session_(session), working_(parameters) {
+    : CPopDlgFrame(CfgText(TextId::CfgWizardCaption), parent),
+      session_(session),
+      working_(parameters),
+      before_(parameters) {
     UseDialogFont(this);
     resize(DluX(187), DluY(188));
     // The buttons as wide as their longest texts need in this edition and font (at least 66 pixels),
@@ -182,6 +185,7 @@ void CDevConfigDlg::OnWriteDone(int result) {
     status_->clear();
     writing_ = false;
     result_ = result;
+    session_.RecordConfigurationWritten(before_, working_, plan_, result);
     emit writeFinished(result);
     if (result == kWriteOk) {
         accept();

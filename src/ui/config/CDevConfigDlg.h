@@ -51,6 +51,7 @@ private:
     void OnWriteDone(int result);
 
     DeviceParameters working_;
+    const DeviceParameters before_;  // as the logger held it when the wizard opened
     WizardPages pages_;
     WritePlan plan_;
     int page_ = 1;

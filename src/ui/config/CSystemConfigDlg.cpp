@@ -87,11 +87,8 @@ void CSystemConfigDlg::OnOk() {
             return;
         }
         loggerWritten_ = true;
-        bool ok = WriteTemperatureType(session_.Link(), type) == 0;
-        if (ok) {
-            context.temperatureType = type;
-            ok = StartRecord(session_.Link()) == 0;
-        }
+        bool ok = session_.ChangeTemperatureType(type) == 0;
+        if (ok) ok = StartRecord(session_.Link()) == 0;
         if (!ok) {
             ShowMessage(this, TextId::CfgTemperatureFailed);
             return;

@@ -65,7 +65,7 @@ void CTimeCheckDlg::ShowNow() {
 void CTimeCheckDlg::OnCalibrate() {
     // The recording restarts after the clock is set: the user confirms the loss first.
     if (!AskYesNo(this, EraseRecordsQuestion(session_.Context().deviceParameters))) return;
-    if (SetClockToNow(session_.Link()) != 0) {
+    if (session_.SetLoggerClock() != 0) {
         ShowMessage(this, TextId::CfgSetClockFailed);
         return;
     }

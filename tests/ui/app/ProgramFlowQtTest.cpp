@@ -10,6 +10,7 @@
 #include "core/model/Edition.h"
 #include "core/model/PropertyLines.h"
 #include "session/LoggerSession.h"
+#include "store/ArchiveStore.h"
 #include "support/EmulatorProcess.h"
 #include "ui/app/PelnixApp.h"
 #include "ui/app/PelnixDlg.h"
@@ -56,6 +57,9 @@ private slots:
         EmulatorProcess emulator;
         QVERIFY(emulator.start());
         emulator.attachToContext(session_->Context(), 5);
+        QTemporaryDir archiveDir;
+        const QString archive = archiveDir.filePath(QStringLiteral("archive.sqlite"));
+        session_->SetArchiveLocation(ArchiveLocation::SQLiteFile(archive));
         DeviceContext& context = session_->Context();
         context.retryCount = 3;  // the program's own setting: a page may need more than one poll
         const int baud = context.baudRate = 9600;  // the download runs at 115200 and restores it
@@ -86,6 +90,19 @@ private slots:
         QCOMPARE(RecordFile::Save(path.toStdString(), set, context.historyParameters, nullptr),
                  RecordFileStatus::Ok);
         const std::vector<int64_t> times = set.timestamps;
+        // Kept in the archive without the save: the very bytes the save wrote.
+        {
+            ArchiveStore store;
+            QVERIFY(store.Open(ArchiveLocation::SQLiteFile(archive)).Ok());
+            std::vector<RecordingInfo> kept;
+            QVERIFY(store.List({}, &kept).Ok());
+            QCOMPARE(kept.size(), size_t{1});
+            QByteArray bytes;
+            QVERIFY(store.Bytes(kept[0].id, &bytes).Ok());
+            QFile saved(path);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QCOMPARE(bytes, saved.readAll());
+        }
         emulator.stop();
         window.PropertyBar()->ShowProperties(kPanelLabels);
         history->ClearData();
@@ -94,6 +111,34 @@ private slots:
         QVERIFY(set.timestamps == times);
         QCOMPARE(window.PropertyBar()->Mode(), kPanelHistory);
         QVERIFY(messages_.isEmpty());
+    }
+
+    void refusedArchiveShowsTheDownloadAndOneMessage() {
+        fixture_.ResetContext(*session_);
+        messages_.clear();
+        EmulatorProcess emulator;
+        QVERIFY(emulator.start());
+        emulator.attachToContext(session_->Context(), 5);
+        session_->Context().retryCount = 3;
+        // The archive's folder is a file: no archive can be made there.
+        QTemporaryDir archiveDir;
+        QFile blocker(archiveDir.filePath(QStringLiteral("zorva-record")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString archive = blocker.fileName() + QStringLiteral("/archive.sqlite");
+        session_->SetArchiveLocation(ArchiveLocation::SQLiteFile(archive));
+
+        CPelnixDlg window(*session_);
+        window.show();
+        auto* history = qobject_cast<CHisdataDlg*>(window.HistoryWindow());
+        window.TitleBar()->OnCommand(kBtnDeviceConnect);
+        window.TitleBar()->OnCommand(kBtnHisdataDownload);
+        QTRY_VERIFY_WITH_TIMEOUT(window.TitleBar()->Flags().downloadIdle && history->DataSet().dataValid,
+                                 60000);
+        QCOMPARE(history->DataSet().recordCount, 1499);
+        QVERIFY(history->isVisible());
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_[0].contains(archive), qPrintable(messages_[0]));
     }
 };
 
