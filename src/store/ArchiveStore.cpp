@@ -31,6 +31,22 @@
 namespace {
 // Long enough for another process to store a large download, short enough to report a stuck lock.
 constexpr int kBusyTimeoutMs = 30000;
+
+// SQLite's busy handler does not cover every lock a statement can meet: switching a database to WAL
+// while another process creates or switches the same file fails at once with "database is locked".
+// Such a statement is tried again until the busy timeout has passed.
+bool ExecWaitingForLock(QSqlQuery& q, const QString& statement) {
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + kBusyTimeoutMs;
+    for (;;) {
+        if (q.exec(statement)) return true;
+        const QString code = q.lastError().nativeErrorCode();
+        // SQLITE_BUSY (5) and SQLITE_LOCKED (6): another connection holds the lock for a moment.
+        if ((code != QLatin1String("5") && code != QLatin1String("6")) ||
+            QDateTime::currentMSecsSinceEpoch() >= deadline)
+            return false;
+        QThread::msleep(10);
+    }
+}
 // Far beyond any logger's memory (a million records of eight channels is 72 MB).
 constexpr qint64 kLargestImport = qint64{1} << 30;
 // Large pages keep a download of tens of megabytes in few pages; set before the first table exists.
@@ -269,7 +285,7 @@ ArchiveStatus ArchiveStore::OpenConnection() {
         // WAL: readers never wait for a writer, and a writer killed half-way leaves the database as it
         // was before its transaction.
         // The first write: a read-only file or folder fails here.
-        if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next())
+        if (!ExecWaitingForLock(q, QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next())
             return QueryFailure(ArchiveError::NotWritable, q);
         if (q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
             return Failure(ArchiveError::NotWritable,
@@ -283,7 +299,7 @@ ArchiveStatus ArchiveStore::OpenConnection() {
 ArchiveStatus ArchiveStore::BeginWrite() {
     QSqlQuery q(db_);
     for (const QString& statement : dialect_->beginWrite) {
-        if (!q.exec(statement)) {
+        if (!ExecWaitingForLock(q, statement)) {
             const ArchiveStatus status = QueryFailure(ArchiveError::NotWritable, q);
             Rollback();
             return status;
