@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "session/LoggerSession.h"
 #include "store/ArchiveStore.h"
@@ -211,13 +212,20 @@ void CArchiveDlg::Reload() {
         if (byRecording && !listed.contains(e.recordingSha256)) continue;
         const QString logger =
             e.logger.serial.isEmpty() ? e.logger.model : e.logger.model + QLatin1Char(' ') + e.logger.serial;
-        new QTreeWidgetItem(audit_, {HistoryTexts::Time(e.at / 1000), e.login + QLatin1Char('@') + e.host,
-                                     logger.trimmed(), e.action, e.oldValue, e.newValue, e.reason});
+        auto* item =
+            new QTreeWidgetItem(audit_, {HistoryTexts::Time(e.at / 1000), e.login + QLatin1Char('@') + e.host,
+                                         logger.trimmed(), e.action, e.oldValue, e.newValue, e.reason});
+        for (int c = 4; c < 7; ++c) item->setToolTip(c, item->text(c));
         entries_.push_back(std::move(e));
     }
     if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
     for (QTreeWidget* tree : {list_, audit_})
-        for (int c = 0; c + 1 < tree->columnCount(); ++c) tree->resizeColumnToContents(c);
+        for (int c = 0; c + 1 < tree->columnCount(); ++c) {
+            // A stored recording's facts make a long "new" value: its column stays narrow, the rest in the
+            // tip.
+            tree->resizeColumnToContents(c);
+            tree->setColumnWidth(c, std::min(tree->columnWidth(c), 260));
+        }
     ShowOutcome(Format(TextId::ArwCount, static_cast<long long>(recordings_.size())));
 }
 
