@@ -141,6 +141,10 @@ CArchiveDlg::CArchiveDlg(LoggerSession& session, QWidget* parent)
     connect(open_, &QPushButton::clicked, this, [this] { OpenCurrent(); });
     connect(export_, &QPushButton::clicked, this, &CArchiveDlg::OnExport);
     connect(verify_, &QPushButton::clicked, this, [this] { VerifyArchive(); });
+    // A download is archived while the window shows: it joins the list.
+    connect(&session_, &LoggerSession::downloadArchived, this, [this] {
+        if (isVisible()) Reload();
+    });
 
     resize(960, 560);
     Reload();
@@ -200,6 +204,7 @@ void CArchiveDlg::Reload() {
             new QTreeWidgetItem(list_, {r.logger.serial, r.logger.model, TimeText(r.firstTime),
                                         TimeText(r.lastTime), QString::number(r.recordCount), Verdict(r)});
         item->setData(0, Qt::UserRole, r.id);
+        for (int c = 0; c < list_->columnCount(); ++c) item->setToolTip(c, r.summary.trimmed());
         item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
         recordings_.push_back(std::move(r));
     }

@@ -3,6 +3,8 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -102,6 +104,19 @@ private slots:
         QCOMPARE(session_->History().timestamps.front(), kStart);
     }
 
+    void archivedDownloadJoinsTheShownList() {
+        CArchiveDlg archive(*session_);
+        archive.show();
+        const QString second = temp_->filePath("second.jc");
+        QVERIFY(WriteRecordFile(second, "AW654321"));
+        const ArchiveStore::Stored stored = session_->Archive()->ImportFile(second);
+        QVERIFY(stored.status.Ok());
+        QCOMPARE(archive.RecordingList()->topLevelItemCount(), 1);
+        emit session_->downloadArchived(stored.id, stored.sha256);
+        QCOMPARE(archive.RecordingList()->topLevelItemCount(), 2);
+        QCOMPARE(archive.Recordings().size(), size_t(2));
+    }
+
     // Each filter, set to miss the recording, hides it and its entries; set to meet it, shows it.
     void filtersHideAndShow() {
         CArchiveDlg archive(*session_);
@@ -160,6 +175,35 @@ private slots:
         QCOMPARE(exported.readAll(), original.readAll());
         QCOMPARE(archive.Entries().size(), size_t(2));  // the export is on the trail
         QCOMPARE(archive.Entries().back().action, QString::fromLatin1(AuditAction::RecordingExported));
+    }
+
+    void verifyNamesAChangedByte() {
+        SetEdition(Edition::English);
+        CArchiveDlg archive(*session_);
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(temp_->filePath("archive.sqlite"));
+            QVERIFY(raw.open());
+            QSqlQuery read(raw);
+            QVERIFY(read.exec(
+                QStringLiteral("SELECT bytes FROM recording_bytes WHERE recording_id = %1").arg(stored_)));
+            QVERIFY(read.next());
+            QByteArray bytes = read.value(0).toByteArray();
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+            QSqlQuery write(raw);
+            write.prepare(QStringLiteral("UPDATE recording_bytes SET bytes = ? WHERE recording_id = ?"));
+            write.addBindValue(bytes);
+            write.addBindValue(stored_);
+            QVERIFY(write.exec());
+            read.finish();
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        QVERIFY(!archive.VerifyArchive());
+        const QString shown = archive.Outcome()->text();
+        QVERIFY2(shown.startsWith("Mismatches found: 1\n"), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("Recording %1: its bytes do not match").arg(stored_)),
+                 qPrintable(shown));
     }
 };
 
