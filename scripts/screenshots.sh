@@ -33,6 +33,13 @@ for edition in zh en; do
     build/tools/analysis-shots/zorva-analysis-shots "$out" "$edition" "$work/ttyAnalysis" skins
   kill $sim_pid; wait $sim_pid 2>/dev/null || true
 done
+# The archive window over an archive the tool fills itself.
+for edition in zh en; do
+  [ "$sections" = realtime ] && break
+  LANG=$(desktop_lang "$edition") xvfb-run -a -s "-screen 0 1600x1000x24" \
+    build/tools/archive-shots/zorva-archive-shots "$out" "$edition" skins
+  rm -f "$out/archive-audit-$edition.png"
+done
 if [ "$sections" = analysis ]; then
   echo "screenshots written to $out"
   exit 0

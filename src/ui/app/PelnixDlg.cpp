@@ -24,7 +24,6 @@
 #include "ui/app/AppEvents.h"
 #include "ui/app/AppIcon.h"
 #include "ui/app/AppMessage.h"
-#include "ui/skin/ShowMessage.h"
 #include "ui/app/BottombarDlg.h"
 #include "ui/app/DesktopSupport.h"
 #include "ui/app/LeftbarDlg.h"
@@ -33,6 +32,7 @@
 #include "ui/app/RightbarDlg.h"
 #include "ui/app/TitlebarDlg.h"
 #include "ui/app/TitlebarRules.h"
+#include "ui/archive/CArchiveDlg.h"
 #include "ui/history/CHisdataDlg.h"
 #include "ui/history/CHistoryChart.h"
 #include "ui/history/CProcessDlg.h"
@@ -41,6 +41,7 @@
 #include "ui/reports/PrintCommand.h"
 #include "ui/reports/SaveHistoryCommand.h"
 #include "ui/skin/ColorRef.h"
+#include "ui/skin/ShowMessage.h"
 
 CPelnixDlg::CPelnixDlg(LoggerSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), session_(session) {
@@ -390,6 +391,9 @@ void CPelnixDlg::DispatchMenuCommand(int id) {
         case kCmdAboutSystem:
             ShowAbout();
             break;
+        case kCmdArchive:
+            ShowArchive();
+            break;
         case SaveHistoryCommand::kSaveText:
             if (IsChineseEdition()) SaveHistoryCommand::RunTextExport(history_, session_);
             break;
@@ -399,6 +403,18 @@ void CPelnixDlg::DispatchMenuCommand(int id) {
         default:
             break;
     }
+}
+
+void CPelnixDlg::ShowArchive() {
+    if (!archive_) {
+        archive_ = new CArchiveDlg(session_, this);
+        archive_->openRecordFile = [this](const QString& path) { return OpenRecordFile(path); };
+    } else {
+        archive_->Reload();
+    }
+    archive_->show();
+    archive_->raise();
+    archive_->activateWindow();
 }
 
 bool CPelnixDlg::OpenRecordFile(const QString& path) {

@@ -8,6 +8,7 @@
 #include "ui/app/AppDialogs.h"
 #include "ui/app/MainLayout.h"
 
+class CArchiveDlg;
 class CHisdataDlg;
 class CProcessDlg;
 class CRealdataDlg;
@@ -49,6 +50,8 @@ public:
     CPropertyBarDlg* PropertyBar() const { return panel_; }
     CRealdataDlg* RealtimeWindow() const { return realtime_; }
     CHisdataDlg* HistoryWindow() const { return history_; }
+    // The archive window, made the first time the menu opens it (nullptr before).
+    CArchiveDlg* ArchiveWindow() const { return archive_; }
     CProcessDlg* ProgressWindow() const { return progress_; }
     // Ctrl+S: presses the history window's save button while it shows.
     void PressSave();
@@ -108,6 +111,7 @@ private:
     void OnAutoConnectAttempt(bool ok);
     void CalibrateTime();
     void ShowAbout();
+    void ShowArchive();
 
     LoggerSession& session_;
     CTitlebarDlg* title_ = nullptr;
@@ -117,6 +121,7 @@ private:
     CPropertyBarDlg* panel_ = nullptr;
     CRealdataDlg* realtime_ = nullptr;
     CHisdataDlg* history_ = nullptr;
+    CArchiveDlg* archive_ = nullptr;
     CProcessDlg* progress_ = nullptr;
     bool maximized_ = false;
     bool closing_ = false;

@@ -49,5 +49,6 @@ std::vector<MenuItemSpec> ConfigMenuItems(const TitleFlags& f) {
 
 std::vector<MenuItemSpec> InfoMenuItems() {
     return {{kCmdDeviceInfo, TextId::MenuDeviceInfo, true, false},
-            {kCmdAboutSystem, TextId::MenuAboutSystem, true, false}};
+            {kCmdAboutSystem, TextId::MenuAboutSystem, true, false},
+            {kCmdArchive, TextId::ArwMenu, true, false}};
 }

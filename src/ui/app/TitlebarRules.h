@@ -36,6 +36,7 @@ enum MenuCommandId {
     kCmdDeviceInfo = 1010,
     kCmdAboutSystem = 1011,
     // 1012 and 1013 (save text, save picture) are SaveHistoryCommand::kSaveText / kSavePicture.
+    kCmdArchive = 1014,
 };
 
 // The connection state. Written by the window thread only (the connect thread hands its result over).

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "support/TimeZoneScope.h"
 #include "ui/app/BottombarDlg.h"
 #include "ui/app/MainLayout.h"
 #include "ui/app/SingleInstanceLock.h"
 #include "ui/app/TitlebarRules.h"
-#include "support/TimeZoneScope.h"
 
 Q_DECLARE_METATYPE(TitleFlags)
 
@@ -116,9 +116,12 @@ private slots:
             }
         }
         const auto info = InfoMenuItems();
-        QCOMPARE(info.size(), size_t(2));
+        QCOMPARE(info.size(), size_t(3));
         QCOMPARE(info[0].id, 1010);
         QCOMPARE(info[1].id, 1011);
+        QCOMPARE(info[2].id, 1014);
+        QVERIFY(info[2].enabled && !info[2].checked);
+        QCOMPARE(QString::fromUtf8(TxIn(Edition::English, info[2].text)), QStringLiteral("Archive"));
         QCOMPARE(QString::fromUtf8(TxIn(Edition::Chinese, info[1].text)), QStringLiteral("系统说明"));
         QCOMPARE(QString::fromUtf8(TxIn(Edition::English, info[0].text)),
                  QStringLiteral("Device Information"));

@@ -1,0 +1,322 @@
+#include "ui/archive/CArchiveDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "session/LoggerSession.h"
+#include "store/ArchiveStore.h"
+#include "ui/history/HistoryTexts.h"
+#include "ui/skin/FileDialogFolder.h"
+
+namespace {
+
+QString Text(TextId id) {
+    return QString::fromUtf8(Tx(id));
+}
+
+QString Format(TextId id, long long a, long long b = 0) {
+    return QString::fromStdString(FormatText(Tx(id), a, b));
+}
+
+QString TimeText(const std::optional<qint64>& t) {
+    return t ? HistoryTexts::Time(*t) : QString();
+}
+
+QString Verdict(const RecordingInfo& r) {
+    if (r.deleted) return Text(TextId::ArwDeleted);
+    if (r.verdict == QLatin1String(ReviewVerdict::Approved)) return Text(TextId::ArwVerdictApproved);
+    if (r.Reviewed()) return Text(TextId::ArwVerdictReviewed);
+    return {};
+}
+
+QTreeWidget* MakeList(const std::initializer_list<TextId>& columns, QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    QStringList headers;
+    for (TextId id : columns) headers << Text(id);
+    list->setHeaderLabels(headers);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAlternatingRowColors(true);
+    list->header()->setStretchLastSection(true);
+    return list;
+}
+
+QLabel* Label(TextId id, QWidget* parent) {
+    return new QLabel(Text(id), parent);
+}
+
+}  // namespace
+
+CArchiveDlg::CArchiveDlg(LoggerSession& session, QWidget* parent)
+    : CPopDlgFrame(Text(TextId::ArwTitle), parent), session_(session) {
+    setObjectName(QStringLiteral("archive"));
+    setModal(false);
+    body_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(body_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    auto* filters = new QHBoxLayout;
+    filters->setSpacing(6);
+    logger_ = new QLineEdit(body_);
+    logger_->setObjectName(QStringLiteral("logger"));
+    logger_->setClearButtonEnabled(true);
+    dates_ = new QCheckBox(Text(TextId::ArwDates), body_);
+    dates_->setObjectName(QStringLiteral("dates"));
+    const QDate today = QDate::currentDate();
+    from_ = new QDateEdit(today.addMonths(-1), body_);
+    to_ = new QDateEdit(today, body_);
+    for (QDateEdit* date : {from_, to_}) {
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        date->setEnabled(false);
+    }
+    text_ = new QLineEdit(body_);
+    text_->setObjectName(QStringLiteral("text"));
+    text_->setClearButtonEnabled(true);
+    review_ = new QComboBox(body_);
+    review_->addItems(
+        {Text(TextId::ArwReviewAll), Text(TextId::ArwReviewDone), Text(TextId::ArwReviewNotDone)});
+    filters->addWidget(Label(TextId::ArwLogger, body_));
+    filters->addWidget(logger_, 1);
+    filters->addWidget(dates_);
+    filters->addWidget(from_);
+    filters->addWidget(Label(TextId::ArwDatesTo, body_));
+    filters->addWidget(to_);
+    filters->addWidget(Label(TextId::ArwText, body_));
+    filters->addWidget(text_, 2);
+    filters->addWidget(review_);
+    layout->addLayout(filters);
+
+    tabs_ = new QTabWidget(body_);
+    list_ = MakeList({TextId::ArwColSerial, TextId::ArwColModel, TextId::ArwColFirst, TextId::ArwColLast,
+                      TextId::ArwColRecords, TextId::ArwColReviewed},
+                     tabs_);
+    audit_ = MakeList({TextId::ArwColTime, TextId::ArwColWho, TextId::ArwColLogger, TextId::ArwColWhat,
+                       TextId::ArwColOld, TextId::ArwColNew, TextId::ArwColReason},
+                      tabs_);
+    tabs_->addTab(list_, Text(TextId::ArwTabRecordings));
+    tabs_->addTab(audit_, Text(TextId::ArwTabAudit));
+    layout->addWidget(tabs_, 1);
+
+    outcome_ = new QLabel(body_);
+    outcome_->setObjectName(QStringLiteral("outcome"));
+    outcome_->setWordWrap(true);
+    outcome_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(outcome_);
+
+    auto* buttons = new QHBoxLayout;
+    open_ = new QPushButton(Text(TextId::ArwOpen), body_);
+    export_ = new QPushButton(Text(TextId::ArwExport), body_);
+    verify_ = new QPushButton(Text(TextId::ArwVerify), body_);
+    buttons->addStretch(1);
+    for (QPushButton* button : {open_, export_, verify_}) {
+        button->setMinimumWidth(90);
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+
+    connect(logger_, &QLineEdit::textChanged, this, &CArchiveDlg::Reload);
+    connect(text_, &QLineEdit::textChanged, this, &CArchiveDlg::Reload);
+    connect(dates_, &QCheckBox::toggled, this, [this](bool on) {
+        from_->setEnabled(on);
+        to_->setEnabled(on);
+        Reload();
+    });
+    connect(from_, &QDateEdit::dateChanged, this, &CArchiveDlg::Reload);
+    connect(to_, &QDateEdit::dateChanged, this, &CArchiveDlg::Reload);
+    connect(review_, &QComboBox::currentIndexChanged, this, &CArchiveDlg::Reload);
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenCurrent(); });
+    connect(open_, &QPushButton::clicked, this, [this] { OpenCurrent(); });
+    connect(export_, &QPushButton::clicked, this, &CArchiveDlg::OnExport);
+    connect(verify_, &QPushButton::clicked, this, [this] { VerifyArchive(); });
+    // A download is archived while the window shows: it joins the list.
+    connect(&session_, &LoggerSession::downloadArchived, this, [this] {
+        if (isVisible()) Reload();
+    });
+
+    resize(960, 560);
+    Reload();
+}
+
+void CArchiveDlg::resizeEvent(QResizeEvent* event) {
+    CPopDlgFrame::resizeEvent(event);
+    body_->setGeometry(ContentRect().adjusted(12, 6, -12, -10));
+}
+
+void CArchiveDlg::ShowOutcome(const QString& text) {
+    outcome_->setText(text);
+}
+
+// The logger box matches a part of the serial number or the model, as people remember them.
+bool CArchiveDlg::LoggerMatches(const LoggerIdentity& logger) const {
+    const QString wanted = logger_->text().trimmed();
+    return wanted.isEmpty() || logger.serial.contains(wanted, Qt::CaseInsensitive) ||
+           logger.model.contains(wanted, Qt::CaseInsensitive);
+}
+
+void CArchiveDlg::Reload() {
+    recordings_.clear();
+    entries_.clear();
+    list_->clear();
+    audit_->clear();
+    ArchiveStatus status;
+    ArchiveStore* store = session_.Archive(&status);
+    if (!store) {
+        ShowOutcome(status.message);
+        return;
+    }
+    RecordingFilter filter;
+    AuditFilter auditFilter;
+    filter.text = auditFilter.text = text_->text().trimmed();
+    if (dates_->isChecked()) {
+        const qint64 from = from_->date().startOfDay().toSecsSinceEpoch();
+        const qint64 to = to_->date().endOfDay().toSecsSinceEpoch();
+        filter.from = from;
+        filter.to = to;
+        auditFilter.from = from * 1000;
+        auditFilter.to = to * 1000 + 999;
+    }
+    filter.review = static_cast<RecordingFilter::Review>(review_->currentIndex());
+
+    std::vector<RecordingInfo> all;
+    status = store->List(filter, &all);
+    std::vector<AuditEntry> trail;
+    if (status.Ok()) status = store->Audit(auditFilter, &trail);
+    if (!status.Ok()) {
+        ShowOutcome(status.message);
+        return;
+    }
+    for (RecordingInfo& r : all) {
+        if (!LoggerMatches(r.logger)) continue;
+        auto* item =
+            new QTreeWidgetItem(list_, {r.logger.serial, r.logger.model, TimeText(r.firstTime),
+                                        TimeText(r.lastTime), QString::number(r.recordCount), Verdict(r)});
+        item->setData(0, Qt::UserRole, r.id);
+        for (int c = 0; c < list_->columnCount(); ++c) item->setToolTip(c, r.summary.trimmed());
+        item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+        recordings_.push_back(std::move(r));
+    }
+    // A review filter is about recordings: the trail shows the entries of the listed ones then.
+    QSet<QString> listed;
+    for (const RecordingInfo& r : recordings_) listed.insert(r.sha256);
+    const bool byRecording = filter.review != RecordingFilter::Review::Any;
+    for (AuditEntry& e : trail) {
+        if (!LoggerMatches(e.logger)) continue;
+        if (byRecording && !listed.contains(e.recordingSha256)) continue;
+        const QString logger =
+            e.logger.serial.isEmpty() ? e.logger.model : e.logger.model + QLatin1Char(' ') + e.logger.serial;
+        auto* item =
+            new QTreeWidgetItem(audit_, {HistoryTexts::Time(e.at / 1000), e.login + QLatin1Char('@') + e.host,
+                                         logger.trimmed(), e.action, e.oldValue, e.newValue, e.reason});
+        for (int c = 4; c < 7; ++c) item->setToolTip(c, item->text(c));
+        entries_.push_back(std::move(e));
+    }
+    if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
+    for (QTreeWidget* tree : {list_, audit_})
+        for (int c = 0; c + 1 < tree->columnCount(); ++c) {
+            // A stored recording's facts make a long "new" value: its column stays narrow, the rest in the
+            // tip.
+            tree->resizeColumnToContents(c);
+            tree->setColumnWidth(c, std::min(tree->columnWidth(c), 260));
+        }
+    ShowOutcome(Format(TextId::ArwCount, static_cast<long long>(recordings_.size())));
+}
+
+qint64 CArchiveDlg::CurrentRecording() const {
+    const QTreeWidgetItem* item = list_->currentItem();
+    return item ? item->data(0, Qt::UserRole).toLongLong() : 0;
+}
+
+bool CArchiveDlg::OpenCurrent() {
+    const qint64 id = CurrentRecording();
+    if (id == 0) {
+        ShowOutcome(Text(TextId::ArwNoSelection));
+        return false;
+    }
+    ArchiveStatus status;
+    ArchiveStore* store = session_.Archive(&status);
+    QByteArray bytes;
+    if (store) status = store->Bytes(id, &bytes);
+    if (!status.Ok()) {
+        ShowOutcome(status.message);
+        return false;
+    }
+    // The history window loads record files: the stored bytes become one, named after the recording.
+    const QString path = openFolder_.filePath(QStringLiteral("recording-%1.jc").arg(id));
+    QFile file(path);
+    const bool written = openFolder_.isValid() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.write(bytes) == bytes.size();
+    file.close();
+    if (!written || !openRecordFile || !openRecordFile(path)) {
+        ShowOutcome(Text(TextId::ArwOpenFailed));
+        return false;
+    }
+    return true;
+}
+
+bool CArchiveDlg::ExportCurrent(const QString& path) {
+    const qint64 id = CurrentRecording();
+    if (id == 0) {
+        ShowOutcome(Text(TextId::ArwNoSelection));
+        return false;
+    }
+    ArchiveStatus status;
+    ArchiveStore* store = session_.Archive(&status);
+    if (store) status = store->ExportToFile(id, path);
+    if (!status.Ok()) {
+        ShowOutcome(status.message);
+        return false;
+    }
+    Reload();  // the export is an entry of the trail
+    ShowOutcome(QString::fromStdString(FormatText(Tx(TextId::ArwExported), path.toUtf8().constData())));
+    return true;
+}
+
+void CArchiveDlg::OnExport() {
+    if (CurrentRecording() == 0) {
+        ShowOutcome(Text(TextId::ArwNoSelection));
+        return;
+    }
+    const SaveFileChoice choice = RunSaveFileDialog(
+        this, session_.Context(), FileDialogFilters(Text(TextId::ArwExportFilter)),
+        [](const QString& chosen, int) {
+            return QFileInfo(chosen).suffix().compare(QLatin1String("jc"), Qt::CaseInsensitive) == 0
+                       ? chosen
+                       : chosen + QStringLiteral(".jc");
+        });
+    if (!choice.path.isEmpty()) ExportCurrent(choice.path);
+}
+
+bool CArchiveDlg::VerifyArchive() {
+    ArchiveStatus status;
+    ArchiveStore* store = session_.Archive(&status);
+    if (!store) {
+        ShowOutcome(status.message);
+        return false;
+    }
+    const VerifyReport report = store->Verify();
+    if (!report.status.Ok()) {
+        ShowOutcome(report.status.message);
+        return false;
+    }
+    if (report.issues.empty()) {
+        ShowOutcome(Format(TextId::ArwVerifyOk, report.recordings, report.entries));
+        return true;
+    }
+    QStringList lines{Format(TextId::ArwVerifyIssues, static_cast<long long>(report.issues.size()))};
+    for (const VerifyIssue& issue : report.issues) lines << issue.message;
+    ShowOutcome(lines.join(QLatin1Char('\n')));
+    return false;
+}
