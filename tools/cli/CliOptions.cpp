@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/history/HistoryDataSet.h"
+#include "core/history/RecordFile.h"
 #include "core/model/DateTimeField.h"
 #include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
@@ -99,6 +101,26 @@ int FinishOptions(const CliOptions& options, const char* command, const char* he
         return kExitUsage;
     }
     return -1;
+}
+
+int LoadRecordFileArgument(const std::string& input, HistoryDataSet& set, DeviceContext& context,
+                           const std::function<void()>& sayNoData) {
+    if (!RecordFile::HasExtension(input)) {
+        std::fprintf(stderr, "%s\n", Tx(TextId::RecordFileWrongExtension));
+        return kExitFailure;
+    }
+    RecordFile::LoadFailure failure;
+    const RecordFileStatus status = RecordFile::Load(input, set, context.historyParameters, 0, &failure);
+    if (status != RecordFileStatus::Ok) {
+        std::fprintf(stderr, "%s\n", RecordFile::LoadMessage(status, failure).c_str());
+        return kExitFailure;
+    }
+    if (set.channelCount < 1 || set.recordCount < 1) {
+        sayNoData();
+        return kExitFailure;
+    }
+    set.FitToAllRecords();
+    return kExitOk;
 }
 
 void CliError(const std::string& message) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
 struct DeviceContext;
+class HistoryDataSet;
 
 // One option a command knows: its long name ("--out") and whether it takes a value.
 struct CliOption {
@@ -49,6 +51,12 @@ int FinishOptions(const CliOptions& options, const char* command, const char* he
 // Prints "zorva-cli: MESSAGE" on stderr; with a subject, "zorva-cli: SUBJECT: MESSAGE".
 void CliError(const std::string& message);
 void CliError(const std::string& subject, const std::string& message);
+
+// Reads FILE.jc with the window's checked reader and describes all its records (the figures stored
+// in a file may be those of an earlier query). A wrong name or a damaged file is reported as the
+// windows report it, a file without records by sayNoData. Returns 0 when loaded, else the exit code.
+int LoadRecordFileArgument(const std::string& input, HistoryDataSet& set, DeviceContext& context,
+                           const std::function<void()>& sayNoData);
 
 // Applies --edition zh|en (default zh) before anything reads the edition; false on a bad value. The
 // command makes its context after it: the parameter blocks are sized by the edition.

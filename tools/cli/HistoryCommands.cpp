@@ -216,23 +216,10 @@ int RunExportCommand(int argc, char** argv) {
     CliOutputFile output(*out);
     if (!output.Ready()) return kExitFailure;
     if (output.IsInput(input)) return kExitUsage;
-    if (!RecordFile::HasExtension(input)) {
-        std::fprintf(stderr, "%s\n", Tx(TextId::RecordFileWrongExtension));
-        return kExitFailure;
-    }
     HistoryDataSet set;
-    RecordFile::LoadFailure failure;
-    const RecordFileStatus status = RecordFile::Load(input, set, context.historyParameters, 0, &failure);
-    if (status != RecordFileStatus::Ok) {
-        std::fprintf(stderr, "%s\n", RecordFile::LoadMessage(status, failure).c_str());
-        return kExitFailure;
-    }
-    if (set.channelCount < 1 || set.recordCount < 1) {
-        std::fprintf(stderr, "%s\n", Tx(TextId::ExportNoData));
-        return kExitFailure;
-    }
-    // The figures stored in the file may describe the range of an earlier query: describe the records.
-    set.FitToAllRecords();
+    if (const int code = LoadRecordFileArgument(
+            input, set, context, [] { std::fprintf(stderr, "%s\n", Tx(TextId::ExportNoData)); }))
+        return code;
 
     // Without a range the list shows the file's statistics ("0.0" for a channel without a valid
     // sample); a query recomputes them and leaves such cells empty, as in the window.

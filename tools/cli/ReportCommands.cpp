@@ -85,25 +85,10 @@ bool ReadTimes(const CliOptions& options, int64_t& start, int64_t& end) {
     return true;
 }
 
-// Reads FILE.jc with the window's checked reader; returns the exit code on failure, 0 when loaded.
+// A record file with the message of the command's own "no data" text.
 int LoadFile(const std::string& input, HistoryDataSet& set, DeviceContext& context, TextId noData) {
-    if (!RecordFile::HasExtension(input)) {
-        std::fprintf(stderr, "%s\n", Tx(TextId::RecordFileWrongExtension));
-        return kExitFailure;
-    }
-    RecordFile::LoadFailure failure;
-    const RecordFileStatus status = RecordFile::Load(input, set, context.historyParameters, 0, &failure);
-    if (status != RecordFileStatus::Ok) {
-        std::fprintf(stderr, "%s\n", RecordFile::LoadMessage(status, failure).c_str());
-        return kExitFailure;
-    }
-    if (set.channelCount < 1 || set.recordCount < 1) {
-        std::fprintf(stderr, "%s\n", Tx(noData));
-        return kExitFailure;
-    }
-    // The figures stored in the file may describe the range of an earlier query: describe the records.
-    set.FitToAllRecords();
-    return 0;
+    return LoadRecordFileArgument(input, set, context,
+                                  [noData] { std::fprintf(stderr, "%s\n", Tx(noData)); });
 }
 
 bool CommonOptions(const CliOptions& options, const char* usage) {

@@ -151,22 +151,10 @@ int RunSummaryCommand(int argc, char** argv) {
     }
 
     const std::string& input = options.Positionals().front();
-    if (!RecordFile::HasExtension(input)) {
-        std::fprintf(stderr, "%s\n", Tx(TextId::RecordFileWrongExtension));
-        return kExitFailure;
-    }
     HistoryDataSet set;
-    RecordFile::LoadFailure failure;
-    const RecordFileStatus status = RecordFile::Load(input, set, context.historyParameters, 0, &failure);
-    if (status != RecordFileStatus::Ok) {
-        std::fprintf(stderr, "%s\n", RecordFile::LoadMessage(status, failure).c_str());
-        return kExitFailure;
-    }
-    if (set.channelCount < 1 || set.recordCount < 1) {
-        CliError(input, "the file holds no records");
-        return kExitFailure;
-    }
-    set.FitToAllRecords();
+    if (const int code = LoadRecordFileArgument(input, set, context,
+                                                [&input] { CliError(input, "the file holds no records"); }))
+        return code;
 
     RecordingAnalysis analysis;
     if (fromText || toText) {
