@@ -75,11 +75,31 @@ QString ContainsPattern(const QString& text) {
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-QString AnyLike(const QStringList& columns) {
-    QStringList parts;
-    for (const QString& c : columns) parts << QStringLiteral("lower(%1) LIKE ? ESCAPE '\\'").arg(c);
-    return QLatin1Char('(') + parts.join(QLatin1String(" OR ")) + QLatin1Char(')');
-}
+}  // namespace
+
+// The WHERE clause of a filtered list and the values bound to its placeholders, in order.
+struct ArchiveStore::Conditions {
+    QStringList where;
+    QVariantList values;
+
+    void Add(const QString& condition) { where << condition; }
+    void Add(const QString& condition, const QVariant& value) {
+        where << condition;
+        values << value;
+    }
+    // The text anywhere in any of the columns, any case.
+    void AddTextSearch(const QStringList& columns, const QString& text) {
+        if (text.isEmpty()) return;
+        QStringList parts;
+        for (const QString& c : columns) {
+            parts << QStringLiteral("lower(%1) LIKE ? ESCAPE '\\'").arg(c);
+            values << ContainsPattern(text);
+        }
+        where << QLatin1Char('(') + parts.join(QLatin1String(" OR ")) + QLatin1Char(')');
+    }
+};
+
+namespace {
 
 // An absent text is stored as "" (a null QString would bind as NULL).
 QVariant Txt(const QString& s) {
@@ -616,34 +636,37 @@ ArchiveStatus ArchiveStore::FindLive(qint64 id, RecordingInfo* out) {
 ArchiveStatus ArchiveStore::List(const RecordingFilter& filter, std::vector<RecordingInfo>* out) {
     ArchiveStatus status;
     if (!Ready(&status)) return status;
-    QStringList where;
-    QVariantList values;
-    if (!filter.model.isEmpty()) where << QStringLiteral("r.model = ?"), values << filter.model;
-    if (!filter.serial.isEmpty()) where << QStringLiteral("r.serial = ?"), values << filter.serial;
-    if (filter.from) where << QStringLiteral("r.last_time >= ?"), values << *filter.from;
-    if (filter.to) where << QStringLiteral("r.first_time <= ?"), values << *filter.to;
-    if (!filter.text.isEmpty()) {
-        const QStringList columns{QStringLiteral("r.model"), QStringLiteral("r.serial"),
-                                  QStringLiteral("r.summary"), QStringLiteral("r.source"),
-                                  QStringLiteral("r.stored_by")};
-        where << AnyLike(columns);
-        for (int i = 0; i < columns.size(); ++i) values << ContainsPattern(filter.text);
-    }
-    if (filter.review == RecordingFilter::Review::Reviewed)
-        where << QStringLiteral("r.review_seq IS NOT NULL");
-    if (filter.review == RecordingFilter::Review::NotReviewed)
-        where << QStringLiteral("r.review_seq IS NULL");
-    if (!filter.includeDeleted) where << QStringLiteral("r.deleted_at IS NULL");
-    QString sql = QString::fromLatin1(kRecordingColumns);
-    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QLatin1String(" AND "));
-    sql += QStringLiteral(" ORDER BY r.serial, r.model, r.first_time, r.id");
+    Conditions c;
+    if (!filter.model.isEmpty()) c.Add(QStringLiteral("r.model = ?"), filter.model);
+    if (!filter.serial.isEmpty()) c.Add(QStringLiteral("r.serial = ?"), filter.serial);
+    if (filter.from) c.Add(QStringLiteral("r.last_time >= ?"), *filter.from);
+    if (filter.to) c.Add(QStringLiteral("r.first_time <= ?"), *filter.to);
+    c.AddTextSearch({QStringLiteral("r.model"), QStringLiteral("r.serial"), QStringLiteral("r.summary"),
+                     QStringLiteral("r.source"), QStringLiteral("r.stored_by")},
+                    filter.text);
+    if (filter.review == RecordingFilter::Review::Reviewed) c.Add(QStringLiteral("r.review_seq IS NOT NULL"));
+    if (filter.review == RecordingFilter::Review::NotReviewed) c.Add(QStringLiteral("r.review_seq IS NULL"));
+    if (!filter.includeDeleted) c.Add(QStringLiteral("r.deleted_at IS NULL"));
+    std::vector<RecordingInfo> rows;
+    status = Select(QString::fromLatin1(kRecordingColumns), c,
+                    QStringLiteral("r.serial, r.model, r.first_time, r.id"),
+                    [&rows](const QSqlQuery& q) { rows.push_back(ReadRecording(q)); });
+    if (status.Ok()) *out = std::move(rows);
+    return status;
+}
+
+ArchiveStatus ArchiveStore::Select(const QString& columns, const Conditions& conditions, const QString& order,
+                                   const std::function<void(const QSqlQuery&)>& row) {
+    QString sql = columns;
+    if (!conditions.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.where.join(QLatin1String(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + order;
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     q.prepare(sql);
-    for (const QVariant& v : values) q.addBindValue(v);
+    for (const QVariant& v : conditions.values) q.addBindValue(v);
     if (!q.exec()) return QueryFailure(ArchiveError::CannotRead, q);
-    out->clear();
-    while (q.next()) out->push_back(ReadRecording(q));
+    while (q.next()) row(q);
     return {};
 }
 
@@ -751,31 +774,20 @@ ArchiveStatus ArchiveStore::ChangeRecording(
 ArchiveStatus ArchiveStore::Audit(const AuditFilter& filter, std::vector<AuditEntry>* out) {
     ArchiveStatus status;
     if (!Ready(&status)) return status;
-    QStringList where;
-    QVariantList values;
-    if (!filter.model.isEmpty()) where << QStringLiteral("model = ?"), values << filter.model;
-    if (!filter.serial.isEmpty()) where << QStringLiteral("serial = ?"), values << filter.serial;
-    if (filter.from) where << QStringLiteral("at >= ?"), values << *filter.from;
-    if (filter.to) where << QStringLiteral("at <= ?"), values << *filter.to;
-    if (!filter.action.isEmpty()) where << QStringLiteral("action = ?"), values << filter.action;
+    Conditions c;
+    if (!filter.model.isEmpty()) c.Add(QStringLiteral("model = ?"), filter.model);
+    if (!filter.serial.isEmpty()) c.Add(QStringLiteral("serial = ?"), filter.serial);
+    if (filter.from) c.Add(QStringLiteral("at >= ?"), *filter.from);
+    if (filter.to) c.Add(QStringLiteral("at <= ?"), *filter.to);
+    if (!filter.action.isEmpty()) c.Add(QStringLiteral("action = ?"), filter.action);
     if (!filter.recordingSha256.isEmpty())
-        where << QStringLiteral("recording_sha256 = ?"), values << filter.recordingSha256.toLower();
-    if (!filter.text.isEmpty()) {
-        const QStringList columns{QStringLiteral("login"),     QStringLiteral("host"),
-                                  QStringLiteral("action"),    QStringLiteral("old_value"),
-                                  QStringLiteral("new_value"), QStringLiteral("reason")};
-        where << AnyLike(columns);
-        for (int i = 0; i < columns.size(); ++i) values << ContainsPattern(filter.text);
-    }
-    QString sql = QString::fromLatin1(kAuditColumns);
-    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QLatin1String(" AND "));
-    sql += QStringLiteral(" ORDER BY seq");
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) return QueryFailure(ArchiveError::CannotRead, q);
-    out->clear();
-    while (q.next()) out->push_back(ReadAuditEntry(q));
-    return {};
+        c.Add(QStringLiteral("recording_sha256 = ?"), filter.recordingSha256.toLower());
+    c.AddTextSearch({QStringLiteral("login"), QStringLiteral("host"), QStringLiteral("action"),
+                     QStringLiteral("old_value"), QStringLiteral("new_value"), QStringLiteral("reason")},
+                    filter.text);
+    std::vector<AuditEntry> rows;
+    status = Select(QString::fromLatin1(kAuditColumns), c, QStringLiteral("seq"),
+                    [&rows](const QSqlQuery& q) { rows.push_back(ReadAuditEntry(q)); });
+    if (status.Ok()) *out = std::move(rows);
+    return status;
 }

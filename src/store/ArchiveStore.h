@@ -86,6 +86,10 @@ public:
     VerifyReport Verify();
 
 private:
+    struct Conditions;
+    // Runs "columns WHERE conditions ORDER BY order" and hands each row to row.
+    ArchiveStatus Select(const QString& columns, const Conditions& conditions, const QString& order,
+                         const std::function<void(const QSqlQuery&)>& row);
     bool Ready(ArchiveStatus* status) const;
     ArchiveStatus Failure(ArchiveError error, const QString& detail = {}) const;
     ArchiveStatus QueryFailure(ArchiveError error, const QSqlQuery& query) const;

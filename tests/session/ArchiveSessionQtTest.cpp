@@ -120,7 +120,8 @@ void ArchiveSessionQtTest::CompleteDownloadIsArchivedBeforeTheWindowShowsIt() {
 
     QCOMPARE(failed.count(), 0);
     QCOMPARE(seenWhenShown.size(), size_t{1});
-    const RecordingInfo& info = seenWhenShown[0];
+    // A copy: the reader above fills the list again when the next download ends.
+    const RecordingInfo info = seenWhenShown[0];
     QCOMPARE(info.recordCount, 490);
     QCOMPARE(info.origin, QString(RecordingOrigin::Download));
     QCOMPARE(info.logger.serial, QString("A1B2C3D4"));
