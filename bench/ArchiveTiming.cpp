@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ void StoreAgainstSave(int repetitions, int records) {
     ArchiveStore store;
     Check(store.Open(ArchiveLocation::SQLiteFile(QString::fromStdString(dir + "/archive.sqlite"))), "open");
 
-    std::vector<double> save, store_, bytes, hash;
+    std::vector<double> save, store_, hash;
     size_t size = 0;
     for (int r = 0; r < repetitions; ++r) {
         // New bytes each time: the same bytes again would be found, not stored.
@@ -81,13 +82,11 @@ void StoreAgainstSave(int repetitions, int records) {
             Check(s.status, "store");
             if (!s.added) std::exit(1);
         }));
-        // Two parts of the store, alone: making the bytes in memory and hashing them.
-        std::vector<uint8_t> b;
-        bytes.push_back(Time([&] { b = RecordFile::Bytes(set, history); }));
-        size = b.size();
-        const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(b.data()),
-                                                        static_cast<qsizetype>(b.size()));
-        hash.push_back(Time([&] { (void)AuditChain::Sha256Hex(view); }));
+        // The part of the store that runs on the other core while the bytes are written.
+        std::lock_guard<std::mutex> lock(set.Mutex());
+        const RecordFile::Image image = RecordFile::ImageLocked(set, history);
+        size = static_cast<size_t>(image.size);
+        hash.push_back(Time([&] { (void)AuditChain::Sha256Hex(image); }));
     }
     const double s = Median(save), a = Median(store_);
     std::printf("Storing a download of %d records x 8 channels (%.1f MB), median of %d interleaved runs\n",
@@ -95,10 +94,8 @@ void StoreAgainstSave(int repetitions, int records) {
     std::printf("  %-44s %9.1f ms\n", "write the .jc file (RecordFile::Save, fsync)", s);
     std::printf("  %-44s %9.1f ms   %.2f x the file   (target <= 1.50 x)\n",
                 "store in the archive (StoreDownload)", a, a / s);
-    std::printf("  %-44s %9.1f ms\n", "  of which: the bytes in memory", Median(bytes));
-    std::printf("  %-44s %9.1f ms\n", "  of which: SHA-256 of the bytes", Median(hash));
-    std::printf("  %-44s %9.1f ms\n", "  the rest: SQL insert, commit, WAL checkpoint",
-                a - Median(bytes) - Median(hash));
+    std::printf("  %-44s %9.1f ms\n", "  SHA-256 of the bytes (alone; in the store it", Median(hash));
+    std::printf("  %-44s\n", "  runs on the other core while they are written)");
 }
 
 void ListAndFilter(int repetitions, std::string path) {

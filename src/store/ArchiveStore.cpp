@@ -49,8 +49,6 @@ bool ExecWaitingForLock(QSqlQuery& q, const QString& statement) {
 }
 // Far beyond any logger's memory (a million records of eight channels is 72 MB).
 constexpr qint64 kLargestImport = qint64{1} << 30;
-// Large pages keep a download of tens of megabytes in few pages; set before the first table exists.
-constexpr int kSQLitePageSize = 65536;
 
 std::atomic<int> connectionCounter{0};
 
@@ -200,6 +198,7 @@ void ArchiveStore::Close() {
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
     connectionName_.clear();
+    files_.reset();
     open_ = false;
     owner_ = nullptr;
 }
@@ -256,6 +255,7 @@ ArchiveStatus ArchiveStore::Open(const ArchiveLocation& location, int upToVersio
                 QString::fromStdString(
                     FormatText(Tx(TextId::ArchiveNoDriver), driver.constData(), package.constData()))};
     }
+    if (dialect_->bytesInFiles) files_ = std::make_unique<RecordingFiles>(location.path);
     ArchiveStatus status = OpenConnection();
     if (status.Ok()) status = Migrate(std::clamp(upToVersion, 1, ArchiveSchema::kCurrentVersion));
     if (!status.Ok()) {
@@ -300,8 +300,6 @@ ArchiveStatus ArchiveStore::OpenConnection() {
     }
     QSqlQuery q(db_);
     if (location_.kind == ArchiveLocation::Kind::SQLite) {
-        if (fresh && !q.exec(QStringLiteral("PRAGMA page_size = %1").arg(kSQLitePageSize)))
-            return QueryFailure(ArchiveError::NotWritable, q);
         // WAL: readers never wait for a writer, and a writer killed half-way leaves the database as it
         // was before its transaction.
         // The first write: a read-only file or folder fails here.
@@ -443,17 +441,15 @@ ArchiveStore::Stored ArchiveStore::StoreDownload(const HistoryDataSet& set, cons
                                                  const QString& summary) {
     Stored result;
     if (!Ready(&result.status)) return result;
-    const std::vector<uint8_t> bytes = RecordFile::Bytes(set, history);
     StoredFacts facts;
     facts.facts = RecordingFacts::Of(set, history);
     facts.origin = QString::fromLatin1(RecordingOrigin::Download);
     facts.summary = summary;
-    // The bytes are bound as they are, not copied: they outlive the statement.
-    const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<qsizetype>(bytes.size()));
     const QByteArray parameters(reinterpret_cast<const char*>(history.Data()),
                                 static_cast<qsizetype>(history.Size()));
-    return StoreBytes(view, parameters, facts);
+    // The records are written from where they are, under the set's lock.
+    std::lock_guard<std::mutex> lock(set.Mutex());
+    return StoreImage(RecordFile::ImageLocked(set, history), parameters, facts);
 }
 
 ArchiveStore::Stored ArchiveStore::ImportBytes(const QByteArray& bytes, const QString& source,
@@ -481,7 +477,11 @@ ArchiveStore::Stored ArchiveStore::ImportBytes(const QByteArray& bytes, const QS
     facts.summary = summary;
     const QByteArray parameters(reinterpret_cast<const char*>(history.Data()),
                                 static_cast<qsizetype>(history.Size()));
-    return StoreBytes(bytes, parameters, facts);
+    RecordFile::Image image;
+    image.pieces.push_back(
+        {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())});
+    image.size = bytes.size();
+    return StoreImage(image, parameters, facts);
 }
 
 ArchiveStore::Stored ArchiveStore::ImportFile(const QString& path, const QString& summary) {
@@ -506,13 +506,44 @@ ArchiveStore::Stored ArchiveStore::ImportFile(const QString& path, const QString
     return ImportBytes(bytes, info.absoluteFilePath(), summary);
 }
 
-ArchiveStore::Stored ArchiveStore::StoreBytes(const QByteArray& bytes, const QByteArray& parameters,
-                                              const StoredFacts& given) {
-    Stored result;
-    StoredFacts facts = given;
-    // Hashed before the write lock is taken: other writers need not wait for it.
+ArchiveStore::Stored ArchiveStore::StoreImage(const RecordFile::Image& image, const QByteArray& parameters,
+                                              StoredFacts facts) {
+    facts.byteCount = image.size;
+    if (files_) {
+        // Written and hashed before the write lock is taken: other writers need not wait for it.
+        const RecordingFiles::Written written = files_->WriteTemporary(image);
+        if (written.error != 0) {
+            Stored result;
+            result.status =
+                Failure(ArchiveError::NotWritable, QString::fromLocal8Bit(std::strerror(written.error)));
+            return result;
+        }
+        facts.sha256 = written.sha256;
+        Stored result = StoreRow(facts, parameters, [&](qint64) -> ArchiveStatus {
+            if (const int error = files_->Place(written); error != 0)
+                return Failure(ArchiveError::NotWritable, QString::fromLocal8Bit(std::strerror(error)));
+            return {};
+        });
+        RecordingFiles::Discard(written);  // nothing left to remove once placed
+        return result;
+    }
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(image.size));
+    for (const RecordFile::Image::Piece& piece : image.pieces)
+        bytes.append(reinterpret_cast<const char*>(piece.data), static_cast<qsizetype>(piece.size));
     facts.sha256 = AuditChain::Sha256Hex(bytes);
-    facts.byteCount = bytes.size();
+    return StoreRow(facts, parameters, [&](qint64 id) -> ArchiveStatus {
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("INSERT INTO recording_bytes (recording_id, bytes) VALUES (?, ?)"));
+        q.addBindValue(id);
+        q.addBindValue(bytes);
+        return q.exec() ? ArchiveStatus{} : QueryFailure(ArchiveError::NotWritable, q);
+    });
+}
+
+ArchiveStore::Stored ArchiveStore::StoreRow(const StoredFacts& facts, const QByteArray& parameters,
+                                            const std::function<ArchiveStatus(qint64 id)>& place) {
+    Stored result;
     result.sha256 = facts.sha256;
     if (result.status = BeginWrite(); !result.status.Ok()) return result;
     auto fail = [&](const QSqlQuery& q) {
@@ -529,6 +560,8 @@ ArchiveStore::Stored ArchiveStore::StoreBytes(const QByteArray& bytes, const QBy
     const bool wasDeleted = known && !q.value(1).isNull();
     q.finish();
     if (known && !wasDeleted) {
+        // The same bytes again: a file put back in place mends one that went missing.
+        if (files_) place(knownId);
         Rollback();
         result.id = knownId;
         return result;
@@ -577,11 +610,11 @@ ArchiveStore::Stored ArchiveStore::StoreBytes(const QByteArray& bytes, const QBy
             result.id = q.value(0).toLongLong();
         }
     }
-    q.prepare(QStringLiteral("INSERT INTO recording_bytes (recording_id, bytes) VALUES (?, ?)"));
-    q.addBindValue(result.id);
-    q.addBindValue(bytes);
-    if (!q.exec()) return fail(q);
     q.finish();
+    if (result.status = place(result.id); !result.status.Ok()) {
+        Rollback();
+        return result;
+    }
     AuditEvent event;
     event.logger = facts.facts.logger;
     event.action = QString::fromLatin1(facts.origin == QLatin1String(RecordingOrigin::Import)
@@ -673,6 +706,13 @@ ArchiveStatus ArchiveStore::Select(const QString& columns, const Conditions& con
 ArchiveStatus ArchiveStore::Bytes(qint64 id, QByteArray* out) {
     RecordingInfo info;
     if (ArchiveStatus s = FindLive(id, &info); !s.Ok()) return s;
+    if (files_) {
+        const int error = files_->Read(info.sha256, out);
+        if (error == 0) return {};
+        // Not there: an archive written before its bytes moved to files keeps them in its table.
+        if (error != ENOENT)
+            return Failure(ArchiveError::CannotRead, QString::fromLocal8Bit(std::strerror(error)));
+    }
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT bytes FROM recording_bytes WHERE recording_id = ?"));
@@ -729,7 +769,8 @@ ArchiveStatus ArchiveStore::Review(qint64 id, const QString& verdict, const QStr
 ArchiveStatus ArchiveStore::Delete(qint64 id, const QString& reason) {
     if (reason.trimmed().isEmpty())
         return {ArchiveError::ReasonRequired, Text(TextId::ArchiveReasonRequired)};
-    return ChangeRecording(id, [&](const RecordingInfo&, AuditEvent& event) {
+    QString asideSha;
+    const ArchiveStatus status = ChangeRecording(id, [&](const RecordingInfo& info, AuditEvent& event) {
         QSqlQuery q(db_);
         q.prepare(QStringLiteral("DELETE FROM recording_bytes WHERE recording_id = ?"));
         q.addBindValue(id);
@@ -741,10 +782,24 @@ ArchiveStatus ArchiveStore::Delete(qint64 id, const QString& reason) {
         q.addBindValue(reason);
         q.addBindValue(id);
         if (!q.exec()) return QueryFailure(ArchiveError::NotWritable, q);
+        // Under the write lock, so that a store of the same bytes by another process cannot put its file
+        // in place between this deletion and the file's removal.
+        if (files_) {
+            if (const int error = files_->MoveAside(info.sha256); error != 0)
+                return Failure(ArchiveError::NotWritable, QString::fromLocal8Bit(std::strerror(error)));
+            asideSha = info.sha256;
+        }
         event.action = QString::fromLatin1(AuditAction::RecordingDeleted);
         event.reason = reason;
         return ArchiveStatus{};
     });
+    if (!asideSha.isEmpty()) {
+        if (status.Ok())
+            files_->RemoveAside(asideSha);
+        else
+            files_->PutBack(asideSha);
+    }
+    return status;
 }
 
 ArchiveStatus ArchiveStore::ChangeRecording(

@@ -4,11 +4,13 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "store/ArchiveLocation.h"
 #include "store/ArchiveSchema.h"
 #include "store/ArchiveTypes.h"
+#include "store/RecordingFiles.h"
 
 class DeviceParameters;
 class HistoryDataSet;
@@ -101,7 +103,10 @@ private:
     void Rollback();
     // Appends within a write transaction.
     ArchiveStatus AppendLocked(const AuditEvent& event, AuditEntry* appended);
-    Stored StoreBytes(const QByteArray& bytes, const QByteArray& parameters, const StoredFacts& facts);
+    Stored StoreImage(const RecordFile::Image& image, const QByteArray& parameters, StoredFacts facts);
+    // The row and its storing entry, in one transaction; place puts the bytes where they are kept.
+    Stored StoreRow(const StoredFacts& facts, const QByteArray& parameters,
+                    const std::function<ArchiveStatus(qint64 id)>& place);
     ArchiveStatus FindWhere(const QString& where, const QVariant& value, RecordingInfo* out);
     ArchiveStatus FindLive(qint64 id, RecordingInfo* out);
     // Within one write transaction: finds the live recording, lets change do its part and fill in the
@@ -116,6 +121,7 @@ private:
     const SqlDialect* dialect_ = nullptr;
     QString connectionName_;
     QSqlDatabase db_;
+    std::unique_ptr<RecordingFiles> files_;  // a file archive's recording bytes
     QThread* owner_ = nullptr;
     bool open_ = false;
     int version_ = 0;

@@ -112,8 +112,16 @@ VerifyReport ArchiveStore::Verify() {
         const bool deleted = !q.value(12).isNull();
         const QByteArray parameters = q.value(13).toByteArray();
         const qint64 reviewSeq = q.value(14).toLongLong();  // NULL reads as 0: no review
-        const QVariant stored = q.value(15);
-        const bool hasBytes = !stored.isNull();
+        // The bytes: a file of their hash, else (an archive from before the files) the table's copy.
+        QByteArray bytes;
+        bool hasBytes = false;
+        if (files_ && files_->Exists(row.sha256)) {
+            hasBytes = true;
+            if (!deleted && files_->Read(row.sha256, &bytes) != 0) bytes.clear();
+        } else if (!q.value(15).isNull()) {
+            hasBytes = true;
+            bytes = q.value(15).toByteArray();
+        }
         seen.insert(row.sha256);
         const auto found = bindings.find(row.sha256);
         const Binding binding = found == bindings.end() ? Binding{} : found->second;
@@ -130,7 +138,6 @@ VerifyReport ArchiveStore::Verify() {
             report.issues.push_back(
                 Issue(Kind::BytesMissing, id, -1, Message(TextId::VerifyBytesMissing, id)));
         } else {
-            const QByteArray bytes = stored.toByteArray();
             if (AuditChain::Sha256Hex(bytes) != row.sha256)
                 report.issues.push_back(
                     Issue(Kind::BytesChanged, id, -1, Message(TextId::VerifyBytesChanged, id)));

@@ -43,13 +43,24 @@ QString AuditChain::HashOf(const AuditEntry& entry) {
 }
 
 QString AuditChain::Sha256Hex(const QByteArray& bytes) {
+    RecordFile::Image image;
+    image.pieces.push_back(
+        {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())});
+    return Sha256Hex(image);
+}
+
+QString AuditChain::Sha256Hex(const RecordFile::Image& image) {
     // libcrypto, not QCryptographicHash: it uses the processor's SHA instructions, which makes hashing a
     // download of 70 MB take tens of milliseconds instead of most of a second (Qt 6.4 hashes in plain C).
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &length, EVP_sha256(),
-                   nullptr) != 1)
-        qFatal("SHA-256 is not available from libcrypto");
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
+    for (const RecordFile::Image::Piece& piece : image.pieces)
+        ok = ok && EVP_DigestUpdate(context, piece.data, piece.size) == 1;
+    ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
+    EVP_MD_CTX_free(context);
+    if (!ok) qFatal("SHA-256 is not available from libcrypto");
     return QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex());
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/history/RecordFile.h"
 #include "store/ArchiveTypes.h"
 
 // The hash chain of the audit trail. An entry's hash is the SHA-256 of its canonical form, which holds
@@ -18,4 +19,6 @@ QByteArray Canonical(const AuditEntry& entry);
 QString HashOf(const AuditEntry& entry);
 // Lower-case hex SHA-256 of bytes (the same digest QCryptographicHash::Sha256 gives).
 QString Sha256Hex(const QByteArray& bytes);
+// The same of an image's pieces, one after the other.
+QString Sha256Hex(const RecordFile::Image& image);
 }  // namespace AuditChain

@@ -15,6 +15,7 @@ const SqlDialect kSQLite{
     // transaction that read first would fail outright when another process wrote in between.
     {QStringLiteral("BEGIN IMMEDIATE")},
     QStringLiteral("BEGIN"),
+    true,
 };
 
 const SqlDialect kPostgreSQL{
@@ -26,6 +27,7 @@ const SqlDialect kPostgreSQL{
     {QStringLiteral("SET client_encoding = 'UTF8'")},
     {QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE schema_version IN EXCLUSIVE MODE")},
     QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"),
+    false,
 };
 }  // namespace
 

@@ -18,6 +18,8 @@ struct SqlDialect {
     QStringList beginWrite;
     // Starts a transaction that reads one consistent state while others write.
     QString beginRead;
+    // Recording bytes as files beside the database (a file database) rather than in its table.
+    bool bytesInFiles = false;
 
     static const SqlDialect& For(ArchiveLocation::Kind kind);
     // A schema statement with its placeholders (%ID%, %KEY%, %BLOB%) filled in.

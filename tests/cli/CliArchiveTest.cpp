@@ -160,13 +160,10 @@ TEST_F(CliArchiveTest, VerifyNamesAChangedByteAndExitsThree) {
         << clean.out;
     {
         RawArchive raw(Path());
-        QByteArray bytes =
-            raw.Value(QStringLiteral("SELECT bytes FROM recording_bytes WHERE recording_id = 1"))
-                .toByteArray();
+        QByteArray bytes = ReadFileBytes(raw.BytesFile(1));
         ASSERT_FALSE(bytes.isEmpty());
         bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
-        ASSERT_TRUE(
-            raw.Exec(QStringLiteral("UPDATE recording_bytes SET bytes = ? WHERE recording_id = 1"), {bytes}));
+        ASSERT_TRUE(WriteFileBytes(raw.BytesFile(1), bytes));
     }
     const ShellRun text = Archive({"verify", "--edition", "en"});
     EXPECT_EQ(text.exitCode, 3);

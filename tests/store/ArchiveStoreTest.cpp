@@ -296,10 +296,13 @@ TEST_F(ArchiveListTest, DeletingNeedsAReasonDropsTheBytesAndKeepsTheEntry) {
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("x.jc"))));
     EXPECT_EQ(store.Delete(ids[4], QStringLiteral("again")).error, ArchiveError::RecordingDeleted);
     RawArchive raw(Path());
-    EXPECT_EQ(
-        raw.Value(QStringLiteral("SELECT COUNT(*) FROM recording_bytes WHERE recording_id = ?"), {ids[4]})
-            .toInt(),
-        0);
+    EXPECT_FALSE(QFileInfo::exists(raw.BytesFile(ids[4])));
+    EXPECT_TRUE(QFileInfo::exists(raw.BytesFile(ids[3])));
+    // Nothing of the deletion is left beside the files.
+    EXPECT_EQ(QDir(QFileInfo(raw.BytesFile(ids[4])).path()).entryList(QDir::Files | QDir::Hidden).size(),
+              QDir(QFileInfo(raw.BytesFile(ids[4])).path())
+                  .entryList({QStringLiteral("*.jc")}, QDir::Files)
+                  .size());
 
     AuditFilter deletions;
     deletions.action = QLatin1String(AuditAction::RecordingDeleted);

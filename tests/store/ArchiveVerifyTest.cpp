@@ -1,4 +1,6 @@
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <functional>
 #include <tuple>
@@ -54,6 +56,17 @@ protected:
     ArchiveStore store;
 };
 
+void CopyFolder(const QString& from, const QString& to) {
+    ASSERT_TRUE(QDir().mkpath(to));
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir())
+            CopyFolder(entry.filePath(), target);
+        else
+            ASSERT_TRUE(QFile::copy(entry.filePath(), target));
+    }
+}
+
 QByteArray Flipped(QByteArray bytes, qsizetype at) {
     bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
     return bytes;
@@ -79,29 +92,33 @@ TEST_F(ArchiveVerifyTest, EveryChangeMadeUnderTheStoreIsNamed) {
     } cases[] = {
         {"a byte of a recording changed",
          [](RawArchive& raw) {
-             const QByteArray b =
-                 raw.Value(QStringLiteral("SELECT bytes FROM recording_bytes WHERE recording_id = 2"))
-                     .toByteArray();
-             raw.Exec(QStringLiteral("UPDATE recording_bytes SET bytes = ? WHERE recording_id = 2"),
-                      {Flipped(b, b.size() / 2)});
+             const QByteArray b = ReadFileBytes(raw.BytesFile(2));
+             ASSERT_TRUE(WriteFileBytes(raw.BytesFile(2), Flipped(b, b.size() / 2)));
          },
          {{Kind::BytesChanged, 2, -1}}},
         {"bytes and their hash changed together",
          [](RawArchive& raw) {
-             const QByteArray b =
-                 Flipped(raw.Value(QStringLiteral("SELECT bytes FROM recording_bytes WHERE recording_id = 2"))
-                             .toByteArray(),
-                         300);
-             raw.Exec(QStringLiteral("UPDATE recording_bytes SET bytes = ? WHERE recording_id = 2"), {b});
+             const QString file = raw.BytesFile(2);
+             const QByteArray b = Flipped(ReadFileBytes(file), 300);
+             ASSERT_TRUE(QFile::remove(file));
              raw.Exec(QStringLiteral("UPDATE recordings SET sha256 = ? WHERE id = 2"),
                       {AuditChain::Sha256Hex(b)});
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(raw.BytesFile(2)).path()));
+             ASSERT_TRUE(WriteFileBytes(raw.BytesFile(2), b));
          },
          {{Kind::NoStoreEntry, 2, -1}, {Kind::RecordingGone, -1, 2}, {Kind::FactsDiffer, 2, -1}}},
         {"bytes removed without a deletion",
-         [](RawArchive& raw) {
-             raw.Exec(QStringLiteral("DELETE FROM recording_bytes WHERE recording_id = 1"));
-         },
+         [](RawArchive& raw) { ASSERT_TRUE(QFile::remove(raw.BytesFile(1))); },
          {{Kind::BytesMissing, 1, -1}}},
+        // An archive from before the files kept the bytes in a table; they are checked there too.
+        {"bytes kept in the table, a byte changed",
+         [](RawArchive& raw) {
+             const QByteArray b = ReadFileBytes(raw.BytesFile(1));
+             ASSERT_TRUE(QFile::remove(raw.BytesFile(1)));
+             raw.Exec(QStringLiteral("INSERT INTO recording_bytes (recording_id, bytes) VALUES (1, ?)"),
+                      {Flipped(b, b.size() / 2)});
+         },
+         {{Kind::BytesChanged, 1, -1}}},
         {"a recording's serial number changed",
          [](RawArchive& raw) {
              raw.Exec(QStringLiteral("UPDATE recordings SET serial = 'FORGED' WHERE id = 1"));
@@ -115,20 +132,17 @@ TEST_F(ArchiveVerifyTest, EveryChangeMadeUnderTheStoreIsNamed) {
          {{Kind::FactsDiffer, 1, 1}}},
         {"a deletion made without its entry",
          [](RawArchive& raw) {
-             raw.Exec(QStringLiteral("DELETE FROM recording_bytes WHERE recording_id = 1"));
+             ASSERT_TRUE(QFile::remove(raw.BytesFile(1)));
              raw.Exec(
                  QStringLiteral("UPDATE recordings SET deleted_at = 1, delete_reason = 'x' WHERE id = 1"));
          },
          {{Kind::NoDeleteEntry, 1, -1}}},
         {"a deleted recording's bytes put back",
-         [](RawArchive& raw) {
-             raw.Exec(QStringLiteral("INSERT INTO recording_bytes (recording_id, bytes) VALUES (3, ?)"),
-                      {QByteArray("x")});
-         },
+         [](RawArchive& raw) { ASSERT_TRUE(WriteFileBytes(raw.BytesFile(3), QByteArray("x"))); },
          {{Kind::BytesLeftover, 3, -1}}},
         {"a recording removed with its row",
          [](RawArchive& raw) {
-             raw.Exec(QStringLiteral("DELETE FROM recording_bytes WHERE recording_id = 1"));
+             ASSERT_TRUE(QFile::remove(raw.BytesFile(1)));
              raw.Exec(QStringLiteral("DELETE FROM recordings WHERE id = 1"));
          },
          {{Kind::RecordingGone, -1, 1}}},
@@ -182,6 +196,7 @@ TEST_F(ArchiveVerifyTest, EveryChangeMadeUnderTheStoreIsNamed) {
             // A copy of the untouched archive for each case (VACUUM INTO writes a whole database file).
             RawArchive source(Path());
             ASSERT_TRUE(source.Exec(QStringLiteral("VACUUM INTO ?"), {copy}));
+            CopyFolder(RecordingFiles(Path()).Folder(), RecordingFiles(copy).Folder());
         }
         {
             RawArchive raw(copy);

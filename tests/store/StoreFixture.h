@@ -19,6 +19,7 @@
 #include "core/history/RecordFile.h"
 #include "core/model/DeviceParameters.h"
 #include "store/ArchiveStore.h"
+#include "store/RecordingFiles.h"
 
 // A download made by hand: model and serial number in the device information, `channels` enabled
 // channels, `records` records a minute apart from `start`, values that depend on seed (so that two
@@ -78,7 +79,7 @@ inline bool WriteFileBytes(const QString& path, const QByteArray& bytes) {
 // A second, plain connection to an archive file, for looking under the store and for tampering.
 class RawArchive {
 public:
-    explicit RawArchive(const QString& path) : name_(QStringLiteral("raw-%1").arg(counter_++)) {
+    explicit RawArchive(const QString& path) : path_(path), name_(QStringLiteral("raw-%1").arg(counter_++)) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(path);
         db.open();
@@ -113,8 +114,15 @@ public:
         return q.value(0);
     }
 
+    // The file that holds a recording's bytes.
+    QString BytesFile(qint64 id) {
+        return RecordingFiles(path_).PathOf(
+            Value(QStringLiteral("SELECT sha256 FROM recordings WHERE id = ?"), {id}).toString());
+    }
+
 private:
     static inline std::atomic<int> counter_{0};
+    QString path_;
     QString name_;
 };
 

@@ -166,14 +166,53 @@ int FirstNonFinite(const std::vector<double>& values) {
 }
 
 // The whole file: block, time stamps, channel sections, break points. Takes the set's lock.
-void WriteRecordFile(FileWriter& w, const HistoryDataSet& set, const DeviceParameters& history) {
-    std::lock_guard<std::mutex> lock(set.Mutex());
+// Collects the pieces of an image: a large run is borrowed from the set, small fields are copied.
+class PieceWriter {
+public:
+    explicit PieceWriter(RecordFile::Image& image) : image_(image) {}
+    void Reserve(int64_t) {}
+    void Put(const void* data, size_t bytes) {
+        if (bytes == 0) return;
+        image_.size += static_cast<int64_t>(bytes);
+        const auto* p = static_cast<const uint8_t*>(data);
+        if (bytes >= kBorrowFrom) {
+            image_.pieces.push_back({p, bytes});
+            ownedIndex_.push_back(-1);
+            return;
+        }
+        if (ownedIndex_.empty() || ownedIndex_.back() < 0) {
+            image_.owned.emplace_back();
+            image_.pieces.push_back({nullptr, 0});
+            ownedIndex_.push_back(static_cast<int>(image_.owned.size()) - 1);
+        }
+        image_.owned.back().insert(image_.owned.back().end(), p, p + bytes);
+        image_.pieces.back().size += bytes;
+    }
+    template <typename T>
+    void Value(T v) {
+        Put(&v, sizeof v);
+    }
+    // The copied runs stop growing here, so their addresses hold from now on.
+    void Finish() {
+        for (size_t i = 0; i < ownedIndex_.size(); ++i)
+            if (ownedIndex_[i] >= 0)
+                image_.pieces[i].data = image_.owned[static_cast<size_t>(ownedIndex_[i])].data();
+    }
+
+private:
+    static constexpr size_t kBorrowFrom = 4096;
+    RecordFile::Image& image_;
+    std::vector<int> ownedIndex_;  // per piece: the copied run it is, or -1 when borrowed
+};
+
+template <typename Writer>
+void WriteRecordFileLocked(Writer& w, const HistoryDataSet& set, const DeviceParameters& history) {
     const int32_t n = set.recordCount;
     w.Reserve(RecordFile::FileLength(static_cast<int>(history.Size()), n,
                                      static_cast<int64_t>(set.channels.size()),
                                      static_cast<int64_t>(set.breakPoints.size())));
     w.Put(history.Data(), history.Size());
-    w.Value<int32_t>(n);
+    w.Value(n);
     w.Put(set.timestamps.data(), sizeof(int64_t) * std::min<size_t>(set.timestamps.size(), n));
     for (const ChannelSeries& c : set.channels) {
         w.Value(c.maximum);
@@ -181,13 +220,18 @@ void WriteRecordFile(FileWriter& w, const HistoryDataSet& set, const DeviceParam
         w.Value(c.average);
         w.Value(c.displayTop);
         w.Value(c.displayBottom);
-        w.Value<int32_t>(c.validCount);
+        w.Value(static_cast<int32_t>(c.validCount));
         const size_t have = std::min<size_t>(c.values.size(), n);
         w.Put(c.values.data(), sizeof(double) * have);
         for (size_t i = have; i < static_cast<size_t>(n); ++i) w.Value(InvalidSample);
     }
-    w.Value<int32_t>(static_cast<int32_t>(set.breakPoints.size()));
+    w.Value(static_cast<int32_t>(set.breakPoints.size()));
     w.Put(set.breakPoints.data(), sizeof(BreakPoint) * set.breakPoints.size());
+}
+
+void WriteRecordFile(FileWriter& w, const HistoryDataSet& set, const DeviceParameters& history) {
+    std::lock_guard<std::mutex> lock(set.Mutex());
+    WriteRecordFileLocked(w, set, history);
 }
 
 int64_t PhysicalMemory() {
@@ -417,4 +461,12 @@ std::vector<uint8_t> RecordFile::Bytes(const HistoryDataSet& set, const DevicePa
     FileWriter w(bytes);
     WriteRecordFile(w, set, history);
     return bytes;
+}
+
+RecordFile::Image RecordFile::ImageLocked(const HistoryDataSet& set, const DeviceParameters& history) {
+    Image image;
+    PieceWriter w(image);
+    WriteRecordFileLocked(w, set, history);
+    w.Finish();
+    return image;
 }

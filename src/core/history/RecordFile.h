@@ -77,6 +77,20 @@ public:
                                       DeviceParameters& history, LoadFailure* failure = nullptr);
     static std::vector<uint8_t> Bytes(const HistoryDataSet& set, const DeviceParameters& history);
 
+    // The same bytes as consecutive pieces, for writers that hash and write at once: the records are
+    // not copied, the large pieces point into the set (only the small fields are held here).
+    struct Image {
+        struct Piece {
+            const uint8_t* data;
+            size_t size;
+        };
+        std::vector<Piece> pieces;
+        int64_t size = 0;
+        std::vector<std::vector<uint8_t>> owned;
+    };
+    // The caller holds the set's mutex for as long as it uses the image.
+    static Image ImageLocked(const HistoryDataSet& set, const DeviceParameters& history);
+
     // The user message for a failure status (not meaningful for Ok).
     static TextId Message(RecordFileStatus status);
     // The message of a failed load, naming the damaged record where there is one.

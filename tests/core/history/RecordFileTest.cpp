@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -188,8 +189,11 @@ TEST_F(RecordFileTest, NoBreakPointsEndWithFourZeroBytes) {
     EXPECT_EQ(Bytes(f.end() - 4, f.end()), Bytes(4, 0));
 }
 
-// The archive stores the in-memory bytes as the save button's file: they must be the same bytes.
+// The archive stores the in-memory bytes, or the pieces of the image, as the save button's file: they
+// must be the same bytes.
 TEST_F(RecordFileTest, BytesInMemoryAreTheBytesOfTheSavedFile) {
+    std::vector<int64_t> thousand;
+    for (int i = 0; i < 1000; ++i) thousand.push_back(t0 + 60 * i);
     struct Case {
         const char* name;
         Edition edition;
@@ -220,6 +224,13 @@ TEST_F(RecordFileTest, BytesInMemoryAreTheBytesOfTheSavedFile) {
          {},
          [](HistoryDataSet& set) { set.channels[0].values.resize(1); }},
         {"no records", Edition::Chinese, 0x01, {}, {}, [](HistoryDataSet&) {}},
+        // Arrays long enough to be borrowed from the set, between copied fields and a padded channel.
+        {"a thousand records, one channel short",
+         Edition::Chinese,
+         0x07,
+         thousand,
+         {10, 500},
+         [](HistoryDataSet& set) { set.channels[1].values.resize(300); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,6 +247,13 @@ TEST_F(RecordFileTest, BytesInMemoryAreTheBytesOfTheSavedFile) {
                                          static_cast<int64_t>(set.channels.size()),
                                          static_cast<int64_t>(set.breakPoints.size())));
         EXPECT_EQ(RecordFile::Bytes(set, p), file);
+        std::lock_guard<std::mutex> lock(set.Mutex());
+        const RecordFile::Image image = RecordFile::ImageLocked(set, p);
+        Bytes joined;
+        for (const RecordFile::Image::Piece& piece : image.pieces)
+            joined.insert(joined.end(), piece.data, piece.data + piece.size);
+        EXPECT_EQ(image.size, static_cast<int64_t>(joined.size()));
+        EXPECT_EQ(joined, file);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/model/Edition.h"
 #include "session/LoggerSession.h"
 #include "store/ArchiveStore.h"
+#include "store/RecordingFiles.h"
 #include "support/SampleHistory.h"
 #include "ui/app/AppFixture.h"
 #include "ui/app/PelnixDlg.h"
@@ -181,24 +182,15 @@ private slots:
         SetEdition(Edition::English);
         CArchiveDlg archive(*session_);
         {
-            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-            raw.setDatabaseName(temp_->filePath("archive.sqlite"));
-            QVERIFY(raw.open());
-            QSqlQuery read(raw);
-            QVERIFY(read.exec(
-                QStringLiteral("SELECT bytes FROM recording_bytes WHERE recording_id = %1").arg(stored_)));
-            QVERIFY(read.next());
-            QByteArray bytes = read.value(0).toByteArray();
+            RecordingInfo info;
+            QVERIFY(session_->Archive()->Find(stored_, &info).Ok());
+            QFile file(RecordingFiles(temp_->filePath("archive.sqlite")).PathOf(info.sha256));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
             bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
-            QSqlQuery write(raw);
-            write.prepare(QStringLiteral("UPDATE recording_bytes SET bytes = ? WHERE recording_id = ?"));
-            write.addBindValue(bytes);
-            write.addBindValue(stored_);
-            QVERIFY(write.exec());
-            read.finish();
-            raw.close();
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), bytes.size());
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
         QVERIFY(!archive.VerifyArchive());
         const QString shown = archive.Outcome()->text();
         QVERIFY2(shown.startsWith("Mismatches found: 1\n"), qPrintable(shown));
