@@ -1,8 +1,6 @@
 #include "session/LoggerSession.h"
 
 #include <QMetaObject>
-#include <QStringList>
-#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -10,15 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/analysis/AnalysisText.h"
-#include "core/analysis/RecordingAnalysis.h"
 #include "core/device/Commands.h"
 #include "core/device/SerialPorts.h"
-#include "core/model/DateTimeField.h"
-#include "core/model/PropertyLines.h"
 #include "core/model/Settings.h"
+#include "session/LoggerAudit.h"
 #include "store/ArchiveStore.h"
-#include "store/RecordingFacts.h"
 
 LoggerSession::LoggerSession(QObject* parent)
     : QObject(parent),
@@ -68,18 +62,9 @@ ArchiveStore* LoggerSession::Archive(ArchiveStatus* status) {
     return opened.Ok() ? archive_.get() : nullptr;
 }
 
-bool LoggerSession::RecordAudit(const QString& action, const QString& oldValue, const QString& newValue,
-                                const QString& reason) {
+bool LoggerSession::RecordAudit(const AuditEvent& event) {
     ArchiveStatus status;
-    if (ArchiveStore* store = Archive(&status)) {
-        AuditEvent event;
-        event.logger = IdentityOf(context_.deviceParameters);
-        event.action = action;
-        event.oldValue = oldValue;
-        event.newValue = newValue;
-        event.reason = reason;
-        status = store->Append(event);
-    }
+    if (ArchiveStore* store = Archive(&status)) status = store->Append(event);
     if (!status.Ok()) emit archiveFailed(status.message);
     return status.Ok();
 }
@@ -89,14 +74,12 @@ ArchiveStatus LoggerSession::ArchiveDownload() {
     ArchiveStatus status;
     ArchiveStore* store = Archive(&status);
     if (store == nullptr) return status;
-    std::string summary;
+    QString summary;
     {
         std::lock_guard<std::mutex> lock(history_.Mutex());
-        for (const std::string& line : AnalysisTextLines(AnalyseRecording(history_), context_.units))
-            summary += line + "\n";
+        summary = RecordingSummary(history_, context_.units);
     }
-    const ArchiveStore::Stored stored =
-        store->StoreDownload(history_, context_.historyParameters, QString::fromStdString(summary));
+    const ArchiveStore::Stored stored = store->StoreDownload(history_, context_.historyParameters, summary);
     if (stored.status.Ok()) emit downloadArchived(stored.id, stored.sha256);
     return stored.status;
 }
@@ -159,12 +142,11 @@ int LoggerSession::StartRecording() {
 }
 
 int LoggerSession::StopRecording() {
-    const std::string before = WorkStatusLine(context_.deviceParameters);
+    const DeviceParameters before = context_.deviceParameters;
     const int result = StopRecord(Link());
     if (result == 0) {
         context_.deviceParameters.SetByte(DeviceParameters::kWorkStatus, 0);
-        RecordAudit(AuditAction::RecordingStopped, QString::fromStdString(before),
-                    QString::fromStdString(WorkStatusLine(context_.deviceParameters)));
+        RecordAudit(StoppedEvent(before, context_.deviceParameters));
     }
     return result;
 }
@@ -172,47 +154,16 @@ int LoggerSession::StopRecording() {
 int LoggerSession::SetLoggerClock() {
     const int result = ::SetClockToNow(Link());
     if (result == 0)
-        RecordAudit(AuditAction::ClockSet, {},
-                    QString::fromStdString(FormatLocalDateTime(static_cast<int64_t>(std::time(nullptr)))));
+        RecordAudit(ClockSetEvent(context_.deviceParameters, static_cast<int64_t>(std::time(nullptr))));
     return result;
 }
-
-namespace {
-
-QString TemperatureTypeName(int type) {
-    return type == kFahrenheit ? QStringLiteral("℉") : QStringLiteral("℃");
-}
-
-// The panel's lines of a block, without those that change while the logger records.
-std::vector<std::string> FieldLines(DeviceParameters block, UnitTable& units) {
-    std::vector<std::string> lines;
-    std::function<void(const std::vector<PropertyLine>&)> add = [&](const std::vector<PropertyLine>& tree) {
-        for (const PropertyLine& line : tree) {
-            if (line.role == PropertyLine::Role::None) lines.push_back(line.text);
-            add(line.children);
-        }
-    };
-    add(BuildPropertyTree(kPanelDevice, block, units));
-    return lines;
-}
-
-// The lines of from that to lacks, one a line, in from's order.
-QString LinesMissingIn(const std::vector<std::string>& from, const std::vector<std::string>& to) {
-    QStringList out;
-    for (const std::string& line : from)
-        if (std::find(to.begin(), to.end(), line) == to.end()) out << QString::fromStdString(line);
-    return out.join(QLatin1Char('\n'));
-}
-
-}  // namespace
 
 int LoggerSession::ChangeTemperatureType(int type) {
     const int before = context_.temperatureType;
     const int result = WriteTemperatureType(Link(), type);
     if (result == 0) {
         context_.temperatureType = type;
-        RecordAudit(AuditAction::TemperatureUnitChanged, TemperatureTypeName(before),
-                    TemperatureTypeName(type));
+        RecordAudit(TemperatureUnitEvent(context_.deviceParameters, before, type));
     }
     return result;
 }
@@ -220,25 +171,8 @@ int LoggerSession::ChangeTemperatureType(int type) {
 void LoggerSession::RecordConfigurationWritten(const DeviceParameters& before,
                                                const DeviceParameters& working, const WritePlan& plan,
                                                int result) {
-    if (result == kWriteNamesFailed) return;
-    DeviceParameters written = working;
-    // The alarm limits travel in the plan; once their step passed, they are the logger's.
-    if (result == kWriteOk || result > kWriteAlarmsFailed) {
-        for (int slot : written.EnabledChannels()) {
-            if (slot < 0 || static_cast<size_t>(slot) >= plan.limits.size()) continue;
-            const ChannelLimits& limits = plan.limits[static_cast<size_t>(slot)];
-            ChannelConfig channel = written.Channel(slot);
-            channel.alarmEnabled = limits.alarmEnabled ? 1 : 0;
-            channel.alarmLower = LimitToTenths(limits.lower);
-            channel.alarmUpper = LimitToTenths(limits.upper);
-            written.SetChannel(slot, channel);
-        }
-    }
-    const std::vector<std::string> old = FieldLines(before, context_.units);
-    const std::vector<std::string> now = FieldLines(written, context_.units);
-    // A write that stopped part-way says so where the user gives reasons.
-    RecordAudit(AuditAction::ConfigurationWritten, LinesMissingIn(old, now), LinesMissingIn(now, old),
-                result == kWriteOk ? QString() : QString::fromUtf8(WriteResultMessage(result)));
+    if (const auto event = ConfigurationWrittenEvent(before, working, plan, result, context_.units))
+        RecordAudit(*event);
 }
 
 void LoggerSession::StartDownload() {

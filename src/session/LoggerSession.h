@@ -97,10 +97,9 @@ public:
     const ArchiveLocation& ArchiveLocationInUse() const { return archiveLocation_; }
     // The open archive, or nullptr (and the reason in *status) when it cannot be opened.
     ArchiveStore* Archive(ArchiveStatus* status = nullptr);
-    // Appends an entry about the connected logger (its identity from the device parameters); a
-    // failure is reported through archiveFailed, never stopping the command the entry is about.
-    bool RecordAudit(const QString& action, const QString& oldValue, const QString& newValue,
-                     const QString& reason = {});
+    // Appends an entry (made by LoggerAudit); a failure is reported through archiveFailed, never
+    // stopping the command the entry is about.
+    bool RecordAudit(const AuditEvent& event);
 
     // Real-time.
     RealtimeData& Realtime() { return realtime_; }

@@ -21,6 +21,13 @@ using Bytes = std::vector<uint8_t>;
 
 using CommandResult = ShellRun;
 
+// The exchanges of the command itself, without the read that names the logger in an audit entry.
+#ifdef ZORVA_CLI_ARCHIVE
+const std::string kNoArchive = " --no-archive";
+#else
+const std::string kNoArchive;
+#endif
+
 CommandResult RunCli(const std::string& args) {
     return RunShell(std::string(ZORVA_CLI) + " " + args, testing::TempDir());
 }
@@ -233,7 +240,7 @@ TEST_F(CliConfigTest, ClockTemperatureAndStop) {
     };
     for (const Case& c : cases) {
         Start(c.emulator);
-        const CommandResult r = RunCli(c.args + Device() + Settings());
+        const CommandResult r = RunCli(c.args + Device() + Settings() + kNoArchive);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
         EXPECT_EQ(r.out, c.out) << c.args;
         EXPECT_EQ(r.err, c.err) << c.args;

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "CliArchive.h"
 #include "CliOptions.h"
 #include "JsonWriter.h"
 #include "core/model/DateTimeField.h"
@@ -449,14 +450,8 @@ int RunArchiveCommand(int argc, char** argv) {
         return kExitUsage;
     }
 
-    ArchiveLocation location = ArchiveLocation::Default();
-    if (const auto given = options.Value("--archive")) {
-        QString why;
-        if (!ArchiveLocation::Parse(Q(*given), &location, &why)) {
-            CliError("--archive: " + Std(why));
-            return kExitUsage;
-        }
-    }
+    ArchiveLocation location;
+    if (!ReadArchiveLocation(options, &location)) return kExitUsage;
     // Qt SQL finds its drivers through the application object.
     static int appArgc = 1;
     static char appName[] = "zorva-cli";

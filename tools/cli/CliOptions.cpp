@@ -37,7 +37,8 @@ int DaysInMonth(int year, int month) {
 }
 }  // namespace
 
-CliOptions::CliOptions(int argc, char** argv, int first, std::initializer_list<CliOption> known) {
+CliOptions::CliOptions(int argc, char** argv, int first, std::initializer_list<CliOption> known,
+                       std::initializer_list<CliOption> more) {
     auto fail = [this](const std::string& message) {
         if (error_.empty()) error_ = message;
     };
@@ -58,7 +59,11 @@ CliOptions::CliOptions(int argc, char** argv, int first, std::initializer_list<C
         }
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const CliOption* option = arg.rfind("--", 0) == 0 ? Find(known, name) : nullptr;
+        const CliOption* option = nullptr;
+        if (arg.rfind("--", 0) == 0) {
+            option = Find(known, name);
+            if (option == nullptr) option = Find(more, name);
+        }
         if (option == nullptr) {
             fail(arg.rfind("--", 0) == 0 ? "unrecognized option '" + name + "'"
                                          : "invalid option '" + arg + "'");

@@ -21,7 +21,9 @@ struct CliOption {
 // argument (standard output where a file is written), -h and --help everywhere.
 class CliOptions {
 public:
-    CliOptions(int argc, char** argv, int first, std::initializer_list<CliOption> known);
+    // more: options several commands share (the archive's), in addition to known.
+    CliOptions(int argc, char** argv, int first, std::initializer_list<CliOption> known,
+               std::initializer_list<CliOption> more = {});
 
     std::optional<std::string> Value(const std::string& name) const;
     bool Has(const std::string& name) const;

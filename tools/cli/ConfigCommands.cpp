@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "CliArchive.h"
 #include "CliOptions.h"
 #include "DeviceCommands.h"
 #include "core/config/ConfigFile.h"
@@ -28,6 +29,7 @@ namespace {
 const char kConfigureHelp[] =
     "usage: zorva-cli configure (--port N | --device PATH) --from FILE [--temperature celsius|fahrenheit]\n"
     "                           [--force] [--edition zh|en] [--settings FILE]\n"
+    ZORVA_CLI_ARCHIVE_USAGE_LINE("                           ")
     "\n"
     "Configures the logger as the configuration wizard does: takes what the wizard shows on opening,\n"
     "applies the keys of FILE, checks them with the wizard's rules, writes the six steps, starts the\n"
@@ -43,27 +45,35 @@ const char kConfigureHelp[] =
     "Step 6 writes --temperature (default: the settings file's Temperature_Type, as the wizard does).\n"
     "An enabled alarm limit outside its channel's range, a stop count of 0 and a timed stop that is not\n"
     "after the start are named and refused, where the wizard asks; --force writes them as given.\n"
+    ZORVA_CLI_AUDIT_HELP
     "Exit status: 0 configured, 1 an exchange failed (steps already written stay), 2 refused.\n";
 
 const char kClockHelp[] =
     "usage: zorva-cli clock (--port N | --device PATH) [--edition zh|en] [--settings FILE]\n"
+    ZORVA_CLI_ARCHIVE_USAGE_LINE("                       ")
     "\n"
     "Sets the logger's clock to this PC's local time, then restarts its recording, as the clock dialog\n"
     "does; a failure says which of the two steps failed.\n"
+    ZORVA_CLI_AUDIT_HELP
     "Exit status: 0 done, 1 an exchange failed, 2 bad arguments.\n";
 
 const char kTemperatureHelp[] =
     "usage: zorva-cli temperature celsius|fahrenheit (--port N | --device PATH) [--edition zh|en]\n"
     "                             [--settings FILE]\n"
+    ZORVA_CLI_ARCHIVE_USAGE_LINE("                             ")
     "\n"
     "Writes the logger's temperature type, saves it as Temperature_Type in the settings file (--settings\n"
     "FILE, else the one beside zorva-cli) as the system dialog does, then restarts the recording; a\n"
-    "failure says which step failed. Exit status: 0 done, 1 a step failed, 2 bad arguments.\n";
+    "failure says which step failed.\n"
+    ZORVA_CLI_AUDIT_HELP
+    "Exit status: 0 done, 1 a step failed, 2 bad arguments.\n";
 
 const char kStopHelp[] =
     "usage: zorva-cli stop (--port N | --device PATH) [--edition zh|en] [--settings FILE]\n"
+    ZORVA_CLI_ARCHIVE_USAGE_LINE("                      ")
     "\n"
     "Stops the logger's recording, as the title bar's stop button does.\n"
+    ZORVA_CLI_AUDIT_HELP
     "Exit status: 0 stopped, 1 the exchange failed, 2 bad arguments.\n";
 
 const std::initializer_list<CliOption> kDeviceOptions = {
@@ -129,6 +139,16 @@ std::string SettingsFileOf(const CliOptions& options, const DeviceContext& conte
     return PrepareSettingsFile(context);
 }
 
+// The logger's block, read before a command only for its audit entry (the logger's name, the status
+// before a stop). False when no entry is to be made; after a message when the logger did not give it,
+// and the command goes on: the entry never stands in the way of the command.
+bool ReadForAudit(const CliArchive& archive, const LoggerLink& link, DeviceContext& context) {
+    if (!archive.Enabled()) return false;
+    if (ReadDeviceState(link, context.deviceParameters)) return true;
+    CliError("the logger did not give its properties; the audit trail gets no entry of this command");
+    return false;
+}
+
 // The property panel and the device lines, as "info" prints them.
 void PrintDevice(DeviceContext& context) {
     const auto tree = BuildPropertyTree(1, context.deviceParameters, context.units);
@@ -146,12 +166,14 @@ int RunConfigureCommand(int argc, char** argv) {
                         {"--from", true},
                         {"--temperature", true},
                         {"--force", false},
-                        {"--settings", true}});
+                        {"--settings", true}},
+                       kArchiveOptions);
     if (int code = FinishOptions(options, "configure", kConfigureHelp); code >= 0) return code;
     if (!NoPositionals(options, "configure")) return kExitUsage;
     if (!ApplyEditionOption(options)) return kExitUsage;
     DeviceContext context;
-    if (!PrepareDevice(options, context)) return kExitUsage;
+    CliArchive archive;
+    if (!PrepareDevice(options, context) || !archive.ReadOptions(options)) return kExitUsage;
     const auto from = options.Value("--from");
     if (!from) {
         std::fprintf(stderr, "zorva-cli: configure needs --from FILE\n");
@@ -183,6 +205,7 @@ int RunConfigureCommand(int argc, char** argv) {
     }
     DeviceParameters working = context.deviceParameters;
     working.RebuildEnabledChannels();
+    const DeviceParameters before = working;  // as the wizard opens on it, channels listed
     WizardPages pages = PagesFromWorkingCopy(working, WizardTime::FromEpoch(std::time(nullptr)));
     if (const std::string reason = ApplyConfigFile(text, pages); !reason.empty()) {
         std::fprintf(stderr, "zorva-cli: %s: %s\n", from->c_str(), reason.c_str());
@@ -201,7 +224,10 @@ int RunConfigureCommand(int argc, char** argv) {
     }
     // As the wizard does: the type the program keeps, unless the command line names one.
     plan.temperatureType = scale ? (*scale == "celsius" ? kCelsius : kFahrenheit) : context.temperatureType;
-    if (const int result = RunWriteSequence(device.link, plan, working); result != kWriteOk) {
+    const int result = RunWriteSequence(device.link, plan, working);
+    // What reached the logger is in the trail, a write that stopped part-way too.
+    archive.RecordConfigurationWritten(before, working, plan, result, context.units);
+    if (result != kWriteOk) {
         Fail(WriteResultMessage(result));
         return kExitFailure;
     }
@@ -221,17 +247,20 @@ int RunConfigureCommand(int argc, char** argv) {
 }
 
 int RunClockCommand(int argc, char** argv) {
-    CliOptions options(argc, argv, 2, kDeviceOptions);
+    CliOptions options(argc, argv, 2, kDeviceOptions, kArchiveOptions);
     if (int code = FinishOptions(options, "clock", kClockHelp); code >= 0) return code;
     if (!NoPositionals(options, "clock")) return kExitUsage;
     if (!ApplyEditionOption(options)) return kExitUsage;
     DeviceContext context;
-    if (!PrepareDevice(options, context)) return kExitUsage;
+    CliArchive archive;
+    if (!PrepareDevice(options, context) || !archive.ReadOptions(options)) return kExitUsage;
     CommandLink device(context);
+    const bool audited = ReadForAudit(archive, device.link, context);
     if (SetClockToNow(device.link) != 0) {
         Fail(Tx(TextId::CfgSetClockFailed));
         return kExitFailure;
     }
+    if (audited) archive.RecordClockSet(context.deviceParameters, static_cast<int64_t>(std::time(nullptr)));
     if (StartRecord(device.link) != 0) {
         Fail(Tx(TextId::CfgClockSetRestartFailed));  // the clock is set: only the restart failed
         return kExitFailure;
@@ -241,7 +270,7 @@ int RunClockCommand(int argc, char** argv) {
 }
 
 int RunTemperatureCommand(int argc, char** argv) {
-    CliOptions options(argc, argv, 2, kDeviceOptions);
+    CliOptions options(argc, argv, 2, kDeviceOptions, kArchiveOptions);
     if (int code = FinishOptions(options, "temperature", kTemperatureHelp); code >= 0) return code;
     const auto& words = options.Positionals();
     if (words.size() != 1 || (words[0] != "celsius" && words[0] != "fahrenheit")) {
@@ -250,13 +279,17 @@ int RunTemperatureCommand(int argc, char** argv) {
     }
     if (!ApplyEditionOption(options)) return kExitUsage;
     DeviceContext context;
-    if (!PrepareDevice(options, context)) return kExitUsage;
+    CliArchive archive;
+    if (!PrepareDevice(options, context) || !archive.ReadOptions(options)) return kExitUsage;
     const int type = words[0] == "celsius" ? kCelsius : kFahrenheit;
     CommandLink device(context);
+    const bool audited = ReadForAudit(archive, device.link, context);
     if (WriteTemperatureType(device.link, type) != 0) {
         Fail(Tx(TextId::CfgTemperatureFailed));
         return kExitFailure;
     }
+    // From the type the program kept, as the system dialog's entry.
+    if (audited) archive.RecordTemperatureUnit(context.deviceParameters, context.temperatureType, type);
     // The logger holds the type from here on, restart or not: the settings say so, so that the
     // wizard's step 6 and configure write it again rather than the old one.
     const std::string settings = SettingsFileOf(options, context);
@@ -275,16 +308,23 @@ int RunTemperatureCommand(int argc, char** argv) {
 }
 
 int RunStopCommand(int argc, char** argv) {
-    CliOptions options(argc, argv, 2, kDeviceOptions);
+    CliOptions options(argc, argv, 2, kDeviceOptions, kArchiveOptions);
     if (int code = FinishOptions(options, "stop", kStopHelp); code >= 0) return code;
     if (!NoPositionals(options, "stop")) return kExitUsage;
     if (!ApplyEditionOption(options)) return kExitUsage;
     DeviceContext context;
-    if (!PrepareDevice(options, context)) return kExitUsage;
+    CliArchive archive;
+    if (!PrepareDevice(options, context) || !archive.ReadOptions(options)) return kExitUsage;
     CommandLink device(context);
+    const bool audited = ReadForAudit(archive, device.link, context);
     if (StopRecord(device.link) != 0) {
         Fail(Tx(TextId::StopRecordFailed));
         return kExitFailure;
+    }
+    if (audited) {
+        DeviceParameters after = context.deviceParameters;
+        after.SetByte(DeviceParameters::kWorkStatus, 0);
+        archive.RecordStopped(context.deviceParameters, after);
     }
     std::printf("%s\n", Tx(TextId::StopRecordOk));
     return kExitOk;

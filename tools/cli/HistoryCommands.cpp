@@ -12,6 +12,7 @@
 #include <thread>
 #include <tuple>
 
+#include "CliArchive.h"
 #include "CliOptions.h"
 #include "CliOutputFile.h"
 #include "DeviceCommands.h"
@@ -32,6 +33,7 @@ namespace {
 
 const char kDownloadHelp[] =
     "usage: zorva-cli download (--port N | --device PATH) --out FILE.jc|- [--edition zh|en] [--settings F]\n"
+    ZORVA_CLI_ARCHIVE_USAGE_LINE("                          ")
     "\n"
     "Connects, downloads the logger's history page by page and writes it as a record file (the\n"
     "window's \".jc\", appended unless the name ends in it in any case; \"-\" writes it to standard\n"
@@ -39,8 +41,10 @@ const char kDownloadHelp[] =
     "no records is refused and nothing is written. Records beyond the logger's storage capacity are\n"
     "left out, and standard error says so. On success prints the file written, a tab and the record\n"
     "count.\n"
+    ZORVA_CLI_DOWNLOAD_ARCHIVE_HELP
     "--settings F names the settings file (download wait, COM devices); default the one beside zorva-cli.\n"
-    "Exit status: 0 written, 1 the download or the file failed, 2 bad arguments, 130 cancelled.\n";
+    "Exit status: 0 written, 1 the download or the file failed, 2 bad arguments, 130 cancelled"
+    ZORVA_CLI_DOWNLOAD_ARCHIVE_EXIT ".\n";
 
 const char kExportHelp[] =
     "usage: zorva-cli export FILE.jc --out OUT.txt|OUT.csv|- [--format txt|csv] [--from T] [--to T]\n"
@@ -68,9 +72,12 @@ std::string Extension(const std::string& path) {
 int RunDownloadCommand(int argc, char** argv) {
     CliOptions options(
         argc, argv, 2,
-        {{"--port", true}, {"--device", true}, {"--edition", true}, {"--out", true}, {"--settings", true}});
+        {{"--port", true}, {"--device", true}, {"--edition", true}, {"--out", true}, {"--settings", true}},
+        kArchiveOptions);
     if (int code = FinishOptions(options, "download", kDownloadHelp); code >= 0) return code;
     if (!ApplyEditionOption(options)) return kExitUsage;
+    CliArchive archive;
+    if (!archive.ReadOptions(options)) return kExitUsage;
     DeviceContext context;
     if (!ApplySettingsOption(options, context) || !ApplyPortOption(options, context)) return kExitUsage;
     const auto out = options.Value("--out");
@@ -159,6 +166,8 @@ int RunDownloadCommand(int argc, char** argv) {
                      static_cast<long long>(beyondCapacity), static_cast<long long>(capacity),
                      static_cast<long long>(capacity));
     set.SetRangeAll();
+    // Into the archive first, as the window does; a refusal loses nothing, the file follows.
+    const bool archived = archive.StoreDownload(set, context);
     const bool saved = output.Write(
         [&](AtomicFile& file) {
             const std::vector<uint8_t> bytes = RecordFile::Bytes(set, context.historyParameters);
@@ -168,7 +177,7 @@ int RunDownloadCommand(int argc, char** argv) {
         Tx(TextId::RecordFileCreateFailed));
     if (!saved || !output.Finish()) return kExitFailure;
     if (!output.ToStdout()) std::printf("%s\t%d\n", output.Path().c_str(), set.recordCount);
-    return kExitOk;
+    return archived ? kExitOk : kExitNotArchived;
 }
 
 int RunExportCommand(int argc, char** argv) {

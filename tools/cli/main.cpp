@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "CliArchive.h"
 #include "CliOptions.h"
 #include "ConfigCommands.h"
 #include "DeviceCommands.h"
@@ -50,6 +51,7 @@ void PrintUsage(FILE* out) {
         "  info (--port N | --device PATH) [--json] [--edition zh|en]\n"
         "                                         connect and print the logger's properties\n"
         "  download (--port N | --device PATH) --out FILE.jc [--edition zh|en] [--settings FILE]\n"
+        ZORVA_CLI_ARCHIVE_USAGE_LINE("           ")
         "                                         download the history into a record file\n"
         "  export FILE.jc --out OUT.txt|OUT.csv|- [--from T] [--to T] [--encoding cp936|utf-8]\n"
         "                                         write the text or CSV export of a record file\n"
@@ -65,11 +67,15 @@ void PrintUsage(FILE* out) {
         "  configure (--port N | --device PATH) --from FILE [--temperature celsius|fahrenheit]\n"
         "            [--force] [--edition zh|en]  configure the logger as the wizard does, start it, print "
         "it\n"
+        ZORVA_CLI_ARCHIVE_USAGE_LINE("            ")
         "  clock (--port N | --device PATH) [--edition zh|en]\n"
+        ZORVA_CLI_ARCHIVE_USAGE_LINE("        ")
         "                                         set the logger's clock to this PC's time and restart it\n"
         "  temperature celsius|fahrenheit (--port N | --device PATH) [--edition zh|en]\n"
+        ZORVA_CLI_ARCHIVE_USAGE_LINE("              ")
         "                                         set the logger's temperature type and restart it\n"
         "  stop (--port N | --device PATH) [--edition zh|en]\n"
+        ZORVA_CLI_ARCHIVE_USAGE_LINE("       ")
         "                                         stop the logger's recording\n"
         "  archive list|show|import|export|verify|review|audit [--archive PATH] [--json] ...\n"
         "                                         the archive of recordings and its audit trail; see\n"
@@ -80,7 +86,8 @@ void PrintUsage(FILE* out) {
         "Messages and listings are UTF-8; exports are code page 936 unless --encoding says otherwise.\n"
         "Commands that talk to a logger take --settings FILE (the window program's Pelnix_Conifg.ini: COM\n"
         "devices, download wait, online interval); without it the file beside zorva-cli, else the\n"
-        "defaults.\n",
+        "defaults.\n"
+        ZORVA_CLI_ARCHIVE_NOTE,
         out);
 }
 }  // namespace
