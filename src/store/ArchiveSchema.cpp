@@ -55,6 +55,16 @@ const char* const kVersion2[] = {
     "CREATE INDEX audit_logger ON audit(serial, model)",
 };
 
+// 3: a lab server's copy of workstations' trails. An entry copied from a workstation names the hash of
+// the entry it copies (origin), so that a copy is never made twice; each workstation notes the last
+// entry a server received (sync_state). A recording's review mark is the latest review entry of its
+// hash: review_seq is no longer written, because a server grants the program no update.
+const char* const kVersion3[] = {
+    "ALTER TABLE audit ADD COLUMN origin TEXT NOT NULL DEFAULT ''",
+    "CREATE INDEX audit_origin ON audit(origin)",
+    "CREATE TABLE sync_state (server TEXT NOT NULL PRIMARY KEY, sent_seq BIGINT NOT NULL)",
+};
+
 template <size_t N>
 QStringList Statements(const SqlDialect& dialect, const char* const (&texts)[N]) {
     QStringList out;
@@ -69,6 +79,8 @@ QStringList ArchiveSchema::Step(const SqlDialect& dialect, int toVersion) {
             return Statements(dialect, kVersion1);
         case 2:
             return Statements(dialect, kVersion2);
+        case 3:
+            return Statements(dialect, kVersion3);
         default:
             return {};
     }

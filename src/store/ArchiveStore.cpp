@@ -47,6 +47,8 @@ bool ExecWaitingForLock(QSqlQuery& q, const QString& statement) {
         QThread::msleep(10);
     }
 }
+// The schema version that gave audit entries their origin.
+constexpr int kOriginVersion = 3;
 // Far beyond any logger's memory (a million records of eight channels is 72 MB).
 constexpr qint64 kLargestImport = qint64{1} << 30;
 
@@ -118,7 +120,8 @@ const char kRecordingColumns[] =
     "SELECT r.id, r.sha256, r.model, r.serial, r.first_time, r.last_time, r.record_count, r.channel_count,"
     " r.byte_count, r.summary, r.origin, r.source, r.stored_at, r.stored_by, r.stored_host, r.deleted_at,"
     " r.deleted_by, r.delete_reason, v.new_value, v.reason, v.login, v.at"
-    " FROM recordings r LEFT JOIN audit v ON v.seq = r.review_seq";
+    " FROM recordings r LEFT JOIN audit v ON v.seq = (SELECT MAX(m.seq) FROM audit m"
+    " WHERE m.recording_sha256 = r.sha256 AND m.action = 'recording-reviewed')";
 
 RecordingInfo ReadRecording(const QSqlQuery& q) {
     RecordingInfo r;
@@ -151,7 +154,7 @@ RecordingInfo ReadRecording(const QSqlQuery& q) {
 
 const char kAuditColumns[] =
     "SELECT seq, at, login, host, model, serial, action, recording_sha256, old_value, new_value, reason,"
-    " prev_hash, hash FROM audit";
+    " prev_hash, hash, origin FROM audit";
 
 AuditEntry ReadAuditEntry(const QSqlQuery& q) {
     AuditEntry e;
@@ -167,6 +170,7 @@ AuditEntry ReadAuditEntry(const QSqlQuery& q) {
     e.reason = q.value(10).toString();
     e.prevHash = q.value(11).toString();
     e.hash = q.value(12).toString();
+    e.origin = q.value(13).toString();
     return e;
 }
 Actor Actor::OfThisProcess() {
@@ -342,8 +346,9 @@ void ArchiveStore::Rollback() {
 
 ArchiveStatus ArchiveStore::Migrate(int upToVersion) {
     QSqlQuery q(db_);
-    // Made outside the transaction so that the server-side lock of beginWrite has a table to hold.
-    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")))
+    // Only when missing: a server's role may read and insert but not create.
+    if (!db_.tables().contains(QStringLiteral("schema_version")) &&
+        !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")))
         return QueryFailure(ArchiveError::NotWritable, q);
     if (ArchiveStatus s = BeginWrite(); !s.Ok()) return s;
     int version = 0;
@@ -391,7 +396,8 @@ ArchiveStatus ArchiveStore::Migrate(int upToVersion) {
     return {};
 }
 
-ArchiveStatus ArchiveStore::AppendLocked(const AuditEvent& event, AuditEntry* appended) {
+ArchiveStatus ArchiveStore::AppendLocked(const AuditEvent& event, AuditEntry* appended,
+                                         const AuditEntry* copied) {
     QSqlQuery q(db_);
     AuditEntry e;
     e.prevHash = AuditChain::GenesisHash();
@@ -403,9 +409,9 @@ ArchiveStatus ArchiveStore::AppendLocked(const AuditEvent& event, AuditEntry* ap
         e.prevHash = q.value(1).toString();
     }
     q.finish();
-    e.at = now_();
-    e.login = actor_.login;
-    e.host = actor_.host;
+    e.at = copied ? copied->at : now_();
+    e.login = copied ? copied->login : actor_.login;
+    e.host = copied ? copied->host : actor_.host;
     e.logger = event.logger;
     e.action = event.action;
     e.recordingSha256 = event.recordingSha256;
@@ -413,17 +419,30 @@ ArchiveStatus ArchiveStore::AppendLocked(const AuditEvent& event, AuditEntry* ap
     e.newValue = event.newValue;
     e.reason = event.reason;
     e.hash = AuditChain::HashOf(e);
+    if (copied) e.origin = copied->hash;
+    const bool hasOrigin = version_ >= kOriginVersion;
     q.prepare(
-        QStringLiteral("INSERT INTO audit (seq, at, login, host, model, serial, action, recording_sha256, "
-                       "old_value, new_value,"
-                       " reason, prev_hash, hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QStringLiteral("INSERT INTO audit (seq, at, login, host, model, serial, action, recording_sha256,"
+                       " old_value, new_value, reason, prev_hash, hash%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?,"
+                       " ?, ?, ?, ?, ?%2)")
+            .arg(hasOrigin ? QStringLiteral(", origin") : QString(),
+                 hasOrigin ? QStringLiteral(", ?") : QString()));
     for (const QVariant& v : {QVariant(e.seq), QVariant(e.at), Txt(e.login), Txt(e.host), Txt(e.logger.model),
                               Txt(e.logger.serial), Txt(e.action), Txt(e.recordingSha256), Txt(e.oldValue),
                               Txt(e.newValue), Txt(e.reason), Txt(e.prevHash), Txt(e.hash)})
         q.addBindValue(v);
+    if (hasOrigin) q.addBindValue(Txt(e.origin));
     if (!q.exec()) return QueryFailure(ArchiveError::NotWritable, q);
     if (appended) *appended = e;
     return {};
+}
+
+QString ArchiveStore::AuditColumns() const {
+    QString columns = QString::fromLatin1(kAuditColumns);
+    // An archive opened at an older version (tests make them) has no origin column yet.
+    if (version_ < kOriginVersion)
+        columns.replace(QLatin1String(", origin FROM"), QLatin1String(", '' FROM"));
+    return columns;
 }
 
 ArchiveStatus ArchiveStore::Append(const AuditEvent& event, AuditEntry* appended) {
@@ -541,6 +560,48 @@ ArchiveStore::Stored ArchiveStore::StoreImage(const RecordFile::Image& image, co
     });
 }
 
+namespace {
+// A recording row's values after its hash, in the order of the statements below.
+QVariantList RowValues(const StoredFacts& facts, const QByteArray& parameters, const RecordingInfo& who) {
+    return {Txt(facts.facts.logger.model),
+            Txt(facts.facts.logger.serial),
+            OptionalValue(facts.facts.firstTime),
+            OptionalValue(facts.facts.lastTime),
+            facts.facts.recordCount,
+            facts.facts.channelCount,
+            facts.byteCount,
+            parameters,
+            Txt(facts.summary),
+            Txt(facts.origin),
+            Txt(facts.source),
+            who.storedAt,
+            Txt(who.storedBy),
+            Txt(who.storedHost)};
+}
+}  // namespace
+
+ArchiveStatus ArchiveStore::InsertRecordingLocked(const StoredFacts& facts, const QByteArray& parameters,
+                                                  const RecordingInfo& who, qint64* id) {
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral(
+        "INSERT INTO recordings (sha256, model, serial, first_time, last_time, record_count, channel_count,"
+        " byte_count, parameters, summary, origin, source, stored_at, stored_by, stored_host, deleted_at,"
+        " deleted_by, delete_reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(facts.sha256);
+    for (const QVariant& v : RowValues(facts, parameters, who)) q.addBindValue(v);
+    q.addBindValue(who.deleted ? QVariant(who.deletedAt) : QVariant(QMetaType(QMetaType::LongLong)));
+    q.addBindValue(who.deleted ? Txt(who.deletedBy) : QVariant(QMetaType(QMetaType::QString)));
+    q.addBindValue(who.deleted ? Txt(who.deleteReason) : QVariant(QMetaType(QMetaType::QString)));
+    if (!q.exec()) return QueryFailure(ArchiveError::NotWritable, q);
+    *id = q.lastInsertId().toLongLong();
+    if (*id > 0) return {};
+    q.prepare(QStringLiteral("SELECT id FROM recordings WHERE sha256 = ?"));
+    q.addBindValue(facts.sha256);
+    if (!q.exec() || !q.next()) return QueryFailure(ArchiveError::NotWritable, q);
+    *id = q.value(0).toLongLong();
+    return {};
+}
+
 ArchiveStore::Stored ArchiveStore::StoreRow(const StoredFacts& facts, const QByteArray& parameters,
                                             const std::function<ArchiveStatus(qint64 id)>& place) {
     Stored result;
@@ -566,21 +627,10 @@ ArchiveStore::Stored ArchiveStore::StoreRow(const StoredFacts& facts, const QByt
         result.id = knownId;
         return result;
     }
-    const qint64 now = now_();
-    const QList<QVariant> row{Txt(facts.facts.logger.model),
-                              Txt(facts.facts.logger.serial),
-                              OptionalValue(facts.facts.firstTime),
-                              OptionalValue(facts.facts.lastTime),
-                              facts.facts.recordCount,
-                              facts.facts.channelCount,
-                              facts.byteCount,
-                              parameters,
-                              Txt(facts.summary),
-                              Txt(facts.origin),
-                              Txt(facts.source),
-                              now,
-                              Txt(actor_.login),
-                              Txt(actor_.host)};
+    RecordingInfo who;
+    who.storedAt = now_();
+    who.storedBy = actor_.login;
+    who.storedHost = actor_.host;
     if (known) {
         // Stored again after a deletion: the bytes come back under the same id, with a new storing entry.
         q.prepare(QStringLiteral(
@@ -589,26 +639,14 @@ ArchiveStore::Stored ArchiveStore::StoreRow(const StoredFacts& facts, const QByt
             "stored_at = ?,"
             " stored_by = ?, stored_host = ?, deleted_at = NULL, deleted_by = NULL, delete_reason = NULL"
             " WHERE id = ?"));
-        for (const QVariant& v : row) q.addBindValue(v);
+        for (const QVariant& v : RowValues(facts, parameters, who)) q.addBindValue(v);
         q.addBindValue(knownId);
         if (!q.exec()) return fail(q);
         result.id = knownId;
-    } else {
-        q.prepare(QStringLiteral(
-            "INSERT INTO recordings (sha256, model, serial, first_time, last_time, record_count, "
-            "channel_count,"
-            " byte_count, parameters, summary, origin, source, stored_at, stored_by, stored_host)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        q.addBindValue(facts.sha256);
-        for (const QVariant& v : row) q.addBindValue(v);
-        if (!q.exec()) return fail(q);
-        result.id = q.lastInsertId().toLongLong();
-        if (result.id <= 0) {
-            q.prepare(QStringLiteral("SELECT id FROM recordings WHERE sha256 = ?"));
-            q.addBindValue(facts.sha256);
-            if (!q.exec() || !q.next()) return fail(q);
-            result.id = q.value(0).toLongLong();
-        }
+    } else if (result.status = InsertRecordingLocked(facts, parameters, who, &result.id);
+               !result.status.Ok()) {
+        Rollback();
+        return result;
     }
     q.finish();
     if (result.status = place(result.id); !result.status.Ok()) {
@@ -677,8 +715,8 @@ ArchiveStatus ArchiveStore::List(const RecordingFilter& filter, std::vector<Reco
     c.AddTextSearch({QStringLiteral("r.model"), QStringLiteral("r.serial"), QStringLiteral("r.summary"),
                      QStringLiteral("r.source"), QStringLiteral("r.stored_by")},
                     filter.text);
-    if (filter.review == RecordingFilter::Review::Reviewed) c.Add(QStringLiteral("r.review_seq IS NOT NULL"));
-    if (filter.review == RecordingFilter::Review::NotReviewed) c.Add(QStringLiteral("r.review_seq IS NULL"));
+    if (filter.review == RecordingFilter::Review::Reviewed) c.Add(QStringLiteral("v.seq IS NOT NULL"));
+    if (filter.review == RecordingFilter::Review::NotReviewed) c.Add(QStringLiteral("v.seq IS NULL"));
     if (!filter.includeDeleted) c.Add(QStringLiteral("r.deleted_at IS NULL"));
     std::vector<RecordingInfo> rows;
     status = Select(QString::fromLatin1(kRecordingColumns), c,
@@ -748,22 +786,13 @@ ArchiveStatus ArchiveStore::Review(qint64 id, const QString& verdict, const QStr
     if (verdict != QLatin1String(ReviewVerdict::Reviewed) &&
         verdict != QLatin1String(ReviewVerdict::Approved))
         return {ArchiveError::BadVerdict, Text(TextId::ArchiveBadVerdict)};
-    return ChangeRecording(
-        id,
-        [&](const RecordingInfo& info, AuditEvent& event) {
-            event.action = QString::fromLatin1(AuditAction::RecordingReviewed);
-            event.oldValue = info.verdict;
-            event.newValue = verdict;
-            event.reason = comment;
-            return ArchiveStatus{};
-        },
-        [&](const AuditEntry& entry) {
-            QSqlQuery q(db_);
-            q.prepare(QStringLiteral("UPDATE recordings SET review_seq = ? WHERE id = ?"));
-            q.addBindValue(entry.seq);
-            q.addBindValue(id);
-            return q.exec() ? ArchiveStatus{} : QueryFailure(ArchiveError::NotWritable, q);
-        });
+    return ChangeRecording(id, [&](const RecordingInfo& info, AuditEvent& event) {
+        event.action = QString::fromLatin1(AuditAction::RecordingReviewed);
+        event.oldValue = info.verdict;
+        event.newValue = verdict;
+        event.reason = comment;
+        return ArchiveStatus{};
+    });
 }
 
 ArchiveStatus ArchiveStore::Delete(qint64 id, const QString& reason) {
@@ -803,8 +832,7 @@ ArchiveStatus ArchiveStore::Delete(qint64 id, const QString& reason) {
 }
 
 ArchiveStatus ArchiveStore::ChangeRecording(
-    qint64 id, const std::function<ArchiveStatus(const RecordingInfo&, AuditEvent&)>& change,
-    const std::function<ArchiveStatus(const AuditEntry&)>& after) {
+    qint64 id, const std::function<ArchiveStatus(const RecordingInfo&, AuditEvent&)>& change) {
     ArchiveStatus status;
     if (!Ready(&status)) return status;
     // Looked up under the write lock: another process may have deleted it a moment ago.
@@ -816,9 +844,7 @@ ArchiveStatus ArchiveStore::ChangeRecording(
         event.recordingSha256 = info.sha256;
         status = change(info, event);
     }
-    AuditEntry appended;
-    if (status.Ok()) status = AppendLocked(event, &appended);
-    if (status.Ok() && after) status = after(appended);
+    if (status.Ok()) status = AppendLocked(event, nullptr);
     if (!status.Ok()) {
         Rollback();
         return status;
@@ -835,13 +861,14 @@ ArchiveStatus ArchiveStore::Audit(const AuditFilter& filter, std::vector<AuditEn
     if (filter.from) c.Add(QStringLiteral("at >= ?"), *filter.from);
     if (filter.to) c.Add(QStringLiteral("at <= ?"), *filter.to);
     if (!filter.action.isEmpty()) c.Add(QStringLiteral("action = ?"), filter.action);
+    if (filter.afterSeq > 0) c.Add(QStringLiteral("seq > ?"), filter.afterSeq);
     if (!filter.recordingSha256.isEmpty())
         c.Add(QStringLiteral("recording_sha256 = ?"), filter.recordingSha256.toLower());
     c.AddTextSearch({QStringLiteral("login"), QStringLiteral("host"), QStringLiteral("action"),
                      QStringLiteral("old_value"), QStringLiteral("new_value"), QStringLiteral("reason")},
                     filter.text);
     std::vector<AuditEntry> rows;
-    status = Select(QString::fromLatin1(kAuditColumns), c, QStringLiteral("seq"),
+    status = Select(AuditColumns(), c, QStringLiteral("seq"),
                     [&rows](const QSqlQuery& q) { rows.push_back(ReadAuditEntry(q)); });
     if (status.Ok()) *out = std::move(rows);
     return status;

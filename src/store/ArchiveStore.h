@@ -87,6 +87,28 @@ public:
     // Recomputes every recording's hash and the audit chain and reports each mismatch.
     VerifyReport Verify();
 
+    // A lab server's side of a sync (see ArchiveSync): appends a copy of a workstation's entry, with
+    // its time, who and values and the entry's hash as origin, unless the server has that copy already
+    // (added false). A storing entry brings its recording: the row and the bytes when the server does
+    // not have these bytes yet, or, when the workstation deleted it before sending, the row alone,
+    // deleted as it is there. Only inserts.
+    struct ReplayRecording {
+        RecordingInfo info;
+        QByteArray parameters;
+        QByteArray bytes;  // empty when deleted
+    };
+    struct Replayed {
+        ArchiveStatus status;
+        bool added = false;
+        bool recordingAdded = false;
+    };
+    Replayed Replay(const AuditEntry& original, const ReplayRecording* recording);
+    // The workstation's side: the recording with these bytes as a server receives it.
+    ArchiveStatus RecordingForReplay(const QString& sha256, ReplayRecording* out);
+    // The last entry of this archive's trail that a server has received (0: none), and noting it.
+    ArchiveStatus SentTo(const QString& server, qint64* seq);
+    ArchiveStatus SetSentTo(const QString& server, qint64 seq);
+
 private:
     struct Conditions;
     // Runs "columns WHERE conditions ORDER BY order" and hands each row to row.
@@ -101,19 +123,24 @@ private:
     ArchiveStatus CommitWrite();
     // Ends the open transaction without its changes.
     void Rollback();
-    // Appends within a write transaction.
-    ArchiveStatus AppendLocked(const AuditEvent& event, AuditEntry* appended);
+    // Appends within a write transaction; a copy of another trail's entry keeps its time and who.
+    ArchiveStatus AppendLocked(const AuditEvent& event, AuditEntry* appended,
+                               const AuditEntry* copied = nullptr);
+    // The audit columns of ReadAuditEntry for this archive's version.
+    QString AuditColumns() const;
     Stored StoreImage(const RecordFile::Image& image, const QByteArray& parameters, StoredFacts facts);
     // The row and its storing entry, in one transaction; place puts the bytes where they are kept.
     Stored StoreRow(const StoredFacts& facts, const QByteArray& parameters,
                     const std::function<ArchiveStatus(qint64 id)>& place);
+    // Inserts a recording row with who stored it (and, if so, deleted it); within a write transaction.
+    ArchiveStatus InsertRecordingLocked(const StoredFacts& facts, const QByteArray& parameters,
+                                        const RecordingInfo& who, qint64* id);
     ArchiveStatus FindWhere(const QString& where, const QVariant& value, RecordingInfo* out);
     ArchiveStatus FindLive(qint64 id, RecordingInfo* out);
     // Within one write transaction: finds the live recording, lets change do its part and fill in the
-    // entry (logger and hash already set), appends the entry, then lets after see it.
+    // entry (logger and hash already set), and appends the entry.
     ArchiveStatus ChangeRecording(
-        qint64 id, const std::function<ArchiveStatus(const RecordingInfo&, AuditEvent&)>& change,
-        const std::function<ArchiveStatus(const AuditEntry&)>& after = {});
+        qint64 id, const std::function<ArchiveStatus(const RecordingInfo&, AuditEvent&)>& change);
 
     Actor actor_;
     qint64 (*now_)();

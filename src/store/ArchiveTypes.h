@@ -102,6 +102,10 @@ inline constexpr char ConfigurationWritten[] = "configuration-written";
 inline constexpr char ClockSet[] = "clock-set";
 inline constexpr char RecordingStopped[] = "recording-stopped";
 inline constexpr char TemperatureUnitChanged[] = "temperature-unit-changed";
+// Whether an entry of this action stores a recording (its bytes come with it).
+inline bool StoresRecording(const QString& action) {
+    return action == QLatin1String(RecordingStored) || action == QLatin1String(RecordingImported);
+}
 }  // namespace AuditAction
 
 // An entry to append: the store adds time, who, the sequence number and the hashes.
@@ -123,6 +127,9 @@ struct AuditEntry {
     QString oldValue, newValue, reason;
     QString prevHash;  // the hash of entry seq - 1; 64 zeros for the first
     QString hash;      // SHA-256 of this entry's canonical form (AuditChain)
+    // On a lab server: the hash of the workstation's entry this one copies ("" for the server's own).
+    // Not part of the canonical form: it only keeps a copy from being made twice.
+    QString origin;
 };
 
 struct AuditFilter {
@@ -130,7 +137,8 @@ struct AuditFilter {
     std::optional<qint64> from, to;  // milliseconds
     QString action;
     QString recordingSha256;
-    QString text;  // in who, what, old, new and reason (any case)
+    QString text;         // in who, what, old, new and reason (any case)
+    qint64 afterSeq = 0;  // only entries after this one
 };
 
 // One thing verify found wrong.

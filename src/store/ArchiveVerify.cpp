@@ -2,7 +2,9 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "core/model/Texts.h"
 #include "store/ArchiveRows.h"
@@ -15,9 +17,11 @@ namespace {
 // What the audit trail says of one recording hash: its latest storing entry and latest deletion.
 struct Binding {
     std::optional<StoredFacts> stored;
+    // Every storing entry's facts: on a lab server several workstations store the same bytes, and the
+    // row is the one the first of them made.
+    std::vector<StoredFacts> allStored;
     qint64 storeSeq = 0;
     qint64 deleteSeq = 0;
-    qint64 reviewSeq = 0;
 };
 
 QString Message(TextId id, qint64 number) {
@@ -49,7 +53,7 @@ VerifyReport ArchiveStore::Verify() {
 
     // The chain, in sequence: each entry's own hash, its link to the entry before, no gap.
     std::map<QString, Binding> bindings;
-    if (!q.exec(QString::fromLatin1(kAuditColumns) + QStringLiteral(" ORDER BY seq"))) return readFailed();
+    if (!q.exec(AuditColumns() + QStringLiteral(" ORDER BY seq"))) return readFailed();
     qint64 expected = 1;
     QString previous = AuditChain::GenesisHash();
     while (q.next()) {
@@ -74,14 +78,12 @@ VerifyReport ArchiveStore::Verify() {
         expected = e.seq + 1;
         if (e.recordingSha256.isEmpty()) continue;
         Binding& b = bindings[e.recordingSha256];
-        if (e.action == QLatin1String(AuditAction::RecordingStored) ||
-            e.action == QLatin1String(AuditAction::RecordingImported)) {
+        if (AuditAction::StoresRecording(e.action)) {
             b.stored = StoredFacts::FromJson(e.newValue);
+            if (b.stored) b.allStored.push_back(*b.stored);
             b.storeSeq = e.seq;
         } else if (e.action == QLatin1String(AuditAction::RecordingDeleted)) {
             b.deleteSeq = e.seq;
-        } else if (e.action == QLatin1String(AuditAction::RecordingReviewed)) {
-            b.reviewSeq = e.seq;
         }
     }
     report.headSeq = expected - 1;
@@ -91,7 +93,7 @@ VerifyReport ArchiveStore::Verify() {
     if (!q.exec(QStringLiteral(
             "SELECT r.id, r.sha256, r.model, r.serial, r.first_time, r.last_time, r.record_count, "
             "r.channel_count,"
-            " r.byte_count, r.origin, r.source, r.summary, r.deleted_at, r.parameters, r.review_seq, b.bytes"
+            " r.byte_count, r.origin, r.source, r.summary, r.deleted_at, r.parameters, b.bytes"
             " FROM recordings r LEFT JOIN recording_bytes b ON b.recording_id = r.id ORDER BY r.id")))
         return readFailed();
     QSet<QString> seen;
@@ -111,16 +113,15 @@ VerifyReport ArchiveStore::Verify() {
         row.summary = q.value(11).toString();
         const bool deleted = !q.value(12).isNull();
         const QByteArray parameters = q.value(13).toByteArray();
-        const qint64 reviewSeq = q.value(14).toLongLong();  // NULL reads as 0: no review
         // The bytes: a file of their hash, else (an archive from before the files) the table's copy.
         QByteArray bytes;
         bool hasBytes = false;
         if (files_ && files_->Exists(row.sha256)) {
             hasBytes = true;
             if (!deleted && files_->Read(row.sha256, &bytes) != 0) bytes.clear();
-        } else if (!q.value(15).isNull()) {
+        } else if (!q.value(14).isNull()) {
             hasBytes = true;
-            bytes = q.value(15).toByteArray();
+            bytes = q.value(14).toByteArray();
         }
         seen.insert(row.sha256);
         const auto found = bindings.find(row.sha256);
@@ -145,12 +146,13 @@ VerifyReport ArchiveStore::Verify() {
             if (!bytes.startsWith(parameters) || parameters.isEmpty())
                 differences << QStringLiteral("parameters");
         }
-        // The mark a list shows must be the latest review entry of these bytes.
-        if (reviewSeq != binding.reviewSeq) differences << QStringLiteral("review");
         if (!binding.stored) {
             report.issues.push_back(
                 Issue(Kind::NoStoreEntry, id, -1, Message(TextId::VerifyNoStoreEntry, id)));
-        } else if (const QString differ = row.Differences(*binding.stored); !differ.isEmpty()) {
+        } else if (const QString differ = row.Differences(*binding.stored);
+                   !differ.isEmpty() &&
+                   std::none_of(binding.allStored.begin(), binding.allStored.end(),
+                                [&](const StoredFacts& f) { return row.Differences(f).isEmpty(); })) {
             differences.prepend(differ);
         }
         if (!differences.isEmpty()) {

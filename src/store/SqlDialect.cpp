@@ -25,7 +25,9 @@ const SqlDialect kPostgreSQL{
     QStringLiteral("BIGINT PRIMARY KEY"),
     QStringLiteral("BYTEA"),
     {QStringLiteral("SET client_encoding = 'UTF8'")},
-    {QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE schema_version IN EXCLUSIVE MODE")},
+    // A lock of the session's own rather than a table lock: locking a table in this mode needs the
+    // update privilege, which the program's role on a lab server does not have.
+    {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock(7419013)")},
     QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"),
     false,
 };

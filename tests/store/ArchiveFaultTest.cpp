@@ -16,27 +16,6 @@ namespace {
 
 using ArchiveFaultTest = StoreTest;
 
-// This program's helper mode, ended with the test whatever happens to it.
-class Helper : public QProcess {
-public:
-    explicit Helper(const QStringList& args) {
-        start(HelperProgram(), QStringList{QStringLiteral("--archive-helper")} + args);
-    }
-    ~Helper() override {
-        if (state() != NotRunning) {
-            kill();
-            waitForFinished(10000);
-        }
-    }
-};
-
-// The next line the helper prints; empty when it ends first.
-QString ReadLine(QProcess& p) {
-    while (!p.canReadLine())
-        if (!p.waitForReadyRead(120000)) return {};
-    return QString::fromUtf8(p.readLine()).trimmed();
-}
-
 TEST_F(ArchiveFaultTest, TwoProcessesStoringAtOnceBothLand) {
     // Both create the archive, then store ten downloads of their own and the same shared one.
     Helper a({QStringLiteral("store"), Path(), QStringLiteral("100"), QStringLiteral("10")});

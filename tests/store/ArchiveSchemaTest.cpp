@@ -50,9 +50,10 @@ TEST_F(ArchiveSchemaTest, AnOlderArchiveIsMigratedForwardWithItsRecordings) {
     }
     ArchiveStore store;
     OpenStore(store);
-    EXPECT_EQ(store.Version(), 2);
+    EXPECT_EQ(store.Version(), ArchiveSchema::kCurrentVersion);
     RawArchive raw(Path());
-    EXPECT_EQ(raw.Value(QStringLiteral("SELECT version FROM schema_version")).toInt(), 2);
+    EXPECT_EQ(raw.Value(QStringLiteral("SELECT version FROM schema_version")).toInt(),
+              ArchiveSchema::kCurrentVersion);
     EXPECT_EQ(raw.Value(QStringLiteral("SELECT COUNT(*) FROM schema_version")).toInt(), 1);
     EXPECT_EQ(Indexes(raw).size(), 4);
     QByteArray bytes;

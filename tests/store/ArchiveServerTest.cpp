@@ -1,7 +1,11 @@
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 
+#include "store/ArchiveSync.h"
 #include "store/AuditChain.h"
 #include "store/StoreFixture.h"
 #include "support/PgServer.h"
@@ -31,6 +35,31 @@ protected:
         EXPECT_TRUE(server_->Psql(database_, sql, &out)) << out;
         while (!out.empty() && out.back() == '\n') out.pop_back();
         return out;
+    }
+
+    // Every recording on the server: its bytes hash to its name, once per hash; and its verify passes.
+    void ExpectServerWhole(size_t recordings, size_t entries) {
+        std::vector<RecordingInfo> list;
+        ASSERT_TRUE(store_.List({}, &list).Ok());
+        EXPECT_EQ(list.size(), recordings);
+        std::set<QString> hashes;
+        for (const RecordingInfo& r : list) {
+            hashes.insert(r.sha256);
+            QByteArray bytes;
+            ASSERT_TRUE(store_.Bytes(r.id, &bytes).Ok());
+            EXPECT_EQ(AuditChain::Sha256Hex(bytes), r.sha256) << r.id;
+        }
+        EXPECT_EQ(hashes.size(), list.size());
+        EXPECT_EQ(Sql("SELECT COUNT(*) FROM recording_bytes"), std::to_string(recordings));
+        std::vector<AuditEntry> audit;
+        ASSERT_TRUE(store_.Audit({}, &audit).Ok());
+        EXPECT_EQ(audit.size(), entries);
+        std::set<QString> origins;
+        for (const AuditEntry& e : audit) origins.insert(e.origin);
+        EXPECT_EQ(origins.size(), audit.size()) << "an entry copied twice";
+        const VerifyReport report = store_.Verify();
+        EXPECT_TRUE(report.Ok()) << (report.issues.empty() ? report.status.message.toStdString()
+                                                           : report.issues[0].message.toStdString());
     }
 
     static inline std::unique_ptr<PgServer> server_;
@@ -96,6 +125,131 @@ TEST_F(ArchiveServerTest, TheArchiveWorksOnTheServerAsOnAFile) {
     ASSERT_EQ(tampered.issues.size(), size_t(1));
     EXPECT_EQ(tampered.issues[0].kind, VerifyIssue::Kind::BytesChanged);
     EXPECT_EQ(tampered.issues[0].recording, first.id);
+}
+
+// Two workstations with archives of their own, each with recordings of its own and one both
+// downloaded, sync at once: every recording arrives once, every entry of both trails once.
+TEST_F(ArchiveServerTest, TwoWorkstationsSyncingAtOnceLoseAndDuplicateNothing) {
+    QTemporaryDir home;
+    const QString url = QString::fromStdString(server_->Url(database_));
+    Helper a({QStringLiteral("sync"), home.filePath(QStringLiteral("a.sqlite")), url, QStringLiteral("100"),
+              QStringLiteral("12"), QStringLiteral("400")});
+    Helper b({QStringLiteral("sync"), home.filePath(QStringLiteral("b.sqlite")), url, QStringLiteral("200"),
+              QStringLiteral("12"), QStringLiteral("400")});
+    for (Helper* h : {&a, &b})
+        ASSERT_EQ(ReadLine(*h), QStringLiteral("ready")) << h->readAllStandardError().toStdString();
+    for (Helper* h : {&a, &b}) h->write("go\n"), h->closeWriteChannel();
+    qint64 recordingsSent = 0, alreadyThere = 0;
+    for (Helper* h : {&a, &b}) {
+        const QStringList words = ReadLine(*h).split(QLatin1Char(' '));
+        ASSERT_EQ(words.size(), 5) << h->readAllStandardError().toStdString();
+        recordingsSent += words[1].toLongLong();
+        EXPECT_EQ(words[2].toLongLong(), 13);  // every entry of its own trail
+        alreadyThere += words[3].toLongLong();
+        EXPECT_EQ(words[4].toLongLong(), 0);
+        ASSERT_TRUE(h->waitForFinished(60000));
+        EXPECT_EQ(h->exitCode(), 0) << h->readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(recordingsSent, 25) << "the shared recording is sent once";
+    EXPECT_EQ(alreadyThere, 0);
+    ExpectServerWhole(25, 26);
+
+    // A second sync of a workstation has nothing left to send.
+    ArchiveStore local;
+    ASSERT_TRUE(local.Open(ArchiveLocation::SQLiteFile(home.filePath(QStringLiteral("a.sqlite")))).Ok());
+    const SyncOutcome again = SyncToServer(local, store_);
+    EXPECT_TRUE(again.status.Ok());
+    EXPECT_EQ(again.entriesSent + again.alreadyThere + again.pending, 0);
+}
+
+// The server goes down half-way through a sync and comes back: the next sync sends the rest, and what
+// was sent before the cut is neither lost nor doubled, even where the workstation had not noted it.
+TEST_F(ArchiveServerTest, AServerStoppedMidSyncGetsTheRestOnceItIsBack) {
+    QTemporaryDir home;
+    const ArchiveLocation localAt = ArchiveLocation::SQLiteFile(home.filePath(QStringLiteral("w.sqlite")));
+    constexpr int kRecordings = 40;
+    {
+        ArchiveStore local;
+        ASSERT_TRUE(local.Open(localAt).Ok());
+        for (int i = 1; i <= kRecordings; ++i) {
+            const Download d("ZR-8", "CUT00001", kMarch2026 + 86400 * i, 60000, i, 4);
+            ASSERT_TRUE(local.StoreDownload(d.set, d.history).status.Ok());
+        }
+    }
+    SyncOutcome cut;
+    std::thread syncing([&] {
+        ArchiveStore local, server;
+        if (!local.Open(localAt).Ok() || !server.Open(location_).Ok()) return;
+        cut = SyncToServer(local, server);
+    });
+    // Stopped once a few recordings are in.
+    for (int tries = 0; tries < 3000 && std::atoi(Sql("SELECT COUNT(*) FROM recordings").c_str()) < 3;
+         ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(server_->StopServer());
+    syncing.join();
+    ASSERT_TRUE(server_->StartServer());
+    EXPECT_FALSE(cut.status.Ok()) << "the sync ended before the server stopped";
+    EXPECT_GT(cut.pending, 0);
+    EXPECT_GT(cut.recordingsSent, 0);
+
+    ArchiveStore local, server;
+    ASSERT_TRUE(local.Open(localAt).Ok());
+    ASSERT_TRUE(server.Open(location_).Ok());
+    const SyncOutcome rest = SyncToServer(local, server);
+    ASSERT_TRUE(rest.status.Ok()) << rest.status.message.toStdString();
+    EXPECT_EQ(cut.recordingsSent + rest.recordingsSent, kRecordings);
+    EXPECT_EQ(rest.pending, 0);
+    store_.Close();
+    ASSERT_TRUE(store_.Open(location_).Ok());
+    ExpectServerWhole(kRecordings, kRecordings);
+}
+
+// A server made by an older program is taken forward on first connect and keeps what it had.
+TEST_F(ArchiveServerTest, AServerOfAnOlderSchemaIsMigratedWithItsRecordings) {
+    const std::string older = database_ + "_v2";
+    ASSERT_TRUE(server_->CreateDatabase(older));
+    ArchiveLocation at;
+    ASSERT_TRUE(ArchiveLocation::Parse(QString::fromStdString(server_->Url(older)), &at));
+    const Download d("ZR-8", "OLD00002", kMarch2026, 100, 3);
+    {
+        ArchiveStore old;
+        ASSERT_TRUE(old.Open(at, 2).Ok());
+        ASSERT_TRUE(old.StoreDownload(d.set, d.history).status.Ok());
+    }
+    ArchiveStore store;
+    ASSERT_TRUE(store.Open(at).Ok());
+    EXPECT_EQ(store.Version(), ArchiveSchema::kCurrentVersion);
+    std::string version;
+    ASSERT_TRUE(server_->Psql(older, "SELECT version FROM schema_version", &version));
+    EXPECT_EQ(std::atoi(version.c_str()), ArchiveSchema::kCurrentVersion);
+    std::vector<RecordingInfo> list;
+    ASSERT_TRUE(store.List({}, &list).Ok());
+    ASSERT_EQ(list.size(), 1u);
+    QByteArray bytes;
+    ASSERT_TRUE(store.Bytes(list[0].id, &bytes).Ok());
+    EXPECT_EQ(bytes, d.Bytes());
+    EXPECT_TRUE(store.Verify().Ok());
+}
+
+// Four workstations of 250 recordings each sync at once; then every row is counted and hashed.
+TEST_F(ArchiveServerTest, LoadFourWorkstationsOf250RecordingsSyncAtOnce) {
+    QTemporaryDir home;
+    const QString url = QString::fromStdString(server_->Url(database_));
+    std::vector<std::unique_ptr<Helper>> helpers;
+    for (int w = 0; w < 4; ++w)
+        helpers.push_back(std::make_unique<Helper>(
+            QStringList{QStringLiteral("sync"), home.filePath(QStringLiteral("w%1.sqlite").arg(w)), url,
+                        QString::number(1000 * (w + 1)), QStringLiteral("249"), QStringLiteral("50")}));
+    for (auto& h : helpers)
+        ASSERT_EQ(ReadLine(*h), QStringLiteral("ready")) << h->readAllStandardError().toStdString();
+    for (auto& h : helpers) h->write("go\n"), h->closeWriteChannel();
+    for (auto& h : helpers) {
+        ASSERT_TRUE(h->waitForFinished(240000));
+        EXPECT_EQ(h->exitCode(), 0) << h->readAllStandardError().toStdString();
+    }
+    // Each stored 249 of its own and the shared one: 4 x 249 + 1 recordings, 4 x 250 entries.
+    ExpectServerWhole(4 * 249 + 1, 4 * 250);
 }
 
 }  // namespace

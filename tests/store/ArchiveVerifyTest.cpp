@@ -106,7 +106,7 @@ TEST_F(ArchiveVerifyTest, EveryChangeMadeUnderTheStoreIsNamed) {
              ASSERT_TRUE(QDir().mkpath(QFileInfo(raw.BytesFile(2)).path()));
              ASSERT_TRUE(WriteFileBytes(raw.BytesFile(2), b));
          },
-         {{Kind::NoStoreEntry, 2, -1}, {Kind::RecordingGone, -1, 2}, {Kind::FactsDiffer, 2, -1}}},
+         {{Kind::NoStoreEntry, 2, -1}, {Kind::RecordingGone, -1, 2}}},
         {"bytes removed without a deletion",
          [](RawArchive& raw) { ASSERT_TRUE(QFile::remove(raw.BytesFile(1))); },
          {{Kind::BytesMissing, 1, -1}}},
@@ -161,17 +161,12 @@ TEST_F(ArchiveVerifyTest, EveryChangeMadeUnderTheStoreIsNamed) {
                       {e.newValue, AuditChain::HashOf(e)});
          },
          {{Kind::ChainBroken, -1, 6}}},
-        {"a review mark set without its entry",
-         [](RawArchive& raw) {
-             raw.Exec(QStringLiteral("UPDATE recordings SET review_seq = 5 WHERE id = 1"));
-         },
-         {{Kind::FactsDiffer, 1, 1}}},
         {"an entry removed",
          [](RawArchive& raw) { raw.Exec(QStringLiteral("DELETE FROM audit WHERE seq = 5")); },
          {{Kind::EntriesMissing, -1, 5}}},
         {"a review entry removed",
          [](RawArchive& raw) { raw.Exec(QStringLiteral("DELETE FROM audit WHERE seq = 4")); },
-         {{Kind::EntriesMissing, -1, 4}, {Kind::FactsDiffer, 2, 2}}},
+         {{Kind::EntriesMissing, -1, 4}}},
         {"a storing entry removed",
          [](RawArchive& raw) { raw.Exec(QStringLiteral("DELETE FROM audit WHERE seq = 2")); },
          {{Kind::NoStoreEntry, 2, -1}, {Kind::EntriesMissing, -1, 2}}},
@@ -184,8 +179,7 @@ TEST_F(ArchiveVerifyTest, EveryChangeMadeUnderTheStoreIsNamed) {
          {{Kind::EntryChanged, -1, 4},
           {Kind::EntryChanged, -1, 5},
           {Kind::EntryChanged, -1, 6},
-          {Kind::ChainBroken, -1, 4},
-          {Kind::FactsDiffer, 2, 2}}},
+          {Kind::ChainBroken, -1, 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,10 +4,12 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <atomic>
@@ -126,6 +128,30 @@ private:
     QString name_;
 };
 
+// This test program itself, which serves as the helper process of the multi-process tests.
+QString HelperProgram();
+
+// This program's helper mode, ended with the test whatever happens to it.
+class Helper : public QProcess {
+public:
+    explicit Helper(const QStringList& args) {
+        start(HelperProgram(), QStringList{QStringLiteral("--archive-helper")} + args);
+    }
+    ~Helper() override {
+        if (state() != NotRunning) {
+            kill();
+            waitForFinished(10000);
+        }
+    }
+};
+
+// The next line the helper prints; empty when it ends first.
+inline QString ReadLine(QProcess& p) {
+    while (!p.canReadLine())
+        if (!p.waitForReadyRead(120000)) return {};
+    return QString::fromUtf8(p.readLine()).trimmed();
+}
+
 // Each test gets a folder of its own and an archive path in it.
 class StoreTest : public ::testing::Test {
 protected:
@@ -148,4 +174,3 @@ inline std::vector<qint64> Ids(const std::vector<RecordingInfo>& list) {
 }
 
 // Runs the helper mode of this test program (see StoreTestMain.cpp).
-QString HelperProgram();

@@ -2,6 +2,8 @@
 //   --archive-helper store DB FIRST COUNT   opens DB, says "ready", waits for a line on its input, then
 //                                           stores downloads FIRST..FIRST+COUNT-1 and the shared one (seed 0)
 //   --archive-helper store-forever DB N     stores downloads of N records, saying "storing K" before each
+//   --archive-helper sync DB URL FIRST COUNT RECORDS   stores downloads in DB, says "ready", waits for a
+//                                           line, syncs DB to the server at URL (see StoreAndSync)
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <iostream>
 #include <string>
 
+#include "store/ArchiveSync.h"
 #include "store/StoreFixture.h"
 
 QString HelperProgram() {
@@ -54,6 +57,30 @@ int StoreForever(ArchiveStore& store, int records) {
     }
 }
 
+// Stores count downloads of records records (seeds first.., and the shared seed 0), says "ready", waits
+// for a line, then syncs to the server and prints "synced RECORDINGS ENTRIES ALREADY PENDING".
+int StoreAndSync(ArchiveStore& local, const QString& url, int first, int count, int records) {
+    for (int i = 0; i <= count; ++i) {
+        const int seed = i == count ? 0 : first + i;
+        const Download d("ZR-8", "W" + std::to_string(seed % 5), kMarch2026 + 3600 * seed, records, seed);
+        const ArchiveStore::Stored stored = local.StoreDownload(d.set, d.history);
+        if (!stored.status.Ok()) return Fail(stored.status);
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string go;
+    std::getline(std::cin, go);
+    ArchiveLocation location;
+    if (!ArchiveLocation::Parse(url, &location)) return 2;
+    ArchiveStore server;
+    if (const ArchiveStatus status = server.Open(location); !status.Ok()) return Fail(status);
+    const SyncOutcome outcome = SyncToServer(local, server);
+    std::printf("synced %lld %lld %lld %lld\n", static_cast<long long>(outcome.recordingsSent),
+                static_cast<long long>(outcome.entriesSent), static_cast<long long>(outcome.alreadyThere),
+                static_cast<long long>(outcome.pending));
+    return outcome.status.Ok() ? 0 : Fail(outcome.status);
+}
+
 int RunHelper(int argc, char** argv) {
     alarm(300);  // never outlive a test that lost track of it
     if (argc < 2) return 2;
@@ -64,6 +91,9 @@ int RunHelper(int argc, char** argv) {
     const std::string mode = argv[0];
     if (mode == "store" && argc == 4) return StoreSome(store, std::atoi(argv[2]), std::atoi(argv[3]));
     if (mode == "store-forever" && argc == 3) return StoreForever(store, std::atoi(argv[2]));
+    if (mode == "sync" && argc == 6)
+        return StoreAndSync(store, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                            std::atoi(argv[5]));
     return 2;
 }
 }  // namespace
