@@ -85,7 +85,10 @@ CArchiveAskDlg::CArchiveAskDlg(Kind kind, const RecordingInfo& recording, QWidge
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &CArchiveAskDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    resize(440, kind == Kind::Review ? 250 : 240);
+    // As high as the questions need, with room for the line that says what is missing.
+    resize(440, 200);
+    const int chrome = height() - ContentRect().height() + 16;
+    resize(440, body_->sizeHint().height() + chrome + problem_->sizeHint().height() + 8);
     text_->setFocus();
 }
 
