@@ -144,6 +144,7 @@ CArchiveDlg::CArchiveDlg(LoggerSession& session, QWidget* parent)
     connect(to_, &QDateEdit::dateChanged, this, &CArchiveDlg::Reload);
     connect(review_, &QComboBox::currentIndexChanged, this, &CArchiveDlg::Reload);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenCurrent(); });
+    connect(list_, &QTreeWidget::currentItemChanged, this, &CArchiveDlg::UpdateButtons);
     connect(open_, &QPushButton::clicked, this, [this] { OpenCurrent(); });
     connect(export_, &QPushButton::clicked, this, &CArchiveDlg::OnExport);
     connect(verify_, &QPushButton::clicked, this, [this] { VerifyArchive(); });
@@ -233,6 +234,7 @@ void CArchiveDlg::Reload() {
         entries_.push_back(std::move(e));
     }
     SelectRecording(current);
+    UpdateButtons();
     for (QTreeWidget* tree : {list_, audit_})
         for (int c = 0; c + 1 < tree->columnCount(); ++c) {
             // A stored recording's facts make a long "new" value: its column stays narrow, the rest in the
@@ -310,6 +312,15 @@ ArchiveMarks::Excursions CArchiveDlg::ExcursionsOf(ArchiveStore& store, const Re
     excursions = ArchiveMarks::FromRecordBytes(bytes);
     excursions_.insert(r.sha256, excursions);
     return excursions;
+}
+
+// A deleted recording keeps its row and marks; there is nothing to open, export, review or delete.
+void CArchiveDlg::UpdateButtons() {
+    const qint64 id = CurrentRecording();
+    const auto current = std::find_if(recordings_.begin(), recordings_.end(),
+                                      [id](const RecordingInfo& r) { return r.id == id; });
+    const bool live = current != recordings_.end() && !current->deleted;
+    for (QPushButton* button : {open_, export_, reviewButton_, delete_}) button->setEnabled(live);
 }
 
 void CArchiveDlg::SelectRecording(qint64 id) {

@@ -70,6 +70,7 @@ public:
     QTreeWidget* AuditList() const { return audit_; }
     QLabel* Outcome() const { return outcome_; }
     QPushButton* ImportButton() const { return import_; }
+    QPushButton* ReviewButton() const { return reviewButton_; }
 
     // The list's columns.
     enum Column { kSerial, kModel, kFirst, kLast, kRecords, kExcursions, kMark, kMarkBy, kMarkAt, kComment };
@@ -90,6 +91,7 @@ private:
     // The store and the list's current recording, or null with the reason shown.
     ArchiveStore* CurrentStore(RecordingInfo* current);
     void SelectRecording(qint64 id);
+    void UpdateButtons();
     void ShowOutcome(const QString& text);
     bool LoggerMatches(const LoggerIdentity& logger) const;
 

@@ -263,11 +263,8 @@ private slots:
         };
         QTreeWidget* list = archive.RecordingList();
         QCOMPARE(list->topLevelItem(0)->text(CArchiveDlg::kMark), QString());
-        QPushButton* reviewButton = nullptr;
-        for (QPushButton* button : archive.findChildren<QPushButton*>())
-            if (button->text() == Tr(TextId::ArwReview)) reviewButton = button;
-        QVERIFY(reviewButton);
-        reviewButton->click();
+        QVERIFY(archive.ReviewButton()->isEnabled());
+        archive.ReviewButton()->click();
         QCOMPARE(asked, 1);
         QCOMPARE(archive.Outcome()->text(), Tr(TextId::ArwReviewSaved));
         next = {ReviewVerdict::Approved, "Shipment 7 in range"};
@@ -330,6 +327,7 @@ private slots:
         QCOMPARE(archive.Entries().back().reason, given);
         QCOMPARE(archive.AuditList()->topLevelItem(1)->text(3), Tr(TextId::ArwActionDeleted));
         // Nothing more is done to a deleted recording: no question, no entry.
+        QVERIFY(!archive.ReviewButton()->isEnabled());
         bool asked = false;
         archive.askReview = [&](const RecordingInfo&, ReviewAnswer*) { return asked = true; };
         QVERIFY(!archive.ReviewCurrent());
