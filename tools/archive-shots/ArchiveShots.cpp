@@ -1,5 +1,6 @@
 // zorva-archive-shots OUTDIR zh|en SKIN_PARENT: fills an archive in a temporary folder with a few
-// recordings of two loggers (one reviewed, one approved) and logger changes on the audit trail, then
+// recordings of two loggers (one reviewed, one approved, one deleted; some with excursions beyond
+// their alarm limits) and logger changes on the audit trail, then
 // writes the archive window's list to OUTDIR/archive-<edition>.png and its audit pane to
 // OUTDIR/archive-audit-<edition>.png. SKIN_PARENT is the folder holding SkinConfig. Used by
 // scripts/screenshots.sh; run it with QT_QPA_PLATFORM=offscreen or under xvfb.
@@ -17,13 +18,15 @@
 #include "session/LoggerSession.h"
 #include "store/ArchiveStore.h"
 #include "ui/app/PelnixApp.h"
+#include "ui/archive/ArchiveMarks.h"
 #include "ui/archive/CArchiveDlg.h"
 #include "ui/skin/PopupFrameSkin.h"
 
 namespace {
-// A record file of `records` records a `minutes` apart from start, two temperature channels.
-QByteArray Recording(const char* model, const char* serial, qint64 start, int records, int minutes,
-                     int seed) {
+// A record file of `records` records a `minutes` apart from start, two temperature channels; with
+// alarm, limits 3.0 and 9.0 that a short peak every 181 records breaks.
+QByteArray Recording(const char* model, const char* serial, qint64 start, int records, int minutes, int seed,
+                     bool alarm) {
     DeviceParameters history;
     const int info = history.Offsets().deviceInfo;
     std::memcpy(history.Data() + info + DeviceParameters::kInfoModel, model,
@@ -37,6 +40,11 @@ QByteArray Recording(const char* model, const char* serial, qint64 start, int re
         ChannelConfig c;
         c.rangeLower = -400;
         c.rangeUpper = 800;
+        if (alarm) {
+            c.alarmEnabled = 1;
+            c.alarmUpper = 90;
+            c.alarmLower = 30;
+        }
         history.SetChannel(k, c);
     }
     HistoryDataSet set;
@@ -44,7 +52,8 @@ QByteArray Recording(const char* model, const char* serial, qint64 start, int re
     for (int i = 0; i < records; ++i) {
         set.timestamps.push_back(start + 60LL * minutes * i);
         for (size_t k = 0; k < set.channels.size(); ++k)
-            set.channels[k].values.push_back(4.0 + ((seed * 37 + i * 5 + int(k) * 11) % 40) / 10.0);
+            set.channels[k].values.push_back(4.0 + ((seed * 37 + i * 5 + int(k) * 11) % 40) / 10.0 +
+                                             (alarm && i % 181 == 50 ? 4.0 : 0.0));
     }
     set.recordCount = records;
     set.SetRangeAll();
@@ -90,23 +99,33 @@ int main(int argc, char** argv) {
         const char* serial;
         qint64 start;
         int records, minutes;
-    } recordings[] = {{"ZR-2008", "21070415", march, 1440, 5},
-                      {"ZR-2008", "21070415", march + 9 * 86400, 2016, 10},
-                      {"ZR-4016", "22110038", march + 3 * 86400, 720, 1},
-                      {"ZR-4016", "22110038", march + 15 * 86400, 4320, 2}};
+        bool alarm;
+    } recordings[] = {{"ZR-2008", "21070415", march, 1440, 5, true},
+                      {"ZR-2008", "21070415", march + 9 * 86400, 2016, 10, false},
+                      {"ZR-2008", "21070415", march + 12 * 86400, 288, 5, true},
+                      {"ZR-4016", "22110038", march + 3 * 86400, 720, 1, true},
+                      {"ZR-4016", "22110038", march + 15 * 86400, 4320, 2, false}};
     std::vector<qint64> ids;
     int seed = 0;
     for (const auto& r : recordings) {
         const QString source =
             QStringLiteral("/home/lab/records/%1-%2.jc").arg(QLatin1String(r.serial)).arg(++seed);
+        // With the analysis summary the window's import stores.
+        const QByteArray bytes = Recording(r.model, r.serial, r.start, r.records, r.minutes, seed, r.alarm);
+        HistoryDataSet set;
+        DeviceParameters history;
+        RecordFile::LoadBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), set,
+                              history);
         const ArchiveStore::Stored stored =
-            store->ImportBytes(Recording(r.model, r.serial, r.start, r.records, r.minutes, seed), source);
+            store->ImportBytes(bytes, source, ArchiveMarks::SummaryOf(set, session.Context().units));
         if (!stored.status.Ok()) return 1;
         ids.push_back(stored.id);
     }
     store->Review(ids[0], QLatin1String(ReviewVerdict::Approved),
                   english ? "Shipment 114 in range" : "第114批运输，温度正常");
-    store->Review(ids[2], QLatin1String(ReviewVerdict::Reviewed), english ? "Checked" : "已检查");
+    store->Review(ids[3], QLatin1String(ReviewVerdict::Reviewed), english ? "Checked" : "已检查");
+    store->Delete(ids[2], english ? QStringLiteral("Test trip, not a shipment")
+                                  : QStringLiteral("测试行程，非运输记录"));
     store->Append({{QStringLiteral("ZR-4016"), QStringLiteral("22110038")},
                    QLatin1String(AuditAction::ClockSet),
                    {},

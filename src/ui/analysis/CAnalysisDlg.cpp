@@ -19,10 +19,14 @@
 
 #include "core/analysis/AnalysisText.h"
 #include "core/history/HistoryDataSet.h"
+#include "core/history/RecordFile.h"
 #include "core/model/ChannelTypeTable.h"
 #include "core/model/DeviceContext.h"
 #include "session/LoggerSession.h"
+#include "store/ArchiveStore.h"
+#include "store/AuditChain.h"
 #include "ui/analysis/CExcursionStrip.h"
+#include "ui/archive/ArchiveMarks.h"
 #include "ui/history/CHistoryChart.h"
 #include "ui/history/HistoryTexts.h"
 #include "ui/skin/ColorRef.h"
@@ -116,6 +120,12 @@ CAnalysisDlg::CAnalysisDlg(LoggerSession& session, CHistoryChart& chart, QWidget
     durations_->setObjectName(QStringLiteral("durations"));
     layout->addWidget(range_);
     layout->addWidget(durations_);
+    mark_ = new QLabel(body_);
+    mark_->setObjectName(QStringLiteral("reviewMark"));
+    mark_->setWordWrap(true);
+    mark_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mark_->hide();
+    layout->addWidget(mark_);
 
     message_ = new QLabel(body_);
     message_->setObjectName(QStringLiteral("message"));
@@ -140,6 +150,12 @@ CAnalysisDlg::CAnalysisDlg(LoggerSession& session, CHistoryChart& chart, QWidget
     layout->addWidget(hint_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    review_ = new QPushButton(Text(TextId::AnaReview), body_);
+    review_->setObjectName(QStringLiteral("review"));
+    review_->setMinimumWidth(std::max(96, review_->sizeHint().width() + 16));
+    review_->setMinimumHeight(28);
+    review_->hide();
+    buttons->addWidget(review_);
     copy_ = new QPushButton(Text(TextId::AnaCopy), body_);
     copy_->setObjectName(QStringLiteral("copy"));
     copy_->setEnabled(false);
@@ -152,6 +168,10 @@ CAnalysisDlg::CAnalysisDlg(LoggerSession& session, CHistoryChart& chart, QWidget
     }
     layout->addLayout(buttons);
     connect(copy_, &QPushButton::clicked, this, &CAnalysisDlg::CopyText);
+    connect(review_, &QPushButton::clicked, this, [this] { ReviewRecording(); });
+    askReview = [this](const RecordingInfo& r, ReviewAnswer* answer) {
+        return CArchiveAskDlg::AskReview(this, r, answer);
+    };
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     resize(kWidth, 560);
 }
@@ -193,6 +213,7 @@ void CAnalysisDlg::Analyse() {
             analysis_ = RecordingAnalysis{};
             range_->clear();
             durations_->clear();
+            HideReviewMark();
             ShowMessage(Text(TextId::AnaNoData));
             return;
         }
@@ -203,6 +224,7 @@ void CAnalysisDlg::Analyse() {
         firstTime = set.timestamps[static_cast<size_t>(first)];
         lastTime = set.timestamps[static_cast<size_t>(std::max(last, 0))];
     }
+    ShowReviewMark();
     const int64_t samples = static_cast<int64_t>(std::max(last - first + 1, 0)) * channels;
     if (samples <= windowThreadSamples) {
         {
@@ -259,6 +281,8 @@ void CAnalysisDlg::Settle() {
     analysis_ = RecordingAnalysis{};
     range_->clear();
     durations_->clear();
+    sha256_.clear();
+    HideReviewMark();
     ShowMessage(Text(TextId::AnaNoData));
 }
 
@@ -270,6 +294,83 @@ void CAnalysisDlg::RangeChanged() {
 void CAnalysisDlg::ChannelsChanged() {
     if (!hasAnalysis_ || Busy() || !isVisible()) return;
     ShowFigures(false);
+}
+
+// ---- review mark -------------------------------------------------------------------------------
+
+QString CAnalysisDlg::Sha256() {
+    // A download adds records to the same set without a Settle, and the range is part of the bytes: the
+    // hash is worked out again when either changed.
+    QString key;
+    {
+        const HistoryDataSet& set = session_.History();
+        std::lock_guard<std::mutex> lock(set.Mutex());
+        key = QStringLiteral("%1/%2/%3/%4-%5")
+                  .arg(set.recordCount)
+                  .arg(set.channels.size())
+                  .arg(set.timestamps.empty() ? 0 : set.timestamps.back())
+                  .arg(set.rangeFirst)
+                  .arg(set.rangeLast);
+    }
+    if (key != sha256Key_) sha256_.clear();
+    sha256Key_ = key;
+    if (sha256_.isEmpty()) {
+        // The bytes the save button would write, which are those an archived download was stored as.
+        const std::vector<uint8_t> bytes =
+            RecordFile::Bytes(session_.History(), session_.Context().historyParameters);
+        sha256_ = AuditChain::Sha256Hex(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                                static_cast<qsizetype>(bytes.size())));
+    }
+    return sha256_;
+}
+
+ArchiveStatus CAnalysisDlg::FindArchived(ArchiveStore& store, RecordingInfo* out) {
+    const QString source = sourceSha256 ? sourceSha256() : QString();
+    if (!source.isEmpty()) {
+        const ArchiveStatus status = store.FindBySha256(source, out);
+        if (status.error != ArchiveError::NoRecording) return status;
+    }
+    return store.FindBySha256(Sha256(), out);
+}
+
+void CAnalysisDlg::HideReviewMark() {
+    mark_->clear();
+    mark_->hide();
+    review_->hide();
+}
+
+void CAnalysisDlg::ShowReviewMark() {
+    ArchiveStatus status;
+    ArchiveStore* store = session_.Archive(&status);
+    if (!store) {
+        // No archive to ask (it cannot be opened): the analysis stands on its own.
+        HideReviewMark();
+        return;
+    }
+    RecordingInfo recording;
+    status = FindArchived(*store, &recording);
+    if (status.error == ArchiveError::NoRecording)
+        mark_->setText(Text(TextId::AnaNotArchived));
+    else
+        mark_->setText(status.Ok() ? ArchiveMarks::MarkText(recording) : status.message);
+    mark_->show();
+    review_->setVisible(status.Ok() && !recording.deleted);
+}
+
+bool CAnalysisDlg::ReviewRecording() {
+    ArchiveStatus status;
+    ArchiveStore* store = session_.Archive(&status);
+    RecordingInfo recording;
+    if (store) status = FindArchived(*store, &recording);
+    ReviewAnswer answer;
+    if (status.Ok() && (!askReview || !askReview(recording, &answer))) return false;
+    if (status.Ok()) status = store->Review(recording.id, answer.verdict, answer.comment);
+    ShowReviewMark();
+    if (!status.Ok()) {
+        mark_->setText(status.message);
+        mark_->show();
+    }
+    return status.Ok();
 }
 
 // ---- showing -----------------------------------------------------------------------------------

@@ -2,12 +2,15 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "core/analysis/RecordingAnalysis.h"
+#include "ui/archive/CArchiveAskDlg.h"
 #include "ui/skin/PopDlgFrame.h"
 
+class ArchiveStore;
 class CExcursionStrip;
 class CHistoryChart;
 class LoggerSession;
@@ -21,7 +24,9 @@ class QVBoxLayout;
 // shown channel with maximum and minimum and their times, average, valid and invalid samples, MKT of
 // a temperature channel, per alarm side count, total and longest duration and first start, and a
 // strip marking each excursion; a click on a mark zooms the chart to that excursion. "Copy as text"
-// puts the shown channels' figures on the clipboard as the command line prints them.
+// puts the shown channels' figures on the clipboard as the command line prints them. When the records
+// are an archived recording (the SHA-256 of their record-file bytes is one in the archive), a line
+// shows its review mark, and "Review..." marks it as the archive window does.
 //
 // Modeless: the history window keeps it and tells it when the range or the channels change. A range
 // of more than windowThreadSamples samples is analysed on a worker thread meanwhile the popup shows
@@ -61,6 +66,17 @@ public:
     // A duration as the popup shows it: the units that are not zero, largest first ("1 d 2 h 5 s").
     static QString DurationText(int64_t seconds);
 
+    // Looks the records up in the archive and shows their review mark, or that they are not archived.
+    void ShowReviewMark();
+    // Asks for a review mark of the archived recording and stores it; false on cancel or failure (shown).
+    bool ReviewRecording();
+    QLabel* MarkLabel() const { return mark_; }
+    QPushButton* ReviewButton() const { return review_; }
+    // Asks for the mark; the skinned dialog by default, replaceable by tests. False on cancel.
+    std::function<bool(const RecordingInfo&, ReviewAnswer*)> askReview;
+    // The SHA-256 of the bytes the records came as, when the history window knows it; looked up first.
+    std::function<QString()> sourceSha256;
+
     // Ranges of at most this many samples (records x channels) are analysed on the window thread.
     int64_t windowThreadSamples = 250000;
 
@@ -89,6 +105,11 @@ private:
     void ZoomTo(int channel, int excursion);
     void CopyText();
     void FitSize();
+    // The SHA-256 of the set's record-file bytes as they are now, worked out once per set and range.
+    QString Sha256();
+    // The archived recording the records are: by the bytes they came as, else by the bytes they make.
+    ArchiveStatus FindArchived(ArchiveStore& store, RecordingInfo* out);
+    void HideReviewMark();
     QRect BodyRect() const;
 
     LoggerSession& session_;
@@ -99,10 +120,13 @@ private:
     unsigned generation_ = 0;
     bool again_ = false;    // the range changed while a worker ran: analyse once more
     bool ownZoom_ = false;  // the chart's range change comes from a click here
+    QString sha256_, sha256Key_;
 
     QWidget* body_ = nullptr;
     QLabel* range_ = nullptr;
     QLabel* durations_ = nullptr;
+    QLabel* mark_ = nullptr;
+    QPushButton* review_ = nullptr;
     QLabel* message_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* sections_ = nullptr;

@@ -16,6 +16,7 @@
 
 #include "session/LoggerSession.h"
 #include "store/ArchiveStore.h"
+#include "ui/archive/ArchiveFiles.h"
 #include "ui/history/HistoryTexts.h"
 #include "ui/skin/FileDialogFolder.h"
 
@@ -101,7 +102,8 @@ CArchiveDlg::CArchiveDlg(LoggerSession& session, QWidget* parent)
 
     tabs_ = new QTabWidget(body_);
     list_ = MakeList({TextId::ArwColSerial, TextId::ArwColModel, TextId::ArwColFirst, TextId::ArwColLast,
-                      TextId::ArwColRecords, TextId::ArwColReviewed},
+                      TextId::ArwColRecords, TextId::ArwColExcursions, TextId::ArwColReviewed,
+                      TextId::ArwColMarkBy, TextId::ArwColMarkAt, TextId::ArwColComment},
                      tabs_);
     audit_ = MakeList({TextId::ArwColTime, TextId::ArwColWho, TextId::ArwColLogger, TextId::ArwColWhat,
                        TextId::ArwColOld, TextId::ArwColNew, TextId::ArwColReason},
@@ -120,8 +122,12 @@ CArchiveDlg::CArchiveDlg(LoggerSession& session, QWidget* parent)
     open_ = new QPushButton(Text(TextId::ArwOpen), body_);
     export_ = new QPushButton(Text(TextId::ArwExport), body_);
     verify_ = new QPushButton(Text(TextId::ArwVerify), body_);
+    reviewButton_ = new QPushButton(Text(TextId::ArwReview), body_);
+    delete_ = new QPushButton(Text(TextId::ArwDelete), body_);
+    import_ = new QPushButton(Text(TextId::ArwImport), body_);
+    buttons->addWidget(import_);
     buttons->addStretch(1);
-    for (QPushButton* button : {open_, export_, verify_}) {
+    for (QPushButton* button : {open_, export_, reviewButton_, delete_, verify_}) {
         button->setMinimumWidth(90);
         buttons->addWidget(button);
     }
@@ -138,9 +144,22 @@ CArchiveDlg::CArchiveDlg(LoggerSession& session, QWidget* parent)
     connect(to_, &QDateEdit::dateChanged, this, &CArchiveDlg::Reload);
     connect(review_, &QComboBox::currentIndexChanged, this, &CArchiveDlg::Reload);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenCurrent(); });
+    connect(list_, &QTreeWidget::currentItemChanged, this, &CArchiveDlg::UpdateButtons);
     connect(open_, &QPushButton::clicked, this, [this] { OpenCurrent(); });
     connect(export_, &QPushButton::clicked, this, &CArchiveDlg::OnExport);
     connect(verify_, &QPushButton::clicked, this, [this] { VerifyArchive(); });
+    connect(reviewButton_, &QPushButton::clicked, this, [this] { ReviewCurrent(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { DeleteCurrent(); });
+    connect(import_, &QPushButton::clicked, this, &CArchiveDlg::OnImport);
+    import_->setMinimumWidth(90);
+    setAcceptDrops(true);
+    askReview = [this](const RecordingInfo& r, ReviewAnswer* answer) {
+        return CArchiveAskDlg::AskReview(this, r, answer);
+    };
+    askDeleteReason = [this](const RecordingInfo& r, QString* reason) {
+        return CArchiveAskDlg::AskDeleteReason(this, r, reason);
+    };
+    chooseImportFiles = [this] { return ChooseRecordFiles(this, session_.Context()); };
     // A download is archived while the window shows: it joins the list.
     connect(&session_, &LoggerSession::downloadArchived, this, [this] {
         if (isVisible()) Reload();
@@ -167,6 +186,7 @@ bool CArchiveDlg::LoggerMatches(const LoggerIdentity& logger) const {
 }
 
 void CArchiveDlg::Reload() {
+    const qint64 current = CurrentRecording();
     recordings_.clear();
     entries_.clear();
     list_->clear();
@@ -193,19 +213,14 @@ void CArchiveDlg::Reload() {
     std::vector<RecordingInfo> all;
     status = store->List(filter, &all);
     std::vector<AuditEntry> trail;
-    if (status.Ok()) status = store->Audit(auditFilter, &trail);
+    if (status.Ok()) status = ReadTrail(*store, auditFilter, &trail);
     if (!status.Ok()) {
         ShowOutcome(status.message);
         return;
     }
     for (RecordingInfo& r : all) {
         if (!LoggerMatches(r.logger)) continue;
-        auto* item =
-            new QTreeWidgetItem(list_, {r.logger.serial, r.logger.model, TimeText(r.firstTime),
-                                        TimeText(r.lastTime), QString::number(r.recordCount), Verdict(r)});
-        item->setData(0, Qt::UserRole, r.id);
-        for (int c = 0; c < list_->columnCount(); ++c) item->setToolTip(c, r.summary.trimmed());
-        item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+        AddRecordingRow(*store, r);
         recordings_.push_back(std::move(r));
     }
     // A review filter is about recordings: the trail shows the entries of the listed ones then.
@@ -215,15 +230,11 @@ void CArchiveDlg::Reload() {
     for (AuditEntry& e : trail) {
         if (!LoggerMatches(e.logger)) continue;
         if (byRecording && !listed.contains(e.recordingSha256)) continue;
-        const QString logger =
-            e.logger.serial.isEmpty() ? e.logger.model : e.logger.model + QLatin1Char(' ') + e.logger.serial;
-        auto* item =
-            new QTreeWidgetItem(audit_, {HistoryTexts::Time(e.at / 1000), e.login + QLatin1Char('@') + e.host,
-                                         logger.trimmed(), e.action, e.oldValue, e.newValue, e.reason});
-        for (int c = 4; c < 7; ++c) item->setToolTip(c, item->text(c));
+        AddAuditRow(e);
         entries_.push_back(std::move(e));
     }
-    if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
+    SelectRecording(current);
+    UpdateButtons();
     for (QTreeWidget* tree : {list_, audit_})
         for (int c = 0; c + 1 < tree->columnCount(); ++c) {
             // A stored recording's facts make a long "new" value: its column stays narrow, the rest in the
@@ -232,6 +243,93 @@ void CArchiveDlg::Reload() {
             tree->setColumnWidth(c, std::min(tree->columnWidth(c), 260));
         }
     ShowOutcome(Format(TextId::ArwCount, static_cast<long long>(recordings_.size())));
+}
+
+void CArchiveDlg::AddRecordingRow(ArchiveStore& store, const RecordingInfo& r) {
+    const ArchiveMarks::Excursions excursions = ExcursionsOf(store, r);
+    const qint64 markAt = ArchiveMarks::MarkAt(r);
+    auto* item = new QTreeWidgetItem(
+        list_, {r.logger.serial, r.logger.model, TimeText(r.firstTime), TimeText(r.lastTime),
+                QString::number(r.recordCount), ArchiveMarks::ExcursionText(excursions), Verdict(r),
+                ArchiveMarks::MarkBy(r), markAt ? HistoryTexts::Time(markAt / 1000) : QString(),
+                ArchiveMarks::MarkComment(r)});
+    item->setData(0, Qt::UserRole, r.id);
+    for (int c = 0; c < list_->columnCount(); ++c) item->setToolTip(c, r.summary.trimmed());
+    // The mark's columns say it whole in their tip: who, when and the comment in one line.
+    for (int c : {kMark, kMarkBy, kMarkAt, kComment}) item->setToolTip(c, ArchiveMarks::MarkText(r));
+    item->setTextAlignment(kRecords, Qt::AlignRight | Qt::AlignVCenter);
+    if (excursions.state == ArchiveMarks::Excursions::State::Some)
+        item->setForeground(kExcursions, QColor(0xc0, 0x00, 0x00));
+}
+
+void CArchiveDlg::AddAuditRow(const AuditEntry& e) {
+    const QString logger =
+        e.logger.serial.isEmpty() ? e.logger.model : e.logger.model + QLatin1Char(' ') + e.logger.serial;
+    // A review entry's old and new values are verdicts: shown in words like its action.
+    const bool review = e.action == QLatin1String(AuditAction::RecordingReviewed);
+    const QString oldValue = review ? ArchiveMarks::VerdictText(e.oldValue) : e.oldValue;
+    const QString newValue = review ? ArchiveMarks::VerdictText(e.newValue) : e.newValue;
+    auto* item = new QTreeWidgetItem(
+        audit_, {HistoryTexts::Time(e.at / 1000), e.login + QLatin1Char('@') + e.host, logger.trimmed(),
+                 ArchiveMarks::ActionText(e.action), oldValue, newValue, e.reason});
+    // The action as the trail stores it (what zorva-cli prints and filters by) stays at hand.
+    item->setToolTip(3, e.action);
+    item->setData(3, Qt::UserRole, e.action);
+    for (int c = 4; c < 7; ++c) item->setToolTip(c, item->text(c));
+}
+
+ArchiveStatus CArchiveDlg::ReadTrail(ArchiveStore& store, const AuditFilter& filter,
+                                     std::vector<AuditEntry>* out) {
+    ArchiveStatus status = store.Audit(filter, out);
+    // The store searches the stored action; the pane shows its translated name, which finds it too.
+    const QStringList named = ArchiveMarks::ActionsNamed(filter.text);
+    for (const QString& action : named) {
+        if (!status.Ok()) break;
+        AuditFilter byName = filter;
+        byName.text.clear();
+        byName.action = action;
+        std::vector<AuditEntry> more;
+        status = store.Audit(byName, &more);
+        out->insert(out->end(), more.begin(), more.end());
+    }
+    if (!named.isEmpty()) {
+        std::sort(out->begin(), out->end(),
+                  [](const AuditEntry& a, const AuditEntry& b) { return a.seq < b.seq; });
+        out->erase(std::unique(out->begin(), out->end(),
+                               [](const AuditEntry& a, const AuditEntry& b) { return a.seq == b.seq; }),
+                   out->end());
+    }
+    return status;
+}
+
+ArchiveMarks::Excursions CArchiveDlg::ExcursionsOf(ArchiveStore& store, const RecordingInfo& r) {
+    ArchiveMarks::Excursions excursions = ArchiveMarks::FromSummary(r.summary);
+    if (excursions.state != ArchiveMarks::Excursions::State::Unknown || r.deleted) return excursions;
+    // No summary to read (a file imported by zorva-cli): the bytes tell, once per recording.
+    if (auto known = excursions_.constFind(r.sha256); known != excursions_.constEnd()) return *known;
+    QByteArray bytes;
+    if (!store.Bytes(r.id, &bytes).Ok()) return excursions;  // asked again on the next reload
+    excursions = ArchiveMarks::FromRecordBytes(bytes);
+    excursions_.insert(r.sha256, excursions);
+    return excursions;
+}
+
+// A deleted recording keeps its row and marks; there is nothing to open, export, review or delete.
+void CArchiveDlg::UpdateButtons() {
+    const qint64 id = CurrentRecording();
+    const auto current = std::find_if(recordings_.begin(), recordings_.end(),
+                                      [id](const RecordingInfo& r) { return r.id == id; });
+    const bool live = current != recordings_.end() && !current->deleted;
+    for (QPushButton* button : {open_, export_, reviewButton_, delete_}) button->setEnabled(live);
+}
+
+void CArchiveDlg::SelectRecording(qint64 id) {
+    for (int i = 0; i < list_->topLevelItemCount(); ++i)
+        if (list_->topLevelItem(i)->data(0, Qt::UserRole).toLongLong() == id) {
+            list_->setCurrentItem(list_->topLevelItem(i));
+            return;
+        }
+    if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
 }
 
 qint64 CArchiveDlg::CurrentRecording() const {

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 
 #include "store/ArchiveTypes.h"
+#include "ui/archive/ArchiveMarks.h"
+#include "ui/archive/CArchiveAskDlg.h"
 #include "ui/skin/PopDlgFrame.h"
 
+class ArchiveStore;
 class LoggerSession;
 class QCheckBox;
 class QComboBox;
@@ -17,10 +22,12 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 
-// The archive window: the stored recordings (logger, first and last time, records, review mark) and
-// the audit trail, both under one set of filters (logger, date range, text, reviewed or not). Open
-// hands a recording to the history window, Export writes its bytes as stored, Verify rechecks every
-// hash and the audit chain. Modeless; window thread only (the session's archive lives there).
+// The archive window: the stored recordings (logger, first and last time, records, excursions, review
+// mark) and the audit trail, both under one set of filters (logger, date range, text, reviewed or
+// not). Open hands a recording to the history window, Export writes its bytes as stored, Review marks
+// it reviewed or approved with a comment, Delete drops its bytes for a reason, Import (the button, or
+// .jc files dropped on the window) stores record files, Verify rechecks every hash and the audit
+// chain. Modeless; window thread only (the session's archive lives there).
 class CArchiveDlg : public CPopDlgFrame {
     Q_OBJECT
 
@@ -29,12 +36,21 @@ public:
 
     // Loads a record file into the history window; true when it did. The main window sets it.
     std::function<bool(const QString& path)> openRecordFile;
+    // The questions the buttons ask; the skinned dialogs by default, replaceable by tests. False on
+    // cancel; an empty list of files is a cancel too.
+    std::function<bool(const RecordingInfo&, ReviewAnswer*)> askReview;
+    std::function<bool(const RecordingInfo&, QString* reason)> askDeleteReason;
+    std::function<QStringList()> chooseImportFiles;
 
     // Reads the list and the trail anew under the current filters.
     void Reload();
     // Acts on the chosen recording (the list's current row); false with the reason shown otherwise.
     bool OpenCurrent();
     bool ExportCurrent(const QString& path);
+    bool ReviewCurrent();
+    bool DeleteCurrent();
+    // Imports each record file and lists what became of it; the number newly stored.
+    int ImportFiles(const QStringList& paths);
     // Verifies the archive and shows the outcome; true when everything matched.
     bool VerifyArchive();
 
@@ -53,12 +69,29 @@ public:
     QTreeWidget* RecordingList() const { return list_; }
     QTreeWidget* AuditList() const { return audit_; }
     QLabel* Outcome() const { return outcome_; }
+    QPushButton* ImportButton() const { return import_; }
+    QPushButton* ReviewButton() const { return reviewButton_; }
+
+    // The list's columns.
+    enum Column { kSerial, kModel, kFirst, kLast, kRecords, kExcursions, kMark, kMarkBy, kMarkAt, kComment };
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void OnExport();
+    void OnImport();
+    void AddRecordingRow(ArchiveStore& store, const RecordingInfo& r);
+    void AddAuditRow(const AuditEntry& e);
+    // The trail under filter, plus the entries whose action's shown name holds the filter's text.
+    ArchiveStatus ReadTrail(ArchiveStore& store, const AuditFilter& filter, std::vector<AuditEntry>* out);
+    ArchiveMarks::Excursions ExcursionsOf(ArchiveStore& store, const RecordingInfo& r);
+    // The store and the list's current recording, or null with the reason shown.
+    ArchiveStore* CurrentStore(RecordingInfo* current);
+    void SelectRecording(qint64 id);
+    void UpdateButtons();
     void ShowOutcome(const QString& text);
     bool LoggerMatches(const LoggerIdentity& logger) const;
 
@@ -66,6 +99,8 @@ private:
     QTemporaryDir openFolder_;  // recordings handed to the history window live here while the window does
     std::vector<RecordingInfo> recordings_;
     std::vector<AuditEntry> entries_;
+    // Excursions worked out from a recording's bytes, by its hash: bytes under a hash never change.
+    QHash<QString, ArchiveMarks::Excursions> excursions_;
 
     QWidget* body_ = nullptr;
     QLineEdit* logger_ = nullptr;
@@ -81,4 +116,7 @@ private:
     QPushButton* open_ = nullptr;
     QPushButton* export_ = nullptr;
     QPushButton* verify_ = nullptr;
+    QPushButton* reviewButton_ = nullptr;
+    QPushButton* delete_ = nullptr;
+    QPushButton* import_ = nullptr;
 };

@@ -29,6 +29,7 @@
 #include "core/model/DeviceContext.h"
 #include "session/DownloadMessage.h"
 #include "session/LoggerSession.h"
+#include "store/AuditChain.h"
 #include "ui/analysis/CAnalysisDlg.h"
 #include "ui/history/CHistoryChart.h"
 #include "ui/history/CHistoryCommandButton.h"
@@ -43,6 +44,13 @@
 #include "ui/skin/ShowMessage.h"
 
 namespace {
+
+// The SHA-256 of a file's bytes as read now; empty when it cannot be read.
+QString FileSha256(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return AuditChain::Sha256Hex(file.readAll());
+}
 
 constexpr int kListRowHeight = 20;
 // The command buttons' height, and in a low window their least gap and their columns' pitch.
@@ -92,6 +100,8 @@ CHisdataDlg::CHisdataDlg(LoggerSession& session, QWidget* parent)
     setObjectName("143");
     progress_ = new CProcessDlg(this);
     CreateControls();
+    connect(&session_, &LoggerSession::downloadArchived, this,
+            [this](qint64, const QString& sha256) { sourceSha256_ = sha256; });
     // The download worker's steps, each on the window thread in the order the worker issued them.
     connect(&session_, &LoggerSession::downloadBegun, this, [this] {
         progress_->StopHideTimer();
@@ -367,6 +377,7 @@ void CHisdataDlg::StopWorker() {
 
 void CHisdataDlg::ClearData() {
     SettleAnalysis();
+    sourceSha256_.clear();
     set_.ClearData();
     chart_->DataChanged();
 }
@@ -657,7 +668,10 @@ void CHisdataDlg::QueryRange() {
 }
 
 void CHisdataDlg::OpenAnalysis() {
-    if (!analysis_) analysis_ = new CAnalysisDlg(session_, *chart_, this);
+    if (!analysis_) {
+        analysis_ = new CAnalysisDlg(session_, *chart_, this);
+        analysis_->sourceSha256 = [this] { return sourceSha256_; };
+    }
     analysis_->Open();
 }
 
@@ -705,6 +719,7 @@ int CHisdataDlg::LoadRecordFile(const QString& path) {
         ShowMessage(this, QString::fromStdString(RecordFile::LoadMessage(status, failure)));
         return 0;
     }
+    sourceSha256_ = FileSha256(path);
     // The file keeps the figures of the range shown when it was saved; the window shows all records.
     set_.FitToAllRecords();
     chart_->DataChanged();

@@ -96,6 +96,10 @@ public:
     void OpenAnalysis();
     // The popup once it was opened, else nullptr.
     CAnalysisDlg* AnalysisDialog() const { return analysis_; }
+    // The SHA-256 of the record-file bytes the shown records came as (the file opened, or the download
+    // as archived); empty otherwise. The bytes the set makes now differ once the view changes them
+    // (range, figures, display bounds), so this is how the archive knows the records again.
+    QString SourceSha256() const { return sourceSha256_; }
 
     HistoryDataSet& DataSet() { return set_; }
     CHistoryDownloadWorker& Worker() { return worker_; }
@@ -170,4 +174,5 @@ private:
     QLabel* labels_[3] = {};
     QToolButton* analysisButton_ = nullptr;
     CAnalysisDlg* analysis_ = nullptr;
+    QString sourceSha256_;
 };

@@ -23,11 +23,13 @@
 #include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
 #include "session/LoggerSession.h"
+#include "store/ArchiveStore.h"
 #include "support/EmulatorProcess.h"
 #include "support/SampleHistory.h"
 #include "support/TimeZoneScope.h"
 #include "ui/analysis/CAnalysisDlg.h"
 #include "ui/analysis/CExcursionStrip.h"
+#include "ui/archive/ArchiveMarks.h"
 #include "ui/history/CHisdataDlg.h"
 #include "ui/history/CHistoryChart.h"
 #include "ui/history/HistoryDataModel.h"
@@ -98,6 +100,16 @@ QString ExpectedCopy(LoggerSession& session, const std::vector<int>& channels) {
     return text;
 }
 
+// Drags a zoom over the chart's right half: the range, and with it the set's record-file bytes, change.
+void ZoomIntoTheRightHalf(CHisdataDlg& dlg, const HistoryDataSet& set) {
+    CHistoryChart* chart = dlg.Chart();
+    const int before = set.rangeFirst;
+    chart->View().mouseMode = kMouseZoom;
+    chart->PressLeft(chart->width() / 2 + 2, 0);
+    chart->ReleaseLeft(chart->width() - 1, chart->height());
+    QVERIFY(set.rangeFirst > before);
+}
+
 }  // namespace
 
 class AnalysisDlgQtTest : public QObject {
@@ -116,6 +128,8 @@ private slots:
     void ButtonOnTheTitleStripAndKeyOpenIt_data();
     void ButtonOnTheTitleStripAndKeyOpenIt();
     void FiguresEqualTheCliSummaryOfTheDownloadedHistory();
+    void ShowsTheReviewMarkOfAnArchivedRecording();
+    void FindsAnImportedFileOpenedInTheHistoryWindow();
 
 private:
     LoggerSession& NewSession() {
@@ -557,6 +571,111 @@ void AnalysisDlgQtTest::FiguresEqualTheCliSummaryOfTheDownloadedHistory() {
     }
     QCOMPARE(excursions, 4);  // 100-109, 696-700 and 701-703 split by the break point, 400-402
     QVERIFY(messages_.isEmpty());
+}
+
+// The popup finds its records in the archive by their bytes' hash, shows the mark and reviews them.
+void AnalysisDlgQtTest::ShowsTheReviewMarkOfAnArchivedRecording() {
+    SetEdition(Edition::English);
+    QTemporaryDir folder;
+    LoggerSession& session = NewSession();
+    session.SetArchiveLocation(ArchiveLocation::SQLiteFile(folder.filePath("archive.sqlite")));
+    CHisdataDlg dlg(session);
+    dlg.resize(900, 600);
+    dlg.show();
+    Fill(session, dlg, HandMade());
+    dlg.OpenAnalysis();
+    CAnalysisDlg* popup = dlg.AnalysisDialog();
+    QCOMPARE(popup->MarkLabel()->text(), QString::fromUtf8(Tx(TextId::AnaNotArchived)));
+    QVERIFY(popup->MarkLabel()->isVisible());
+    QVERIFY(!popup->ReviewButton()->isVisible());
+
+    ArchiveStore* store = session.Archive();
+    const ArchiveStore::Stored stored =
+        store->StoreDownload(session.History(), session.Context().historyParameters);
+    QVERIFY2(stored.status.Ok(), qPrintable(stored.status.message));
+    popup->ShowReviewMark();
+    QCOMPARE(popup->MarkLabel()->text(), QString::fromUtf8(Tx(TextId::ArwMarkNone)));
+    QVERIFY(popup->ReviewButton()->isVisible());
+
+    qint64 asked = 0;
+    popup->askReview = [&](const RecordingInfo& r, ReviewAnswer* answer) {
+        asked = r.id;
+        *answer = {ReviewVerdict::Approved, "Released"};
+        return true;
+    };
+    popup->ReviewButton()->click();
+    QCOMPARE(asked, stored.id);
+    RecordingInfo after;
+    QVERIFY(store->Find(stored.id, &after).Ok());
+    QCOMPARE(after.verdict, QString::fromLatin1(ReviewVerdict::Approved));
+    QCOMPARE(after.reviewComment, QStringLiteral("Released"));
+    const QString mark = popup->MarkLabel()->text();
+    QCOMPARE(mark, ArchiveMarks::MarkText(after));
+    QVERIFY2(mark.startsWith("Approved by " + after.reviewedBy + " on ") && mark.endsWith(": Released"),
+             qPrintable(mark));
+    std::vector<AuditEntry> trail;
+    QVERIFY(store->Audit({}, &trail).Ok());
+    QCOMPARE(trail.back().action, QString::fromLatin1(AuditAction::RecordingReviewed));
+    QCOMPARE(trail.back().recordingSha256, stored.sha256);
+
+    // A mark made elsewhere (the archive window) shows when the popup opens again; a zoom changes the
+    // bytes the set makes, and the recording is still known by those it was archived as.
+    emit session.downloadArchived(stored.id, stored.sha256);
+    QVERIFY(store->Review(stored.id, ReviewVerdict::Reviewed, "Second look").Ok());
+    ZoomIntoTheRightHalf(dlg, session.History());
+    dlg.OpenAnalysis();
+    QVERIFY2(popup->MarkLabel()->text().startsWith("Reviewed by ") &&
+                 popup->MarkLabel()->text().endsWith(": Second look"),
+             qPrintable(popup->MarkLabel()->text()));
+
+    // Other records are another recording; a deleted one keeps its mark and cannot be reviewed.
+    SampleHistory other = HandMade();
+    other.records = kRecords - 1;
+    Fill(session, dlg, other);
+    dlg.OpenAnalysis();
+    QCOMPARE(popup->MarkLabel()->text(), QString::fromUtf8(Tx(TextId::AnaNotArchived)));
+    QVERIFY(!popup->ReviewButton()->isVisible());
+    Fill(session, dlg, HandMade());
+    QVERIFY(store->Delete(stored.id, "wrong trip").Ok());
+    dlg.OpenAnalysis();
+    QVERIFY2(popup->MarkLabel()->text().startsWith("Deleted by ") &&
+                 popup->MarkLabel()->text().endsWith(": wrong trip"),
+             qPrintable(popup->MarkLabel()->text()));
+    QVERIFY(!popup->ReviewButton()->isVisible());
+}
+
+// A record file imported into the archive and opened in the history window is that recording.
+void AnalysisDlgQtTest::FindsAnImportedFileOpenedInTheHistoryWindow() {
+    QTemporaryDir folder;
+    LoggerSession& session = NewSession();
+    session.SetArchiveLocation(ArchiveLocation::SQLiteFile(folder.filePath("archive.sqlite")));
+    const QString path = folder.filePath("trip.jc");
+    {
+        DeviceParameters history;
+        HistoryDataSet set;
+        HandMade().Build(history, set);
+        const std::vector<uint8_t> bytes = RecordFile::Bytes(set, history);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())),
+                 qint64(bytes.size()));
+    }
+    const ArchiveStore::Stored stored = session.Archive()->ImportFile(path);
+    QVERIFY2(stored.status.Ok(), qPrintable(stored.status.message));
+    QVERIFY(session.Archive()->Review(stored.id, ReviewVerdict::Reviewed, "").Ok());
+    CHisdataDlg dlg(session);
+    dlg.resize(900, 600);
+    dlg.show();
+    QVERIFY(dlg.OpenRecordFilePath(path) != 0);
+    dlg.OpenAnalysis();
+    CAnalysisDlg* popup = dlg.AnalysisDialog();
+    RecordingInfo recording;
+    QVERIFY(session.Archive()->Find(stored.id, &recording).Ok());
+    QCOMPARE(popup->MarkLabel()->text(), ArchiveMarks::MarkText(recording));
+    QVERIFY(recording.Reviewed());
+    QVERIFY(popup->ReviewButton()->isVisible());
+    ZoomIntoTheRightHalf(dlg, session.History());
+    QCOMPARE(popup->MarkLabel()->text(), ArchiveMarks::MarkText(recording));
 }
 
 QTEST_MAIN(AnalysisDlgQtTest)
