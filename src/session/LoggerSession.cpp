@@ -33,7 +33,8 @@ LoggerSession::LoggerSession(QObject* parent)
                               },
                               [this] { emit downloadIdle(); }, [this] { emit historyComplete(); }}),
       poller_([this](const RealtimeReading& reading) { emit realtimePolled(reading); }),
-      archiveLocation_(ArchiveLocation::Default()) {
+      archiveLocation_(ArchiveLocation::Default()),
+      syncer_(std::make_unique<CArchiveSyncer>()) {
     connect(&connector_, &CAutoConnector::attempted, this, &LoggerSession::OnAutoConnectAttempt);
     connect(&connector_, &CAutoConnector::finished, this, [this] {
         // A search that found nothing leaves no port chosen.
@@ -51,6 +52,18 @@ LoggerSession::~LoggerSession() {
 void LoggerSession::SetArchiveLocation(const ArchiveLocation& location) {
     archive_.reset();
     archiveLocation_ = location;
+    syncer_->SetStores(archiveLocation_, archiveServer_);
+}
+
+void LoggerSession::SetArchiveServer(const std::optional<ArchiveLocation>& server) {
+    archiveServer_ = server;
+    syncer_->SetStores(archiveLocation_, archiveServer_);
+    // What waits from earlier sessions goes first.
+    if (archiveServer_) syncer_->Kick();
+}
+
+void LoggerSession::ArchiveChanged() {
+    if (archiveServer_) syncer_->Kick();
 }
 
 ArchiveStore* LoggerSession::Archive(ArchiveStatus* status) {
@@ -65,7 +78,10 @@ ArchiveStore* LoggerSession::Archive(ArchiveStatus* status) {
 bool LoggerSession::RecordAudit(const AuditEvent& event) {
     ArchiveStatus status;
     if (ArchiveStore* store = Archive(&status)) status = store->Append(event);
-    if (!status.Ok()) emit archiveFailed(status.message);
+    if (!status.Ok())
+        emit archiveFailed(status.message);
+    else
+        ArchiveChanged();
     return status.Ok();
 }
 
@@ -80,7 +96,10 @@ ArchiveStatus LoggerSession::ArchiveDownload() {
         summary = RecordingSummary(history_, context_.units);
     }
     const ArchiveStore::Stored stored = store->StoreDownload(history_, context_.historyParameters, summary);
-    if (stored.status.Ok()) emit downloadArchived(stored.id, stored.sha256);
+    if (stored.status.Ok()) {
+        emit downloadArchived(stored.id, stored.sha256);
+        if (stored.added) ArchiveChanged();
+    }
     return stored.status;
 }
 

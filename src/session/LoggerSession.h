@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/config/WizardFinish.h"
 #include "core/device/LoggerLink.h"
@@ -13,6 +14,7 @@
 #include "core/model/DeviceContext.h"
 #include "core/realtime/RealtimeData.h"
 #include "session/AutoConnector.h"
+#include "session/CArchiveSyncer.h"
 #include "session/CHistoryDownloadWorker.h"
 #include "session/CRealtimePoller.h"
 #include "store/ArchiveLocation.h"
@@ -95,6 +97,13 @@ public:
     // first use on the window thread.
     void SetArchiveLocation(const ArchiveLocation& location);
     const ArchiveLocation& ArchiveLocationInUse() const { return archiveLocation_; }
+    // The lab server the archive is copied to in the background (see CArchiveSyncer), or none.
+    void SetArchiveServer(const std::optional<ArchiveLocation>& server);
+    const std::optional<ArchiveLocation>& ArchiveServer() const { return archiveServer_; }
+    CArchiveSyncer& Syncer() { return *syncer_; }
+    // The local archive took something new (windows that change it call this): the lab server gets it
+    // in the background.
+    void ArchiveChanged();
     // The open archive, or nullptr (and the reason in *status) when it cannot be opened.
     ArchiveStore* Archive(ArchiveStatus* status = nullptr);
     // Appends an entry (made by LoggerAudit); a failure is reported through archiveFailed, never
@@ -147,5 +156,7 @@ private:
     bool found_ = false;
 
     ArchiveLocation archiveLocation_;
+    std::optional<ArchiveLocation> archiveServer_;
+    std::unique_ptr<CArchiveSyncer> syncer_;
     std::unique_ptr<ArchiveStore> archive_;
 };

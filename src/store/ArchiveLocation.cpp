@@ -40,6 +40,10 @@ bool ArchiveLocation::Parse(const QString& connection, ArchiveLocation* out, QSt
             else
                 options << key + QLatin1Char('=') + value;
         }
+        // libpq waits for an unreachable host as long as the system does (minutes); a lab server that
+        // does not answer within seconds is reported, and the program goes on with its own archive.
+        if (!connection.contains(QLatin1String("connect_timeout=")))
+            options << QStringLiteral("connect_timeout=10");
         location.options = options.join(QLatin1Char(';'));
     } else {
         QString path = text;
