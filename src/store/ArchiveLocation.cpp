@@ -23,7 +23,12 @@ bool ArchiveLocation::Parse(const QString& connection, ArchiveLocation* out, QSt
     ArchiveLocation location;
     if (text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://"))) {
         const QUrl url(text, QUrl::StrictMode);
-        if (!url.isValid()) return fail(url.errorString());
+        if (!url.isValid()) {
+            // Qt's reason goes on with the whole string ("; source was ..."), password and all.
+            const QString why = url.errorString();
+            const qsizetype source = why.indexOf(QLatin1String("; source was"));
+            return fail(source >= 0 ? why.left(source) : why);
+        }
         location.kind = Kind::PostgreSQL;
         location.host = url.host();
         location.port = url.port(-1);

@@ -26,6 +26,7 @@
 #include "store/ArchiveRows.h"
 #include "store/AuditChain.h"
 #include "store/RecordingFacts.h"
+#include "store/ServerErrors.h"
 #include "store/SqlDialect.h"
 
 namespace {
@@ -300,7 +301,10 @@ ArchiveStatus ArchiveStore::OpenConnection() {
     }
     if (!db_.open()) {
         const QSqlError e = db_.lastError();
-        return Failure(ArchiveError::CannotOpen, e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        const QString why = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        if (location_.kind == ArchiveLocation::Kind::PostgreSQL)
+            return ServerConnectionFailure(location_, why);
+        return Failure(ArchiveError::CannotOpen, why);
     }
     QSqlQuery q(db_);
     if (location_.kind == ArchiveLocation::Kind::SQLite) {

@@ -24,6 +24,12 @@ enum class ArchiveError {
     BadVerdict,        // a review mark other than reviewed or approved
     ImportFailed,      // the file is no record file of this edition, or cannot be read
     ExportFailed,      // the file cannot be written
+    // The server is not at the location's host or socket folder, or does not answer.
+    ServerUnreachable,
+    // The server refused the role or its password.
+    LoginRefused,
+    // The server holds no database of the location's name.
+    NoDatabase,
 };
 
 // The outcome of a store call: the message is the edition's text for the user, naming the archive.

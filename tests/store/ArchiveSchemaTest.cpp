@@ -143,6 +143,8 @@ TEST(ArchiveLocationTest, ConnectionStringsNameAFileOrAServer) {
         {"postgres:///archive?host=/tmp/pg&connect_timeout=5", true, Kind::PostgreSQL, "", "/tmp/pg", -1,
          "archive", "", "", "connect_timeout=5", "postgresql:///archive?host=/tmp/pg"},
         {"postgresql://db.lab/", false, Kind::PostgreSQL, "", "", -1, "", "", "", "", ""},
+        {"postgresql://lab:s3cret@db.lab:54x/archive", false, Kind::PostgreSQL, "", "", -1, "", "", "", "",
+         ""},
         {"mysql://db.lab/archive", false, Kind::SQLite, "", "", -1, "", "", "", "", ""},
         {"  ", false, Kind::SQLite, "", "", -1, "", "", "", "", ""},
     };
@@ -153,6 +155,7 @@ TEST(ArchiveLocationTest, ConnectionStringsNameAFileOrAServer) {
         ASSERT_EQ(ArchiveLocation::Parse(QString::fromLatin1(c.text), &l, &error), c.ok);
         if (!c.ok) {
             EXPECT_FALSE(error.isEmpty());
+            EXPECT_FALSE(error.contains(QLatin1String("s3cret"))) << error.toStdString();
             continue;
         }
         EXPECT_EQ(l.kind, c.kind);

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "ArchiveServerCommands.h"
 #include "CliArchive.h"
 #include "CliOptions.h"
 #include "JsonWriter.h"
@@ -21,7 +23,7 @@ namespace {
 constexpr int kExitMismatch = 3;
 
 const char kArchiveHelp[] =
-    "usage: zorva-cli archive SUBCOMMAND [--archive PATH] [--edition zh|en] [options]\n"
+    "usage: zorva-cli archive SUBCOMMAND [--archive PATH | --archive-url URL] [--edition zh|en] [options]\n"
     "\n"
     "The archive of downloaded and imported recordings and its audit trail, as the window keeps them.\n"
     "  list [--json] [--logger SERIAL] [--from T] [--to T] [--text S] [--reviewed | --unreviewed]\n"
@@ -36,16 +38,27 @@ const char kArchiveHelp[] =
     "                              mark a recording, bound to its SHA-256, in the audit trail\n"
     "  audit [--json] [--logger SERIAL] [--from T] [--to T] [--text S] [--action NAME]\n"
     "                              the audit trail, one line per entry\n"
+    "  init --archive-url URL [--role NAME]\n"
+    "                              make or migrate the archive's schema on a lab server, print its\n"
+    "                              version and the GRANT statements that let the program's role NAME\n"
+    "                              (default zorva_program) read and append, and nothing more\n"
+    "  sync [--archive PATH] --archive-url URL [--json]\n"
+    "                              send the archive's recordings and audit entries the server has not\n"
+    "                              received yet; prints what was sent and what was already there\n"
     "\n"
     "--archive PATH names the archive (a file, or postgresql://... for a server); by default\n"
-    "$XDG_DATA_HOME/zorva-record/archive.sqlite, created on first use. --edition zh|en chooses the\n"
+    "$XDG_DATA_HOME/zorva-record/archive.sqlite, created on first use. --archive-url URL names a lab\n"
+    "server's archive (postgresql://[user[:password]@][host][:port]/database[?host=/socket/folder]):\n"
+    "list, show, export, verify and audit then run on the server alone, and sync sends to it; the\n"
+    "password comes from ~/.pgpass or URL and no message shows it. --edition zh|en chooses the\n"
     "messages and the record files import accepts (default zh). Times T are \"YYYY-MM-DD hh:mm:ss\"\n"
     "in local time; list keeps the recordings with records between them, audit the entries made\n"
     "between them. --text matches any part of the logger, summary, file or user (list) or of the\n"
     "user, action, values and reason (audit), in any case. --json prints JSON with stable keys; see\n"
     "zorva-cli(1).\n"
     "Exit status: 0 success, 1 the archive or a file cannot be read or written or holds no such\n"
-    "recording, 2 bad arguments, 3 verify found a mismatch.\n";
+    "recording, or sync stopped part-way (what was sent stays sent), 2 bad arguments, 3 verify found\n"
+    "a mismatch.\n";
 
 const char* KindName(VerifyIssue::Kind kind) {
     using Kind = VerifyIssue::Kind;
@@ -395,23 +408,30 @@ const Subcommand kSubcommands[] = {
     {"verify", 0, 0, ""},
     {"review", 1, 1, "one recording ID"},
     {"audit", 0, 0, ""},
+    {"init", 0, 0, ""},
+    {"sync", 0, 0, ""},
 };
 
-// Each subcommand knows only its own options, besides --archive and --edition.
+// Each subcommand knows only its own options, besides the archive's and --edition: those that read
+// or export also run on a server alone (--archive-url), import and review only with --archive.
 CliOptions ReadOptions(const std::string& name, int argc, char** argv) {
     const CliOption archive{"--archive", true}, edition{"--edition", true}, json{"--json", false};
+    const CliOption url{"--archive-url", true}, reviewed{"--reviewed", false},
+        unreviewed{"--unreviewed", false};
     const CliOption logger{"--logger", true}, from{"--from", true}, to{"--to", true}, text{"--text", true};
     if (name == "list")
-        return CliOptions(
-            argc, argv, 3,
-            {archive, edition, json, logger, from, to, text, {"--reviewed", false}, {"--unreviewed", false}});
+        return CliOptions(argc, argv, 3,
+                          {archive, url, edition, json, logger, from, to, text, reviewed, unreviewed});
     if (name == "audit")
         return CliOptions(argc, argv, 3,
-                          {archive, edition, json, logger, from, to, text, {"--action", true}});
-    if (name == "export") return CliOptions(argc, argv, 3, {archive, edition, {"--out", true}});
+                          {archive, url, edition, json, logger, from, to, text, {"--action", true}});
+    if (name == "export") return CliOptions(argc, argv, 3, {archive, url, edition, {"--out", true}});
     if (name == "review")
         return CliOptions(argc, argv, 3, {archive, edition, {"--mark", true}, {"--comment", true}});
-    return CliOptions(argc, argv, 3, {archive, edition, json});
+    if (name == "import") return CliOptions(argc, argv, 3, {archive, edition, json});
+    if (name == "init") return CliOptions(argc, argv, 3, {url, edition, {"--role", true}});
+    // show, verify, sync
+    return CliOptions(argc, argv, 3, {archive, url, edition, json});
 }
 
 }  // namespace
@@ -423,9 +443,9 @@ int RunArchiveCommand(int argc, char** argv) {
         if (name == s.name) sub = &s;
     if (sub == nullptr) {
         if (name == "--help" || name == "-h") return std::fputs(kArchiveHelp, stdout), kExitOk;
-        CliError(name.empty()
-                     ? "archive needs a subcommand: list, show, import, export, verify, review or audit"
-                     : "unknown archive subcommand '" + name + "'");
+        CliError(name.empty() ? "archive needs a subcommand: list, show, import, export, verify, review, "
+                                "audit, init or sync"
+                              : "unknown archive subcommand '" + name + "'");
         std::fputs("Try 'zorva-cli archive --help' for more information.\n", stderr);
         return kExitUsage;
     }
@@ -450,13 +470,23 @@ int RunArchiveCommand(int argc, char** argv) {
         return kExitUsage;
     }
 
+    const bool toServer = name == "init" || name == "sync";
+    std::optional<ArchiveLocation> server;
+    if (!ReadServerLocation(options, &server)) return kExitUsage;
+    if (server && !toServer && options.Has("--archive")) {
+        CliError("give --archive PATH or --archive-url URL, not both");
+        return kExitUsage;
+    }
     ArchiveLocation location;
     if (!ReadArchiveLocation(options, &location)) return kExitUsage;
+    if (server && !toServer) location = *server;
     // Qt SQL finds its drivers through the application object.
     static int appArgc = 1;
     static char appName[] = "zorva-cli";
     static char* appArgv[] = {appName, nullptr};
     QCoreApplication app(appArgc, appArgv);
+    if (name == "init") return RunArchiveInit(options);
+    if (name == "sync") return RunArchiveSync(options);
     ArchiveStore store;
     if (const ArchiveStatus s = store.Open(location); !s.Ok()) return StoreFailure(s);
 

@@ -11,9 +11,11 @@
 #include "core/model/DeviceContext.h"
 #include "session/LoggerAudit.h"
 #include "store/ArchiveStore.h"
+#include "store/ArchiveSync.h"
 
 struct CliArchive::Open {
     ArchiveLocation location;
+    std::optional<ArchiveLocation> server;  // --archive-url
     std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<ArchiveStore> store;  // goes before the application object
 
@@ -51,20 +53,48 @@ bool ReadArchiveLocation(const CliOptions& options, ArchiveLocation* location) {
     return false;
 }
 
+bool ReadServerLocation(const CliOptions& options, std::optional<ArchiveLocation>* server) {
+    server->reset();
+    const auto given = options.Value("--archive-url");
+    if (!given) return true;
+    ArchiveLocation location;
+    QString why;
+    if (!ArchiveLocation::Parse(QString::fromStdString(*given), &location, &why)) {
+        CliError("--archive-url: " + why.toStdString());
+        return false;
+    }
+    if (location.kind != ArchiveLocation::Kind::PostgreSQL) {
+        CliError("--archive-url: '" + *given + "' is no server location (postgresql://...)");
+        return false;
+    }
+    *server = location;
+    return true;
+}
+
+std::string SyncSummary(const SyncOutcome& outcome) {
+    return "sent " + std::to_string(outcome.recordingsSent) + " recordings and " +
+           std::to_string(outcome.entriesSent) + " audit entries; " + std::to_string(outcome.alreadyThere) +
+           " already on the server";
+}
+
 CliArchive::CliArchive() = default;
 CliArchive::~CliArchive() = default;
 
 bool CliArchive::ReadOptions(const CliOptions& options) {
     open_.reset();
+    std::optional<ArchiveLocation> server;
+    if (!ReadServerLocation(options, &server)) return false;
     if (options.Has("--no-archive")) {
-        if (!options.Has("--archive")) return true;
-        CliError("give --archive PATH or --no-archive, not both");
+        if (!options.Has("--archive") && !server) return true;
+        CliError(server ? "--archive-url sends what the archive holds: give it without --no-archive"
+                        : "give --archive PATH or --no-archive, not both");
         return false;
     }
     ArchiveLocation location;
     if (!ReadArchiveLocation(options, &location)) return false;
     open_ = std::make_unique<Open>();
     open_->location = location;
+    open_->server = server;
     return true;
 }
 
@@ -89,6 +119,27 @@ bool CliArchive::StoreDownload(const HistoryDataSet& set, DeviceContext& context
     }
     CliError("the download is not in the archive: " + status.message.toStdString());
     return false;
+}
+
+void CliArchive::SendToServer() {
+    if (open_ == nullptr || !open_->server) return;
+    const std::string where = open_->server->Display().toStdString();
+    ArchiveStatus status;
+    ArchiveStore* local = open_->Store(&status);
+    if (local != nullptr) {
+        ArchiveStore server;
+        status = server.Open(*open_->server);
+        if (status.Ok()) {
+            const SyncOutcome outcome = SyncToServer(*local, server);
+            std::fprintf(stderr, "zorva-cli: %s: %s\n", where.c_str(), SyncSummary(outcome).c_str());
+            status = outcome.status;
+        }
+    }
+    if (!status.Ok())
+        std::fprintf(stderr,
+                     "zorva-cli: warning: the archive keeps the download, but the server %s has not "
+                     "received all of it: %s\n",
+                     where.c_str(), status.message.toStdString().c_str());
 }
 
 void CliArchive::RecordStopped(const DeviceParameters& before, const DeviceParameters& after) {
@@ -126,6 +177,8 @@ bool CliArchive::Enabled() const {
 bool CliArchive::StoreDownload(const HistoryDataSet&, DeviceContext&) {
     return true;
 }
+
+void CliArchive::SendToServer() {}
 
 void CliArchive::RecordStopped(const DeviceParameters&, const DeviceParameters&) {}
 void CliArchive::RecordClockSet(const DeviceParameters&, int64_t) {}

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "CliOptions.h"
 
@@ -20,14 +22,22 @@ constexpr int kExitNotArchived = 4;
 #ifdef ZORVA_CLI_ARCHIVE
 inline const std::initializer_list<CliOption> kArchiveOptions = {{"--archive", true},
                                                                  {"--no-archive", false}};
+// download also sends what it stored on to a lab server.
+inline const std::initializer_list<CliOption> kDownloadArchiveOptions = {
+    {"--archive", true}, {"--no-archive", false}, {"--archive-url", true}};
 #define ZORVA_CLI_ARCHIVE_USAGE_LINE(indent) indent "[--archive PATH | --no-archive]\n"
+#define ZORVA_CLI_DOWNLOAD_ARCHIVE_USAGE_LINE(indent) \
+    indent "[--archive PATH | --no-archive] [--archive-url URL]\n"
 #define ZORVA_CLI_DOWNLOAD_ARCHIVE_HELP                                                                \
     "Before the file is written the download is stored in the archive, as the window stores it, and\n" \
     "standard error names the stored recording's id and SHA-256 (a download already there is not\n"    \
     "doubled). --archive PATH names the archive (a file, or postgresql://... for a server; default\n"  \
     "$XDG_DATA_HOME/zorva-record/archive.sqlite, as for \"zorva-cli archive\"); --no-archive stores\n" \
     "nothing. When the archive cannot take the download, standard error says why, the file is\n"       \
-    "written all the same and the exit status is 4.\n"
+    "written all the same and the exit status is 4. --archive-url URL (postgresql://...) names a\n"    \
+    "lab server: once the file is written, what the archive holds and the server has not received\n"   \
+    "yet is sent to it, as \"zorva-cli archive sync\" sends it; when the server cannot take it,\n"     \
+    "standard error warns and the exit status stays 0 (the archive keeps it for a later sync).\n"
 #define ZORVA_CLI_DOWNLOAD_ARCHIVE_EXIT ",\n4 written but not stored in the archive"
 #define ZORVA_CLI_ARCHIVE_NOTE                                                                            \
     "A download is stored in the archive before its file is written, and configure, clock, temperature\n" \
@@ -41,11 +51,19 @@ inline const std::initializer_list<CliOption> kArchiveOptions = {{"--archive", t
     "be appended is named on standard error and changes neither what the logger is sent nor the exit\n"    \
     "status.\n"
 struct ArchiveLocation;
+struct SyncOutcome;
 // --archive PATH, else the default archive of this user; false after a message when PATH is none.
 bool ReadArchiveLocation(const CliOptions& options, ArchiveLocation* location);
+// --archive-url URL, a server's location (postgresql://...), in *server when given; false after a
+// message when URL is no server location.
+bool ReadServerLocation(const CliOptions& options, std::optional<ArchiveLocation>* server);
+// "sent N recordings and M audit entries; K already on the server"
+std::string SyncSummary(const SyncOutcome& outcome);
 #else
 inline const std::initializer_list<CliOption> kArchiveOptions = {};
+inline const std::initializer_list<CliOption> kDownloadArchiveOptions = {};
 #define ZORVA_CLI_ARCHIVE_USAGE_LINE(indent) ""
+#define ZORVA_CLI_DOWNLOAD_ARCHIVE_USAGE_LINE(indent) ""
 #define ZORVA_CLI_DOWNLOAD_ARCHIVE_HELP ""
 #define ZORVA_CLI_DOWNLOAD_ARCHIVE_EXIT ""
 #define ZORVA_CLI_ARCHIVE_NOTE ""
@@ -70,6 +88,10 @@ public:
     // Stores a complete download with the window's summary and names it on standard error; false
     // after a message when the archive did not take it (true when nothing is stored by choice).
     bool StoreDownload(const HistoryDataSet& set, DeviceContext& context);
+    // With --archive-url: sends the archive's entries the server has not received yet and says on
+    // standard error what was sent, or warns why not. Never fails the command: the archive keeps
+    // everything for a later sync.
+    void SendToServer();
 
     // The entries of the window's session (LoggerAudit), for the logger whose block is given.
     void RecordStopped(const DeviceParameters& before, const DeviceParameters& after);

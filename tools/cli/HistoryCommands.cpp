@@ -33,7 +33,7 @@ namespace {
 
 const char kDownloadHelp[] =
     "usage: zorva-cli download (--port N | --device PATH) --out FILE.jc|- [--edition zh|en] [--settings F]\n"
-    ZORVA_CLI_ARCHIVE_USAGE_LINE("                          ")
+    ZORVA_CLI_DOWNLOAD_ARCHIVE_USAGE_LINE("                          ")
     "\n"
     "Connects, downloads the logger's history page by page and writes it as a record file (the\n"
     "window's \".jc\", appended unless the name ends in it in any case; \"-\" writes it to standard\n"
@@ -73,7 +73,7 @@ int RunDownloadCommand(int argc, char** argv) {
     CliOptions options(
         argc, argv, 2,
         {{"--port", true}, {"--device", true}, {"--edition", true}, {"--out", true}, {"--settings", true}},
-        kArchiveOptions);
+        kDownloadArchiveOptions);
     if (int code = FinishOptions(options, "download", kDownloadHelp); code >= 0) return code;
     if (!ApplyEditionOption(options)) return kExitUsage;
     CliArchive archive;
@@ -177,6 +177,8 @@ int RunDownloadCommand(int argc, char** argv) {
         Tx(TextId::RecordFileCreateFailed));
     if (!saved || !output.Finish()) return kExitFailure;
     if (!output.ToStdout()) std::printf("%s\t%d\n", output.Path().c_str(), set.recordCount);
+    // Once the file is safe: a slow or absent server delays nothing the user needs.
+    if (archived) archive.SendToServer();
     return archived ? kExitOk : kExitNotArchived;
 }
 

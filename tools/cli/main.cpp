@@ -51,7 +51,7 @@ void PrintUsage(FILE* out) {
         "  info (--port N | --device PATH) [--json] [--edition zh|en]\n"
         "                                         connect and print the logger's properties\n"
         "  download (--port N | --device PATH) --out FILE.jc [--edition zh|en] [--settings FILE]\n"
-        ZORVA_CLI_ARCHIVE_USAGE_LINE("           ")
+        ZORVA_CLI_DOWNLOAD_ARCHIVE_USAGE_LINE("           ")
         "                                         download the history into a record file\n"
         "  export FILE.jc --out OUT.txt|OUT.csv|- [--from T] [--to T] [--encoding cp936|utf-8]\n"
         "                                         write the text or CSV export of a record file\n"
@@ -80,6 +80,13 @@ void PrintUsage(FILE* out) {
         "  archive list|show|import|export|verify|review|audit [--archive PATH] [--json] ...\n"
         "                                         the archive of recordings and its audit trail; see\n"
         "                                         zorva-cli archive --help\n"
+        "  archive list|show|export|verify|audit --archive-url URL ...\n"
+        "                                         the same on a lab server's archive alone\n"
+        "  archive init --archive-url URL [--role NAME]\n"
+        "                                         make the archive's schema on a lab server and print the\n"
+        "                                         GRANT statements for the program's role\n"
+        "  archive sync [--archive PATH] --archive-url URL [--json]\n"
+        "                                         send the archive's new recordings and entries to the server\n"
         "\n"
         "Ports 1-32 are /dev/ttyS0-31, 33-96 /dev/ttyUSB0-63, 97-160 /dev/ttyACM0-63; --device names any\n"
         "path, for example the link of zorva-logger-sim. Times T are \"YYYY-MM-DD hh:mm:ss\" in local time.\n"
