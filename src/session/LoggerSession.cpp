@@ -105,6 +105,11 @@ ArchiveStatus LoggerSession::ArchiveDownload() {
 
 void LoggerSession::LoadSettings(const std::string& editionName) {
     LoadProgramSettings(context_, editionName);
+    ArchiveLocation server;
+    if (!context_.archiveServer.empty() &&
+        ArchiveLocation::Parse(QString::fromStdString(context_.archiveServer), &server) &&
+        server.kind == ArchiveLocation::Kind::PostgreSQL)
+        SetArchiveServer(server);
     if (context_.autoSearch == 1) EnumerateSerialPorts(context_);
     LinkSettingsChanged();
 }

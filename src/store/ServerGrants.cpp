@@ -73,7 +73,6 @@ ServerGrants ProgramRoleGrants(const ArchiveLocation& location, const QString& r
         QStringLiteral(
             "GRANT SELECT, INSERT ON %1.recordings, %1.recording_bytes, %1.audit, %1.schema_version TO %2;")
             .arg(s, role),
-        QStringLiteral("GRANT UPDATE ON %1.schema_version TO %2;").arg(s, role),
         QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2;").arg(names.sequence, role),
     };
     return out;

@@ -87,7 +87,6 @@ TEST_F(CliArchiveServerTest, InitPrintsGrantsThatLetAProgramRoleSyncAndListAndNo
                   "GRANT USAGE ON SCHEMA public TO lab_station;",
                   "GRANT SELECT, INSERT ON public.recordings, public.recording_bytes, public.audit, "
                   "public.schema_version TO lab_station;",
-                  "GRANT UPDATE ON public.schema_version TO lab_station;",
                   "GRANT USAGE ON SEQUENCE " + sequence + " TO lab_station;",
               }));
     Sql("CREATE ROLE lab_station LOGIN");

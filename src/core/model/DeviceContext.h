@@ -45,4 +45,6 @@ struct DeviceContext {
     int autoSearch = 0;
     // Port number -> device path, from the settings file's Com_Devices section.
     std::map<int, std::string> comDevices;
+    // The lab server the archive is copied to ("" none): a postgresql:// address without its password.
+    std::string archiveServer;
 };

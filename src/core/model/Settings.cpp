@@ -87,6 +87,7 @@ ProfileFile::Status LoadSettings(const std::string& path, DeviceContext& context
     context.temperatureType = ReadNumericSetting(file, kTemperatureTypeSetting);
     context.downloadWait = ReadNumericSetting(file, kDownloadWaitSetting);
     context.linkPacing = ReadNumericSetting(file, kLinkPacingSetting);
+    context.archiveServer = WithoutPassword(file.ReadString(kSectionArchive, kKeyArchiveServer, ""));
 
     context.baudRate = 115200;
     context.parity = 'n';
@@ -116,6 +117,40 @@ bool SaveSetting(const DeviceContext& context, int which) {
         default:
             return false;
     }
+}
+
+bool SaveArchiveServer(const DeviceContext& context) {
+    return WriteProfileString(PrepareSettingsFile(context), kSectionArchive, kKeyArchiveServer,
+                              WithoutPassword(context.archiveServer));
+}
+
+std::string WithoutPassword(const std::string& address) {
+    std::string out = address;
+    // user:password@ in the authority.
+    const size_t scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        const size_t start = scheme + 3;
+        const size_t end = std::min(out.find('/', start), out.find('?', start));
+        const size_t at = out.rfind('@', end == std::string::npos ? out.size() : end);
+        if (at != std::string::npos && at >= start) {
+            const size_t colon = out.find(':', start);
+            if (colon != std::string::npos && colon < at) out.erase(colon, at - colon);
+        }
+    }
+    // password=... among the query's parameters.
+    const size_t query = out.find('?');
+    if (query == std::string::npos) return out;
+    std::string kept;
+    size_t from = query + 1;
+    while (from <= out.size()) {
+        size_t amp = out.find('&', from);
+        if (amp == std::string::npos) amp = out.size();
+        const std::string part = out.substr(from, amp - from);
+        if (!part.empty() && part.rfind("password=", 0) != 0) kept += (kept.empty() ? "" : "&") + part;
+        from = amp + 1;
+    }
+    out.erase(query);
+    return kept.empty() ? out : out + "?" + kept;
 }
 
 bool SaveTemperatureType(const std::string& path, int type) {

@@ -26,6 +26,8 @@ inline constexpr char kSectionRealInterval[] = "Real_Interval";
 inline constexpr char kKeyRealTime[] = "Real_time";
 inline constexpr char kSectionConfig[] = "Config";
 inline constexpr char kKeyTemperatureType[] = "Temperature_Type";
+inline constexpr char kSectionArchive[] = "Archive";
+inline constexpr char kKeyArchiveServer[] = "Archive_Server";
 // Port number to device path: keys "COM<n>", values such as /dev/serial/by-id/... .
 inline constexpr char kSectionComDevices[] = "Com_Devices";
 
@@ -126,6 +128,15 @@ bool SaveSetting(const DeviceContext& context, int which);
 // (SaveSetting (3)) and of zorva-cli temperature, so that the wizard's step 6 writes the type the
 // logger was last given. False when nothing was written.
 bool SaveTemperatureType(const std::string& path, int type);
+
+// Writes Archive/Archive_Server (the context's archiveServer, without a password) to the settings
+// file. False when nothing was written.
+bool SaveArchiveServer(const DeviceContext& context);
+
+// A server address with any password taken out ("postgresql://lab:pw@db/a?password=pw&sslmode=x" ->
+// "postgresql://lab@db/a?sslmode=x"): the settings file is no place for one; libpq finds it in the
+// user's ~/.pgpass.
+std::string WithoutPassword(const std::string& address);
 
 // "red,green,blue" as 0x00BBGGRR: each part a leading decimal number taken modulo 256; no comma
 // gives black, a single comma gives the red part alone.

@@ -334,3 +334,33 @@ TEST(SettingsProgramDirectory, IsTheFolderOfTheRunningExecutable) {
 }
 
 }  // namespace
+
+// The lab server's address is kept, never its password (libpq reads that from ~/.pgpass).
+TEST_F(SettingsTest, TheArchiveServerIsSavedWithoutItsPassword) {
+    const struct {
+        const char* given;
+        const char* kept;
+    } cases[] = {
+        {"postgresql://lab:s3cret@db.lab:5433/zorva?sslmode=require",
+         "postgresql://lab@db.lab:5433/zorva?sslmode=require"},
+        {"postgresql://lab@db.lab/zorva?password=s3cret&sslmode=require",
+         "postgresql://lab@db.lab/zorva?sslmode=require"},
+        {"postgres:///zorva?host=/run/postgresql&password=x", "postgres:///zorva?host=/run/postgresql"},
+        {"postgresql://db.lab/zorva", "postgresql://db.lab/zorva"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(WithoutPassword(c.given), c.kept);
+    }
+    Write("[Com_Parameter]\r\nCom_Port=5\r\n");
+    DeviceContext context;
+    context.programDirectory = dir_;
+    context.archiveServer = cases[0].given;
+    ASSERT_TRUE(SaveArchiveServer(context));
+    EXPECT_EQ(Content().find("s3cret"), std::string::npos) << Content();
+    DeviceContext reloaded;
+    LoadSettings(path_, reloaded);
+    EXPECT_EQ(reloaded.archiveServer, cases[0].kept);
+    EXPECT_EQ(reloaded.portNumber, 5);
+}
