@@ -49,6 +49,8 @@ public:
     // the window thread, so joining cannot deadlock.
     void Stop();
     bool Exists() const { return thread_.joinable(); }
+    // How many times Start ran: a caller sees whether a step of its own started a download.
+    int Starts() const { return generation_.load(); }
     // Why the last download failed, as the user reads it ("PATH: reason" from the link, or the
     // unusable storage capacity); "" when no cause is known. Set before the failure message is posted.
     std::string FailureCause() const;

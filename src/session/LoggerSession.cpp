@@ -85,6 +85,37 @@ bool LoggerSession::RecordAudit(const AuditEvent& event) {
     return status.Ok();
 }
 
+// The logger's current recording is named by the logger's identity (model and serial of the device
+// information), the start time of the recording and the number of records taken so far. A download
+// of it that reached the archive is a recording of that logger whose earliest record is the start
+// time; it holds the records up to its own count. So the records not archived are the block's count
+// less the largest count among those downloads (all of them when there is none), never below 0.
+// Whatever the archive cannot answer counts as not archived: the user is then asked, which is the
+// safe side. Records the download drops (impossible dates) never reach the archive, and a logger
+// that overwrote its oldest records (first-in first-out) no longer starts at the start time: both
+// read as not archived, for the same reason.
+qint64 LoggerSession::UnarchivedRecordCount() {
+    const DeviceParameters& block = context_.deviceParameters;
+    const qint64 count = block.RecordCount();
+    if (count == 0) return 0;
+    ArchiveStore* store = Archive();
+    if (store == nullptr) return count;
+    const LoggerIdentity logger = IdentityOf(block);
+    // Without a serial number the filter would take every logger's recordings.
+    if (logger.serial.isEmpty()) return count;
+    RecordingFilter filter;
+    filter.model = logger.model;
+    filter.serial = logger.serial;
+    filter.includeDeleted = false;  // a deleted recording's records are gone from the archive
+    std::vector<RecordingInfo> recordings;
+    if (!store->List(filter, &recordings).Ok()) return count;
+    const qint64 start = LocalToEpoch(block.DateTime(DeviceParameters::kRecordStartTime));
+    qint64 archived = 0;
+    for (const RecordingInfo& recording : recordings)
+        if (recording.firstTime == start) archived = std::max(archived, recording.recordCount);
+    return std::max<qint64>(count - archived, 0);
+}
+
 ArchiveStatus LoggerSession::ArchiveDownload() {
     if (!download_.downloadComplete || history_.recordCount <= 0) return {};
     ArchiveStatus status;

@@ -109,6 +109,10 @@ public:
     // Appends an entry (made by LoggerAudit); a failure is reported through archiveFailed, never
     // stopping the command the entry is about.
     bool RecordAudit(const AuditEvent& event);
+    // How many of the records the connected logger holds (its device parameters as last read) are
+    // not in the archive; 0 when it holds none or the archive keeps them all. See the .cpp for the rule.
+    qint64 UnarchivedRecordCount();
+    bool HoldsUnarchivedRecords() { return UnarchivedRecordCount() > 0; }
 
     // Real-time.
     RealtimeData& Realtime() { return realtime_; }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,8 @@ private slots:
     void CompleteDownloadIsArchivedBeforeTheWindowShowsIt();
     void RefusedArchiveLeavesTheDownloadShownWithOneMessage_data();
     void RefusedArchiveLeavesTheDownloadShownWithOneMessage();
+    void UnarchivedRecordsAreThoseOfTheCurrentRecordingNoDownloadHolds_data();
+    void UnarchivedRecordsAreThoseOfTheCurrentRecordingNoDownloadHolds();
 
 private:
     // Starts the emulator with a short plain history and connects a session archiving into dir_.
@@ -177,6 +180,58 @@ void ArchiveSessionQtTest::RefusedArchiveLeavesTheDownloadShownWithOneMessage() 
     // Still there to be saved by hand.
     QCOMPARE(SavedBytes(*session_).isEmpty(), false);
     QCOMPARE(dlg.DataSet().recordCount, 490);
+}
+
+// The logger's block as the session last read it, changed the way another state of the logger reads.
+using BlockChange = std::function<void(DeviceParameters&)>;
+Q_DECLARE_METATYPE(BlockChange)
+
+void ArchiveSessionQtTest::UnarchivedRecordsAreThoseOfTheCurrentRecordingNoDownloadHolds_data() {
+    QTest::addColumn<bool>("downloaded");
+    QTest::addColumn<QString>("archive");  // relative to the temporary folder
+    QTest::addColumn<BlockChange>("change");
+    QTest::addColumn<qint64>("expected");
+    const BlockChange same = [](DeviceParameters&) {};
+    QTest::newRow("nothing downloaded") << false << "archive.sqlite" << same << qint64{490};
+    QTest::newRow("downloaded") << true << "archive.sqlite" << same << qint64{0};
+    QTest::newRow("recorded on since") << true << "archive.sqlite" << BlockChange([](DeviceParameters& b) {
+        b.SetBigEndian32(DeviceParameters::kRecordCount, 497);
+    }) << qint64{7};
+    QTest::newRow("a new recording") << true << "archive.sqlite" << BlockChange([](DeviceParameters& b) {
+        DateTimeField start = b.DateTime(DeviceParameters::kRecordStartTime);
+        ++start.day;
+        b.SetDateTime(DeviceParameters::kRecordStartTime, start);
+    }) << qint64{490};
+    QTest::newRow("another logger") << true << "archive.sqlite" << BlockChange([](DeviceParameters& b) {
+        b.SetByte(b.Offsets().deviceInfo + DeviceParameters::kInfoSerial, 'Z');
+    }) << qint64{490};
+    QTest::newRow("no records") << false << "archive.sqlite" << BlockChange([](DeviceParameters& b) {
+        b.SetBigEndian32(DeviceParameters::kRecordCount, 0);
+    }) << qint64{0};
+    // A plain file where the archive's folder should be: the archive cannot answer.
+    QTest::newRow("no archive") << false << "taken/archive.sqlite" << same << qint64{490};
+}
+
+void ArchiveSessionQtTest::UnarchivedRecordsAreThoseOfTheCurrentRecordingNoDownloadHolds() {
+    QFETCH(bool, downloaded);
+    QFETCH(QString, archive);
+    QFETCH(BlockChange, change);
+    QFETCH(qint64, expected);
+    QFile taken(dir_.filePath("taken"));
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    for (const char* file : {"archive.sqlite", "archive.sqlite-wal", "archive.sqlite-shm"})
+        QFile::remove(dir_.filePath(file));
+    QVERIFY(StartLogger(dir_.filePath(archive)));
+    if (downloaded) {
+        CHisdataDlg dlg(*session_);
+        QSignalSpy archived(session_.get(), &LoggerSession::downloadArchived);
+        dlg.StartDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(archived.count() == 1, 30000);
+    }
+    change(session_->Context().deviceParameters);
+    QCOMPARE(session_->UnarchivedRecordCount(), expected);
+    QCOMPARE(session_->HoldsUnarchivedRecords(), expected > 0);
 }
 
 QTEST_MAIN(ArchiveSessionQtTest)

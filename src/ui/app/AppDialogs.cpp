@@ -10,7 +10,7 @@
 #include "ui/config/CSystemConfigDlg.h"
 #include "ui/config/CTimeCheckDlg.h"
 
-AppDialogs MakeAppDialogs(LoggerSession& session, QWidget* owner) {
+AppDialogs MakeAppDialogs(LoggerSession& session, QWidget* owner, std::function<void()> startDownload) {
     AppDialogs dialogs;
     dialogs.runPrompt = [owner] {
         CPromptDlg prompt(owner);
@@ -30,12 +30,14 @@ AppDialogs MakeAppDialogs(LoggerSession& session, QWidget* owner) {
         CSerialConfig dialog(session, owner);
         return dialog.exec() == QDialog::Accepted;
     };
-    dialogs.runTimeCheck = [&session, owner] {
+    dialogs.runTimeCheck = [&session, owner, startDownload] {
         CTimeCheckDlg dialog(session, owner);
+        dialog.startDownload = startDownload;
         return dialog.exec() == QDialog::Accepted;
     };
-    dialogs.runSystemConfig = [&session, owner] {
+    dialogs.runSystemConfig = [&session, owner, startDownload] {
         CSystemConfigDlg dialog(session, owner);
+        dialog.startDownload = startDownload;
         dialog.exec();
         return dialog.LoggerWritten();
     };

@@ -21,5 +21,7 @@ struct AppDialogs {
     std::function<void()> runDeviceInfo;  // 1010
 };
 
-// The real dialogs, on the session's settings and blocks, owned by owner.
-AppDialogs MakeAppDialogs(LoggerSession& session, QWidget* owner);
+// The real dialogs, on the session's settings and blocks, owned by owner. startDownload starts the
+// history download as the download button does; the dialogs that erase the logger's records use it
+// to archive them first.
+AppDialogs MakeAppDialogs(LoggerSession& session, QWidget* owner, std::function<void()> startDownload = {});

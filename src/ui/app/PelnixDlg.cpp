@@ -46,7 +46,7 @@
 CPelnixDlg::CPelnixDlg(LoggerSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), session_(session) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    dialogs = MakeAppDialogs(session_, this);
+    dialogs = MakeAppDialogs(session_, this, [this] { title_->OnCommand(kBtnHisdataDownload); });
     loadRecordFile = [this](const QString& path) { return history_->OpenRecordFilePath(path) == 1; };
     const DeviceContext& context = session_.Context();
     title_ = new CTitlebarDlg(session_, dialogs, this);

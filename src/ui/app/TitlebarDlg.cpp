@@ -16,6 +16,7 @@
 #include "session/LoggerSession.h"
 #include "ui/app/AppEvents.h"
 #include "ui/app/AppMessage.h"
+#include "ui/config/ArchiveBeforeErase.h"
 #include "ui/menus/SkinnedMenu.h"
 #include "ui/skin/ShowMessage.h"
 #include "ui/skin/SkinButton.h"
@@ -244,6 +245,8 @@ void CTitlebarDlg::DeviceConnect() {
 }
 
 void CTitlebarDlg::DeviceStartRecord() {
+    // The wizard's write restarts the recording: records the archive lacks are offered first.
+    if (!ArchiveBeforeErase(window(), session_, [this] { HisdataDownload(); })) return;
     if (!dialogs_.runPrompt || !dialogs_.runPrompt()) return;
     const WizardEnd end = dialogs_.runDeviceConfig ? dialogs_.runDeviceConfig() : WizardEnd::Cancelled;
     if (end == WizardEnd::CancelledAfterWrite) Reconnect();  // the steps written before stay written

@@ -10,6 +10,7 @@
 #include "core/model/Edition.h"
 #include "core/model/Settings.h"
 #include "session/LoggerSession.h"
+#include "ui/config/ArchiveBeforeErase.h"
 #include "ui/config/ConfigTexts.h"
 #include "ui/config/DialogUnits.h"
 #include "ui/config/EraseQuestion.h"
@@ -81,7 +82,8 @@ void CSystemConfigDlg::OnOk() {
     DeviceContext& context = session_.Context();
     const int type = temperature_->currentIndex() == 0 ? kCelsius : kFahrenheit;
     if (type != context.temperatureType) {
-        if (!AskYesNo(this, EraseRecordsQuestion(context.deviceParameters))) {
+        if (!ArchiveBeforeErase(this, session_, startDownload) ||
+            !AskYesNo(this, EraseRecordsQuestion(context.deviceParameters))) {
             // Declined: the logger is left alone and the dialog stays open with the type it has.
             temperature_->setCurrentIndex(context.temperatureType == kCelsius ? 0 : 1);
             return;

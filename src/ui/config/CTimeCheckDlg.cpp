@@ -10,6 +10,7 @@
 #include "core/model/DeviceContext.h"
 #include "core/model/Edition.h"
 #include "session/LoggerSession.h"
+#include "ui/config/ArchiveBeforeErase.h"
 #include "ui/config/ConfigTexts.h"
 #include "ui/config/DialogUnits.h"
 #include "ui/config/EraseQuestion.h"
@@ -64,6 +65,7 @@ void CTimeCheckDlg::ShowNow() {
 
 void CTimeCheckDlg::OnCalibrate() {
     // The recording restarts after the clock is set: the user confirms the loss first.
+    if (!ArchiveBeforeErase(this, session_, startDownload)) return;
     if (!AskYesNo(this, EraseRecordsQuestion(session_.Context().deviceParameters))) return;
     if (session_.SetLoggerClock() != 0) {
         ShowMessage(this, TextId::CfgSetClockFailed);

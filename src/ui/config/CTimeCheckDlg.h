@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "ui/skin/PopDlgFrame.h"
 
 class LoggerSession;
@@ -9,7 +11,8 @@ class QTimer;
 
 // Clock calibration: shows the PC's local time every second (1005); "校准" (1031) sets the
 // logger's clock to it, once the user confirmed that the restart that follows erases the logger's
-// records (declined: nothing is sent, the dialog stays open). OK when the logger accepted the time; a
+// records (declined: nothing is sent, the dialog stays open); records the archive lacks are first
+// offered for download (ArchiveBeforeErase). OK when the logger accepted the time; a
 // failure shows its message and keeps the dialog open. GUI thread only (the exchange blocks it).
 class CTimeCheckDlg : public CPopDlgFrame {
     Q_OBJECT
@@ -17,6 +20,8 @@ public:
     explicit CTimeCheckDlg(LoggerSession& session, QWidget* parent = nullptr);
     QString ShownTime() const;
     void OnCalibrate();
+    // Starts the history download when the user has the logger's records archived first.
+    std::function<void()> startDownload;
 
 private:
     LoggerSession& session_;

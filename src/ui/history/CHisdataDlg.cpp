@@ -1,5 +1,6 @@
 #include "ui/history/CHisdataDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -106,6 +107,11 @@ CHisdataDlg::CHisdataDlg(LoggerSession& session, QWidget* parent)
     connect(&session_, &LoggerSession::downloadBegun, this, [this] {
         progress_->StopHideTimer();
         progress_->SetCancelReceiver(this);
+        // Begun under a modal dialog (a command that has the records archived before it erases
+        // them): the popup goes above it, or its cancel could not be pressed.
+        if (progress_->isHidden())
+            progress_->setWindowModality(QApplication::activeModalWidget() != nullptr ? Qt::ApplicationModal
+                                                                                      : Qt::NonModal);
         progress_->ShowCentred();
         CDownloadMessage start(WM_DOWNLOAD_PROGRESS, 0, 0);
         QCoreApplication::sendEvent(progress_, &start);

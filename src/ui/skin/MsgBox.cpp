@@ -86,7 +86,7 @@ CMsgBox::CMsgBox(const QString& text, QWidget* parent, Buttons buttons)
         connect(yes_, &QPushButton::clicked, this, &QDialog::accept);
         connect(no_, &QPushButton::clicked, this, &QDialog::reject);
         no_->setFocus();
-    } else {
+    } else if (buttons == Buttons::Ok) {
         ok_ = AddButton(TextId::MsgBoxOk, kOkId, true);
         connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     }
@@ -104,6 +104,14 @@ QPushButton* CMsgBox::AddButton(TextId text, int id, bool isDefault) {
     button->setDefault(isDefault);
     button->setCursor(Qt::PointingHandCursor);
     buttonRow_->addWidget(button);
+    return button;
+}
+
+QPushButton* CMsgBox::AddChoice(TextId text, int id, bool isDefault) {
+    QPushButton* button = AddButton(text, id, isDefault);
+    connect(button, &QPushButton::clicked, this, [this, id] { done(id); });
+    if (isDefault) button->setFocus();
+    adjustSize();
     return button;
 }
 

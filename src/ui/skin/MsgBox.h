@@ -20,7 +20,8 @@ public:
     static constexpr int kYesId = 1106;
     static constexpr int kNoId = 1107;
 
-    enum class Buttons { Ok, YesNo };
+    // None: the caller adds its answers with AddChoice.
+    enum class Buttons { Ok, YesNo, None };
 
     explicit CMsgBox(const QString& text, QWidget* parent = nullptr, Buttons buttons = Buttons::Ok);
     QString Text() const;
@@ -28,6 +29,8 @@ public:
     QPushButton* OkButton() const { return ok_; }
     QPushButton* YesButton() const { return yes_; }
     QPushButton* NoButton() const { return no_; }
+    // Adds an answer after the others: its button (object name id) closes the box with id as result.
+    QPushButton* AddChoice(TextId text, int id, bool isDefault);
 
 private:
     QPushButton* AddButton(TextId text, int id, bool isDefault);

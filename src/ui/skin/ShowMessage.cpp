@@ -13,6 +13,10 @@ AskYesNoHook& QuestionHook() {
     static AskYesNoHook hook;
     return hook;
 }
+AskChoiceHook& ChoiceHook() {
+    static AskChoiceHook hook;
+    return hook;
+}
 }  // namespace
 
 ShowMessageHook SetShowMessageHook(ShowMessageHook hook) {
@@ -40,4 +44,16 @@ bool AskYesNo(QWidget* parent, const QString& text) {
     if (QuestionHook()) return QuestionHook()(text);
     CMsgBox box(text, parent, CMsgBox::Buttons::YesNo);
     return box.exec() == QDialog::Accepted;
+}
+
+AskChoiceHook SetAskChoiceHook(AskChoiceHook hook) {
+    return std::exchange(ChoiceHook(), std::move(hook));
+}
+
+int AskChoice(QWidget* parent, const QString& text, const std::vector<MsgChoice>& choices, int cancelId) {
+    if (ChoiceHook()) return ChoiceHook()(text);
+    CMsgBox box(text, parent, CMsgBox::Buttons::None);
+    for (const MsgChoice& choice : choices) box.AddChoice(choice.text, choice.id, &choice == &choices.front());
+    const int answer = box.exec();
+    return answer == QDialog::Rejected ? cancelId : answer;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "core/model/Texts.h"
 
@@ -25,3 +26,18 @@ bool AskYesNo(QWidget* parent, const QString& text);
 // box is not shown). An empty function restores the box. Returns the previous hook.
 using AskYesNoHook = std::function<bool(const QString& text)>;
 AskYesNoHook SetAskYesNoHook(AskYesNoHook hook);
+
+// One answer of AskChoice: its text and the control id of its button.
+struct MsgChoice {
+    TextId text;
+    int id;
+};
+// Asks a question with several answers in the skinned message box and waits for the answer; the
+// first answer is the default (Enter), Esc and the close button give cancelId. Returns the id of the
+// answer. GUI thread only.
+int AskChoice(QWidget* parent, const QString& text, const std::vector<MsgChoice>& choices, int cancelId);
+
+// Tests answer instead of the user: the hook receives each question and returns the id of the answer
+// (the box is not shown). An empty function restores the box. Returns the previous hook.
+using AskChoiceHook = std::function<int(const QString& text)>;
+AskChoiceHook SetAskChoiceHook(AskChoiceHook hook);

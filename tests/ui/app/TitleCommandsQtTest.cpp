@@ -20,6 +20,7 @@
 #include "ui/app/PropertyBarDlg.h"
 #include "ui/app/TitlebarDlg.h"
 #include "ui/app/TitlebarRules.h"
+#include "ui/config/ArchiveBeforeErase.h"
 #include "ui/reports/PdfReport.h"
 #include "ui/reports/SaveHistoryCommand.h"
 #include "ui/skin/ShowMessage.h"
@@ -37,6 +38,8 @@ class TitleCommandsQtTest : public QObject {
 private slots:
     void initTestCase() {
         SetShowMessageHook([this](const QString& text) { messages_ << text; });
+        // The logger's records are in no archive here: the user goes on without archiving them.
+        SetAskChoiceHook([](const QString&) { return int(kContinueWithoutId); });
     }
     void init() {
         SetEdition(Edition::Chinese);

@@ -28,6 +28,7 @@
 #include "ui/config/CPromptDlg.h"
 #include "ui/config/CSerialConfig.h"
 #include "ui/config/CSystemConfigDlg.h"
+#include "ui/config/ArchiveBeforeErase.h"
 #include "ui/config/CTimeCheckDlg.h"
 #include "ui/config/EraseQuestion.h"
 #include "ui/skin/MsgBox.h"
@@ -91,6 +92,8 @@ private slots:
             questions_ << text;
             return answer_;
         });
+        // The logger's records are in no archive here: the user goes on without archiving them.
+        SetAskChoiceHook([](const QString&) { return int(kContinueWithoutId); });
         log_ = dir_.path().toStdString() + "/requests.log";
     }
     void init() {

@@ -77,6 +77,8 @@ private slots:
         SetEdition(Edition::Chinese);
         session_ = std::make_unique<LoggerSession>();
         fixture_.ResetContext(*session_);
+        // Nothing is downloaded here: the archive stays empty, and the logger's records are not in it.
+        session_->SetArchiveLocation(ArchiveLocation::SQLiteFile(fixture_.Directory() + "archive.sqlite"));
         messages_.clear();
         std::remove(log_.c_str());
     }
@@ -103,7 +105,8 @@ private slots:
         QVERIFY(title->Button(1144)->isHidden());
         std::remove(log_.c_str());
 
-        ModalClicker clicker({"1007", "1039", "1039", "1039", "1039"});  // 进入, then Next x3 and Finish
+        // Without archiving (the archive question's 1112), 进入, then Next x3 and Finish.
+        ModalClicker clicker({"1112", "1007", "1039", "1039", "1039", "1039"});
         title->OnCommand(1143);
         QVERIFY(clicker.Done());
         QVERIFY(messages_.isEmpty());
@@ -120,6 +123,7 @@ private slots:
         QVERIFY(logger_.start({"--request-log", log_}));
         logger_.attachToContext(Context(), 2);
         CPelnixDlg window(*session_);
+        // Never connected: no records are known, and the prompt comes first.
         ModalClicker clicker({"1008"});
         window.TitleBar()->OnCommand(1143);
         QVERIFY(clicker.Done());
@@ -128,17 +132,17 @@ private slots:
 
     void clockCalibrationRestartsTheLogger_data() {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<QStringList>("presses");  // 校准, then the answer to the question
+        QTest::addColumn<QStringList>("presses");  // 校准, without archiving, the answer to the question
         QTest::addColumn<QStringList>("expectedMessages");
         QTest::addColumn<std::vector<int>>("expectedCommands");
         const std::vector<int> restartAndRead{0x13, 0x1E, 0x01, 0x02, 0x02, 0x02, 0x06};
-        QTest::newRow("started") << QString() << QStringList{"1031", "1106"}
+        QTest::newRow("started") << QString() << QStringList{"1031", "1112", "1106"}
                                  << QStringList{QStringLiteral("时间校准成功")} << restartAndRead;
         QTest::newRow("start refused")
-            << QStringLiteral("1E:1") << QStringList{"1031", "1106"}
+            << QStringLiteral("1E:1") << QStringList{"1031", "1112", "1106"}
             << QStringList{QStringLiteral("时间校准失败，请检查通信情况")} << restartAndRead;
         // No, then the dialog's close button: not a byte reaches the logger.
-        QTest::newRow("declined") << QString() << QStringList{"1031", "1107", "11025"} << QStringList{}
+        QTest::newRow("declined") << QString() << QStringList{"1031", "1112", "1107", "11025"} << QStringList{}
                                   << std::vector<int>{};
     }
     void clockCalibrationRestartsTheLogger() {
@@ -168,7 +172,7 @@ private slots:
         window.TitleBar()->OnCommand(1141);
         QVERIFY(window.TitleBar()->Flags().connected);
         std::remove(log_.c_str());
-        ModalClicker answer({"1106"});  // Yes, once the question is up
+        ModalClicker answer({"1112", "1106"});  // without archiving, then Yes once the question is up
         QTimer::singleShot(50, [] {
             QWidget* dialog = QApplication::activeModalWidget();
             if (!dialog) return;
@@ -192,8 +196,8 @@ private slots:
         CPelnixDlg window(*session_);
         window.TitleBar()->OnCommand(1141);
         std::remove(log_.c_str());
-        // 进入, Next x3, Finish (the alarms step fails), then Cancel on page 4.
-        ModalClicker clicker({"1007", "1039", "1039", "1039", "1039", "1008"});
+        // Without archiving, 进入, Next x3, Finish (the alarms step fails), then Cancel on page 4.
+        ModalClicker clicker({"1112", "1007", "1039", "1039", "1039", "1039", "1008"});
         window.TitleBar()->OnCommand(1143);
         QVERIFY(clicker.Done());
         QCOMPARE(messages_, QStringList{QStringLiteral("报警属性配置失败")});
