@@ -156,9 +156,10 @@ inline bool ResetPeak() {
     return std::fclose(f) == 0 && ok;
 }
 
-// A folder only this run uses, removed with its files at exit.
+// A folder only this run uses, removed with its files at exit. The name is never destroyed: a static
+// string, made after the handler is registered, would be destroyed before the handler reads it.
 inline const std::string& PrivateDir() {
-    static const std::string dir = [] {
+    static const std::string& dir = *new std::string([] {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/zorva-bench-XXXXXX";
         if (!mkdtemp(pattern.data())) {
@@ -170,7 +171,7 @@ inline const std::string& PrivateDir() {
             std::filesystem::remove_all(PrivateDir(), ignored);
         });
         return pattern;
-    }();
+    }());
     return dir;
 }
 
