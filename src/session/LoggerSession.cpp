@@ -13,6 +13,7 @@
 #include "core/model/Settings.h"
 #include "session/LoggerAudit.h"
 #include "store/ArchiveStore.h"
+#include "store/RecordingFacts.h"
 
 LoggerSession::LoggerSession(QObject* parent)
     : QObject(parent),
