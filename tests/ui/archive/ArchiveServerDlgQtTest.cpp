@@ -65,6 +65,7 @@ class ArchiveServerDlgQtTest : public QObject {
     int databases_ = 0;
     std::unique_ptr<QTemporaryDir> files_;
     std::unique_ptr<Workstation> a_, b_;
+    ArchiveLocation at_;
 
     std::unique_ptr<Workstation> MakeWorkstation(const ArchiveLocation& server) {
         auto station = std::make_unique<Workstation>();
@@ -111,11 +112,10 @@ private slots:
         if (!server_) QSKIP(qPrintable(why_));
         const std::string database = "lab_" + std::to_string(++databases_);
         QVERIFY(server_->CreateDatabase(database));
-        ArchiveLocation at;
-        QVERIFY(ArchiveLocation::Parse(QString::fromStdString(server_->Url(database)), &at));
+        QVERIFY(ArchiveLocation::Parse(QString::fromStdString(server_->Url(database)), &at_));
         files_ = std::make_unique<QTemporaryDir>();
-        a_ = MakeWorkstation(at);
-        b_ = MakeWorkstation(at);
+        a_ = MakeWorkstation(at_);
+        b_ = MakeWorkstation(at_);
     }
     void cleanup() {
         a_.reset();
@@ -162,6 +162,48 @@ private slots:
         QCOMPARE(windowB.RecordingList()->topLevelItemCount(), 1);
         QCOMPARE(windowB.RecordingList()->topLevelItem(0)->text(CArchiveDlg::kKept),
                  Tr(TextId::ArwKeptServer));
+    }
+
+    void aMarkMadeInTheWindowReachesTheServer_data() {
+        QTest::addColumn<bool>("review");
+        QTest::newRow("review") << true;
+        QTest::newRow("delete") << false;
+    }
+    void aMarkMadeInTheWindowReachesTheServer() {
+        QFETCH(bool, review);
+        QSignalSpy synced(&a_->session.Syncer(), &CArchiveSyncer::synced);
+        const QString file = WriteFile("a.jc", RecordBytes("WSA00004"));
+        QVERIFY(a_->session.Archive()->ImportFile(file).status.Ok());
+        a_->session.ArchiveChanged();
+        QVERIFY(WaitForEntriesSent(synced, 1));
+        synced.clear();
+
+        CArchiveDlg window(a_->session);
+        window.askReview = [](const RecordingInfo&, ReviewAnswer* answer) {
+            answer->verdict = QLatin1String(ReviewVerdict::Approved);
+            return true;
+        };
+        window.askDeleteReason = [](const RecordingInfo&, QString* reason) {
+            *reason = QStringLiteral("Test trip");
+            return true;
+        };
+        QCOMPARE(window.RecordingList()->topLevelItem(0)->text(CArchiveDlg::kKept), Tr(TextId::ArwKeptBoth));
+        QVERIFY(review ? window.ReviewCurrent() : window.DeleteCurrent());
+        QVERIFY(WaitForEntriesSent(synced, 1));
+        // The server's trail holds the mark as the window made it.
+        ArchiveStore server;
+        QVERIFY(server.Open(at_).Ok());
+        AuditFilter filter;
+        filter.recordingSha256 = window.Recordings()[0].sha256;
+        filter.action =
+            QLatin1String(review ? AuditAction::RecordingReviewed : AuditAction::RecordingDeleted);
+        std::vector<AuditEntry> marks;
+        QVERIFY(server.Audit(filter, &marks).Ok());
+        QCOMPARE(marks.size(), size_t{1});
+        if (review)
+            QCOMPARE(marks[0].newValue, QLatin1String(ReviewVerdict::Approved));
+        else
+            QCOMPARE(marks[0].reason, QStringLiteral("Test trip"));
     }
 
     void aServerOutOfReachLeavesTheLocalListWorking() {
