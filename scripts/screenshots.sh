@@ -39,6 +39,9 @@ for edition in zh en; do
   LANG=$(desktop_lang "$edition") xvfb-run -a -s "-screen 0 1600x1000x24" \
     build/tools/archive-shots/zorva-archive-shots "$out" "$edition" skins
   rm -f "$out/archive-audit-$edition.png"
+  # Workstation B's window with a lab server (a PostgreSQL server the tool starts itself).
+  LANG=$(desktop_lang "$edition") xvfb-run -a -s "-screen 0 1600x1000x24" \
+    build/tools/archive-shots/zorva-archive-server-shots "$out" "$edition" skins
 done
 if [ "$sections" = analysis ]; then
   echo "screenshots written to $out"

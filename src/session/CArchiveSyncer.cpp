@@ -89,6 +89,15 @@ CArchiveSyncer::CArchiveSyncer(QObject* parent) : QObject(parent), worker_(new C
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     connect(worker_, &CArchiveSyncWorker::synced, this, &CArchiveSyncer::synced);
     connect(worker_, &CArchiveSyncWorker::syncFailed, this, &CArchiveSyncer::syncFailed);
+    // Connected first, so that whoever hears a signal reads the state it brings.
+    connect(this, &CArchiveSyncer::synced, this, [this](const SyncOutcome& outcome) {
+        state_.last = outcome;
+        state_.lastAt = QDateTime::currentDateTime();
+        if (outcome.status.Ok()) state_.retryAt = {};
+    });
+    connect(this, &CArchiveSyncer::syncFailed, this, [this](const QString&, int retryInMs) {
+        state_.retryAt = QDateTime::currentDateTime().addMSecs(retryInMs);
+    });
     thread_.start();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -30,6 +31,15 @@ public:
     // Tests: the first and the longest wait after a failure, in milliseconds.
     void SetBackOff(int firstMs, int longestMs);
 
+    // How the copy stands, for a window opened after the signals went: the last sync's outcome and when
+    // it ended (invalid: none yet), and when the next try comes (invalid: none waiting).
+    struct State {
+        SyncOutcome last;
+        QDateTime lastAt;
+        QDateTime retryAt;
+    };
+    const State& LastState() const { return state_; }
+
 signals:
     // A sync ended: complete (outcome.status ok) or failed, then retried after retryInMs.
     void synced(const SyncOutcome& outcome);
@@ -38,4 +48,5 @@ signals:
 private:
     QThread thread_;
     CArchiveSyncWorker* worker_ = nullptr;
+    State state_;
 };

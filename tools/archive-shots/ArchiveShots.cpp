@@ -9,64 +9,14 @@
 #include <QTemporaryDir>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 
-#include "core/history/HistoryDataSet.h"
-#include "core/history/RecordFile.h"
-#include "core/model/DeviceParameters.h"
+#include "ShotCommon.h"
 #include "core/model/Edition.h"
 #include "session/LoggerSession.h"
 #include "store/ArchiveStore.h"
 #include "ui/app/PelnixApp.h"
-#include "ui/archive/ArchiveMarks.h"
 #include "ui/archive/CArchiveDlg.h"
 #include "ui/skin/PopupFrameSkin.h"
-
-namespace {
-// A record file of `records` records a `minutes` apart from start, two temperature channels; with
-// alarm, limits 3.0 and 9.0 that a short peak every 181 records breaks.
-QByteArray Recording(const char* model, const char* serial, qint64 start, int records, int minutes, int seed,
-                     bool alarm) {
-    DeviceParameters history;
-    const int info = history.Offsets().deviceInfo;
-    std::memcpy(history.Data() + info + DeviceParameters::kInfoModel, model,
-                std::min<size_t>(std::strlen(model), 9));
-    std::memcpy(history.Data() + info + DeviceParameters::kInfoSerial, serial,
-                std::min<size_t>(std::strlen(serial), 8));
-    history.SetByte(DeviceParameters::kChannelMask, 0x03);
-    history.RebuildEnabledChannels();
-    history.SetBigEndian32(DeviceParameters::kRecordInterval, 60 * minutes);
-    for (int k = 0; k < 2; ++k) {
-        ChannelConfig c;
-        c.rangeLower = -400;
-        c.rangeUpper = 800;
-        if (alarm) {
-            c.alarmEnabled = 1;
-            c.alarmUpper = 90;
-            c.alarmLower = 30;
-        }
-        history.SetChannel(k, c);
-    }
-    HistoryDataSet set;
-    set.LoadChannels(history);
-    for (int i = 0; i < records; ++i) {
-        set.timestamps.push_back(start + 60LL * minutes * i);
-        for (size_t k = 0; k < set.channels.size(); ++k)
-            set.channels[k].values.push_back(4.0 + ((seed * 37 + i * 5 + int(k) * 11) % 40) / 10.0 +
-                                             (alarm && i % 181 == 50 ? 4.0 : 0.0));
-    }
-    set.recordCount = records;
-    set.SetRangeAll();
-    const std::vector<uint8_t> b = RecordFile::Bytes(set, history);
-    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
-}
-
-bool Save(QWidget* widget, const QString& path) {
-    const bool ok = widget->grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
-    return ok;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -110,14 +60,9 @@ int main(int argc, char** argv) {
     for (const auto& r : recordings) {
         const QString source =
             QStringLiteral("/home/lab/records/%1-%2.jc").arg(QLatin1String(r.serial)).arg(++seed);
-        // With the analysis summary the window's import stores.
-        const QByteArray bytes = Recording(r.model, r.serial, r.start, r.records, r.minutes, seed, r.alarm);
-        HistoryDataSet set;
-        DeviceParameters history;
-        RecordFile::LoadBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), set,
-                              history);
         const ArchiveStore::Stored stored =
-            store->ImportBytes(bytes, source, ArchiveMarks::SummaryOf(set, session.Context().units));
+            StoreRecording(*store, Recording(r.model, r.serial, r.start, r.records, r.minutes, seed, r.alarm),
+                           source, session.Context().units);
         if (!stored.status.Ok()) return 1;
         ids.push_back(stored.id);
     }
@@ -145,9 +90,9 @@ int main(int argc, char** argv) {
     window.Reload();
     window.VerifyArchive();
     QApplication::processEvents();
-    bool ok = Save(&window, out + QStringLiteral("/archive-%1.png").arg(edition));
+    bool ok = SaveShot(&window, out + QStringLiteral("/archive-%1.png").arg(edition));
     window.Tabs()->setCurrentIndex(1);
     QApplication::processEvents();
-    ok = Save(&window, out + QStringLiteral("/archive-audit-%1.png").arg(edition)) && ok;
+    ok = SaveShot(&window, out + QStringLiteral("/archive-audit-%1.png").arg(edition)) && ok;
     return ok ? 0 : 1;
 }

@@ -53,6 +53,7 @@ bool CArchiveDlg::ReviewCurrent() {
         ShowOutcome(status.message);
         return false;
     }
+    session_.ArchiveChanged();
     Reload();
     ShowOutcome(QString::fromUtf8(Tx(TextId::ArwReviewSaved)));
     return true;
@@ -73,6 +74,7 @@ bool CArchiveDlg::DeleteCurrent() {
         ShowOutcome(status.message);
         return false;
     }
+    session_.ArchiveChanged();
     Reload();
     ShowOutcome(QString::fromUtf8(Tx(TextId::ArwDeleteDone)));
     return true;
@@ -108,6 +110,7 @@ int CArchiveDlg::ImportFiles(const QStringList& paths) {
         if (stored.added) ++imported;
         lines << Named(stored.added ? TextId::ArwImported : TextId::ArwImportedAlready, path);
     }
+    if (imported > 0) session_.ArchiveChanged();
     Reload();
     if (last != 0) SelectRecording(last);
     ShowOutcome(lines.join(QLatin1Char('\n')));

@@ -17,6 +17,7 @@
 #include "session/LoggerSession.h"
 #include "store/ArchiveStore.h"
 #include "ui/archive/ArchiveFiles.h"
+#include "ui/archive/CArchiveSyncLine.h"
 #include "ui/history/HistoryTexts.h"
 #include "ui/skin/FileDialogFolder.h"
 
@@ -101,10 +102,11 @@ CArchiveDlg::CArchiveDlg(LoggerSession& session, QWidget* parent)
     layout->addLayout(filters);
 
     tabs_ = new QTabWidget(body_);
-    list_ = MakeList({TextId::ArwColSerial, TextId::ArwColModel, TextId::ArwColFirst, TextId::ArwColLast,
-                      TextId::ArwColRecords, TextId::ArwColExcursions, TextId::ArwColReviewed,
-                      TextId::ArwColMarkBy, TextId::ArwColMarkAt, TextId::ArwColComment},
-                     tabs_);
+    list_ =
+        MakeList({TextId::ArwColSerial, TextId::ArwColModel, TextId::ArwColFirst, TextId::ArwColLast,
+                  TextId::ArwColRecords, TextId::ArwColExcursions, TextId::ArwColKept, TextId::ArwColReviewed,
+                  TextId::ArwColMarkBy, TextId::ArwColMarkAt, TextId::ArwColComment},
+                 tabs_);
     audit_ = MakeList({TextId::ArwColTime, TextId::ArwColWho, TextId::ArwColLogger, TextId::ArwColWhat,
                        TextId::ArwColOld, TextId::ArwColNew, TextId::ArwColReason},
                       tabs_);
@@ -117,6 +119,8 @@ CArchiveDlg::CArchiveDlg(LoggerSession& session, QWidget* parent)
     outcome_->setWordWrap(true);
     outcome_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(outcome_);
+    syncLine_ = new CArchiveSyncLine(session_.Syncer(), body_);
+    layout->addWidget(syncLine_);
 
     auto* buttons = new QHBoxLayout;
     open_ = new QPushButton(Text(TextId::ArwOpen), body_);
@@ -133,16 +137,16 @@ CArchiveDlg::CArchiveDlg(LoggerSession& session, QWidget* parent)
     }
     layout->addLayout(buttons);
 
-    connect(logger_, &QLineEdit::textChanged, this, &CArchiveDlg::Reload);
-    connect(text_, &QLineEdit::textChanged, this, &CArchiveDlg::Reload);
+    connect(logger_, &QLineEdit::textChanged, this, &CArchiveDlg::Refilter);
+    connect(text_, &QLineEdit::textChanged, this, &CArchiveDlg::Refilter);
     connect(dates_, &QCheckBox::toggled, this, [this](bool on) {
         from_->setEnabled(on);
         to_->setEnabled(on);
-        Reload();
+        Refilter();
     });
-    connect(from_, &QDateEdit::dateChanged, this, &CArchiveDlg::Reload);
-    connect(to_, &QDateEdit::dateChanged, this, &CArchiveDlg::Reload);
-    connect(review_, &QComboBox::currentIndexChanged, this, &CArchiveDlg::Reload);
+    connect(from_, &QDateEdit::dateChanged, this, &CArchiveDlg::Refilter);
+    connect(to_, &QDateEdit::dateChanged, this, &CArchiveDlg::Refilter);
+    connect(review_, &QComboBox::currentIndexChanged, this, &CArchiveDlg::Refilter);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenCurrent(); });
     connect(list_, &QTreeWidget::currentItemChanged, this, &CArchiveDlg::UpdateButtons);
     connect(open_, &QPushButton::clicked, this, [this] { OpenCurrent(); });
@@ -165,8 +169,24 @@ CArchiveDlg::CArchiveDlg(LoggerSession& session, QWidget* parent)
         if (isVisible()) Reload();
     });
 
+    // A sync that reached the server: a server that could not be read can be again, and what was sent
+    // is kept on both now. What the outcome line said stays.
+    connect(&session_.Syncer(), &CArchiveSyncer::synced, this, [this](const SyncOutcome& outcome) {
+        if (!outcome.status.Ok() || !isVisible()) return;
+        if (serverFailure_.isEmpty() && outcome.recordingsSent == 0) return;
+        const QString said = outcome_->text();
+        Reload();
+        ShowOutcome(said);
+    });
+
     resize(960, 560);
     Reload();
+}
+
+CArchiveDlg::~CArchiveDlg() = default;
+
+QLabel* CArchiveDlg::SyncLine() const {
+    return syncLine_;
 }
 
 void CArchiveDlg::resizeEvent(QResizeEvent* event) {
@@ -186,8 +206,15 @@ bool CArchiveDlg::LoggerMatches(const LoggerIdentity& logger) const {
 }
 
 void CArchiveDlg::Reload() {
-    const qint64 current = CurrentRecording();
+    serverFailure_.clear();
+    Refilter();
+}
+
+void CArchiveDlg::Refilter() {
+    const int currentIndex = CurrentIndex();
+    const QString current = currentIndex >= 0 ? recordings_[size_t(currentIndex)].sha256 : QString();
     recordings_.clear();
+    places_.clear();
     entries_.clear();
     list_->clear();
     audit_->clear();
@@ -218,11 +245,30 @@ void CArchiveDlg::Reload() {
         ShowOutcome(status.message);
         return;
     }
-    for (RecordingInfo& r : all) {
-        if (!LoggerMatches(r.logger)) continue;
-        AddRecordingRow(*store, r);
-        recordings_.push_back(std::move(r));
+    std::vector<RecordingInfo> remote;
+    QString serverFailure;
+    ArchiveStore* server = ReadServer(*store, filter, &remote, &serverFailure);
+    const auto unmatched = [this](const RecordingInfo& r) { return !LoggerMatches(r.logger); };
+    std::erase_if(all, unmatched);
+    std::erase_if(remote, unmatched);
+    ArchivePlaces::Merged merged = ArchivePlaces::Merge(
+        std::move(all), std::move(remote),
+        [server](const QString& sha256) {
+            RecordingInfo there;
+            return server && server->FindBySha256(sha256, &there).Ok() ? there.id : qint64{0};
+        },
+        [store](const QString& sha256) {
+            RecordingInfo here;
+            return store->FindBySha256(sha256, &here).Ok();
+        });
+    recordings_ = std::move(merged.recordings);
+    places_ = std::move(merged.places);
+    for (size_t i = 0; i < recordings_.size(); ++i) {
+        const ArchivePlaces::Kept kept = places_[i].kept;
+        AddRecordingRow(kept == ArchivePlaces::Kept::Server ? *server : *store, recordings_[i], int(i), kept);
     }
+    list_->setColumnHidden(kKept, !session_.ArchiveServer());
+    syncLine_->setVisible(session_.ArchiveServer().has_value());
     // A review filter is about recordings: the trail shows the entries of the listed ones then.
     QSet<QString> listed;
     for (const RecordingInfo& r : recordings_) listed.insert(r.sha256);
@@ -233,7 +279,7 @@ void CArchiveDlg::Reload() {
         AddAuditRow(e);
         entries_.push_back(std::move(e));
     }
-    SelectRecording(current);
+    SelectSha256(current);
     UpdateButtons();
     for (QTreeWidget* tree : {list_, audit_})
         for (int c = 0; c + 1 < tree->columnCount(); ++c) {
@@ -242,18 +288,23 @@ void CArchiveDlg::Reload() {
             tree->resizeColumnToContents(c);
             tree->setColumnWidth(c, std::min(tree->columnWidth(c), 260));
         }
-    ShowOutcome(Format(TextId::ArwCount, static_cast<long long>(recordings_.size())));
+    QString said = Format(TextId::ArwCount, static_cast<long long>(recordings_.size()));
+    if (!serverFailure.isEmpty()) said += QLatin1Char('\n') + serverFailure;
+    ShowOutcome(said);
 }
 
-void CArchiveDlg::AddRecordingRow(ArchiveStore& store, const RecordingInfo& r) {
+void CArchiveDlg::AddRecordingRow(ArchiveStore& store, const RecordingInfo& r, int index,
+                                  ArchivePlaces::Kept kept) {
     const ArchiveMarks::Excursions excursions = ExcursionsOf(store, r);
     const qint64 markAt = ArchiveMarks::MarkAt(r);
     auto* item = new QTreeWidgetItem(
         list_, {r.logger.serial, r.logger.model, TimeText(r.firstTime), TimeText(r.lastTime),
-                QString::number(r.recordCount), ArchiveMarks::ExcursionText(excursions), Verdict(r),
-                ArchiveMarks::MarkBy(r), markAt ? HistoryTexts::Time(markAt / 1000) : QString(),
-                ArchiveMarks::MarkComment(r)});
-    item->setData(0, Qt::UserRole, r.id);
+                QString::number(r.recordCount), ArchiveMarks::ExcursionText(excursions),
+                ArchivePlaces::KeptText(kept), Verdict(r), ArchiveMarks::MarkBy(r),
+                markAt ? HistoryTexts::Time(markAt / 1000) : QString(), ArchiveMarks::MarkComment(r)});
+    // The local id (none for the server's), and the place in recordings_.
+    item->setData(0, Qt::UserRole, kept == ArchivePlaces::Kept::Server ? qint64{0} : r.id);
+    item->setData(0, Qt::UserRole + 1, index);
     for (int c = 0; c < list_->columnCount(); ++c) item->setToolTip(c, r.summary.trimmed());
     // The mark's columns say it whole in their tip: who, when and the comment in one line.
     for (int c : {kMark, kMarkBy, kMarkAt, kComment}) item->setToolTip(c, ArchiveMarks::MarkText(r));
@@ -315,16 +366,17 @@ ArchiveMarks::Excursions CArchiveDlg::ExcursionsOf(ArchiveStore& store, const Re
 }
 
 // A deleted recording keeps its row and marks; there is nothing to open, export, review or delete.
+// Another workstation's recording is read from the server; its marks are that workstation's to set.
 void CArchiveDlg::UpdateButtons() {
-    const qint64 id = CurrentRecording();
-    const auto current = std::find_if(recordings_.begin(), recordings_.end(),
-                                      [id](const RecordingInfo& r) { return r.id == id; });
-    const bool live = current != recordings_.end() && !current->deleted;
-    for (QPushButton* button : {open_, export_, reviewButton_, delete_}) button->setEnabled(live);
+    const int index = CurrentIndex();
+    const bool live = index >= 0 && !recordings_[size_t(index)].deleted;
+    const bool here = live && places_[size_t(index)].kept != ArchivePlaces::Kept::Server;
+    for (QPushButton* button : {open_, export_}) button->setEnabled(live);
+    for (QPushButton* button : {reviewButton_, delete_}) button->setEnabled(here);
 }
 
 void CArchiveDlg::SelectRecording(qint64 id) {
-    for (int i = 0; i < list_->topLevelItemCount(); ++i)
+    for (int i = 0; id != 0 && i < list_->topLevelItemCount(); ++i)
         if (list_->topLevelItem(i)->data(0, Qt::UserRole).toLongLong() == id) {
             list_->setCurrentItem(list_->topLevelItem(i));
             return;
@@ -332,27 +384,40 @@ void CArchiveDlg::SelectRecording(qint64 id) {
     if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
 }
 
+void CArchiveDlg::SelectSha256(const QString& sha256) {
+    for (int i = 0; !sha256.isEmpty() && i < list_->topLevelItemCount(); ++i)
+        if (recordings_[size_t(list_->topLevelItem(i)->data(0, Qt::UserRole + 1).toInt())].sha256 == sha256) {
+            list_->setCurrentItem(list_->topLevelItem(i));
+            return;
+        }
+    SelectRecording(0);
+}
+
 qint64 CArchiveDlg::CurrentRecording() const {
     const QTreeWidgetItem* item = list_->currentItem();
     return item ? item->data(0, Qt::UserRole).toLongLong() : 0;
 }
 
+int CArchiveDlg::CurrentIndex() const {
+    const QTreeWidgetItem* item = list_->currentItem();
+    const int index = item ? item->data(0, Qt::UserRole + 1).toInt() : -1;
+    return index >= 0 && size_t(index) < recordings_.size() ? index : -1;
+}
+
 bool CArchiveDlg::OpenCurrent() {
-    const qint64 id = CurrentRecording();
-    if (id == 0) {
-        ShowOutcome(Text(TextId::ArwNoSelection));
-        return false;
-    }
-    ArchiveStatus status;
-    ArchiveStore* store = session_.Archive(&status);
+    qint64 id = 0;
+    bool onServer = false;
+    ArchiveStore* store = CurrentSource(&id, &onServer);
+    if (!store) return false;
     QByteArray bytes;
-    if (store) status = store->Bytes(id, &bytes);
+    const ArchiveStatus status = store->Bytes(id, &bytes);
     if (!status.Ok()) {
         ShowOutcome(status.message);
         return false;
     }
     // The history window loads record files: the stored bytes become one, named after the recording.
-    const QString path = openFolder_.filePath(QStringLiteral("recording-%1.jc").arg(id));
+    const QString path = openFolder_.filePath(
+        (onServer ? QStringLiteral("server-recording-%1.jc") : QStringLiteral("recording-%1.jc")).arg(id));
     QFile file(path);
     const bool written = openFolder_.isValid() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                          file.write(bytes) == bytes.size();
@@ -365,25 +430,24 @@ bool CArchiveDlg::OpenCurrent() {
 }
 
 bool CArchiveDlg::ExportCurrent(const QString& path) {
-    const qint64 id = CurrentRecording();
-    if (id == 0) {
-        ShowOutcome(Text(TextId::ArwNoSelection));
-        return false;
-    }
-    ArchiveStatus status;
-    ArchiveStore* store = session_.Archive(&status);
-    if (store) status = store->ExportToFile(id, path);
+    qint64 id = 0;
+    bool onServer = false;
+    ArchiveStore* store = CurrentSource(&id, &onServer);
+    if (!store) return false;
+    const ArchiveStatus status = store->ExportToFile(id, path);
     if (!status.Ok()) {
         ShowOutcome(status.message);
         return false;
     }
-    Reload();  // the export is an entry of the trail
+    // The export is an entry of the trail that exported: a local one goes to the server too.
+    if (!onServer) session_.ArchiveChanged();
+    Reload();
     ShowOutcome(QString::fromStdString(FormatText(Tx(TextId::ArwExported), path.toUtf8().constData())));
     return true;
 }
 
 void CArchiveDlg::OnExport() {
-    if (CurrentRecording() == 0) {
+    if (CurrentIndex() < 0) {
         ShowOutcome(Text(TextId::ArwNoSelection));
         return;
     }

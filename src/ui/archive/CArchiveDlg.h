@@ -5,13 +5,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 #include "store/ArchiveTypes.h"
 #include "ui/archive/ArchiveMarks.h"
+#include "ui/archive/ArchivePlaces.h"
 #include "ui/archive/CArchiveAskDlg.h"
 #include "ui/skin/PopDlgFrame.h"
 
 class ArchiveStore;
+class CArchiveSyncLine;
 class LoggerSession;
 class QCheckBox;
 class QComboBox;
@@ -27,12 +30,16 @@ class QTreeWidget;
 // not). Open hands a recording to the history window, Export writes its bytes as stored, Review marks
 // it reviewed or approved with a comment, Delete drops its bytes for a reason, Import (the button, or
 // .jc files dropped on the window) stores record files, Verify rechecks every hash and the audit
-// chain. Modeless; window thread only (the session's archive lives there).
+// chain. With a lab server set, the list holds the server's recordings too (column Kept says where
+// each lives; another workstation's can be opened and exported from the server) and a line tells how
+// the copy to the server stands. Modeless; window thread only (the session's archive lives there, and
+// the window's own connection to the server).
 class CArchiveDlg : public CPopDlgFrame {
     Q_OBJECT
 
 public:
     explicit CArchiveDlg(LoggerSession& session, QWidget* parent = nullptr);
+    ~CArchiveDlg() override;
 
     // Loads a record file into the history window; true when it did. The main window sets it.
     std::function<bool(const QString& path)> openRecordFile;
@@ -42,7 +49,8 @@ public:
     std::function<bool(const RecordingInfo&, QString* reason)> askDeleteReason;
     std::function<QStringList()> chooseImportFiles;
 
-    // Reads the list and the trail anew under the current filters.
+    // Reads the list and the trail anew under the current filters; a server that could not be read is
+    // asked again.
     void Reload();
     // Acts on the chosen recording (the list's current row); false with the reason shown otherwise.
     bool OpenCurrent();
@@ -54,9 +62,11 @@ public:
     // Verifies the archive and shows the outcome; true when everything matched.
     bool VerifyArchive();
 
-    // The id of the list's current recording, or 0.
+    // The local id of the list's current recording, or 0 (none chosen, or kept on the server only).
     qint64 CurrentRecording() const;
     const std::vector<RecordingInfo>& Recordings() const { return recordings_; }
+    // Where each of Recordings() is kept.
+    const std::vector<ArchivePlaces::Place>& Places() const { return places_; }
     const std::vector<AuditEntry>& Entries() const { return entries_; }
 
     QLineEdit* LoggerEdit() const { return logger_; }
@@ -69,11 +79,24 @@ public:
     QTreeWidget* RecordingList() const { return list_; }
     QTreeWidget* AuditList() const { return audit_; }
     QLabel* Outcome() const { return outcome_; }
+    QLabel* SyncLine() const;
     QPushButton* ImportButton() const { return import_; }
     QPushButton* ReviewButton() const { return reviewButton_; }
 
     // The list's columns.
-    enum Column { kSerial, kModel, kFirst, kLast, kRecords, kExcursions, kMark, kMarkBy, kMarkAt, kComment };
+    enum Column {
+        kSerial,
+        kModel,
+        kFirst,
+        kLast,
+        kRecords,
+        kExcursions,
+        kKept,
+        kMark,
+        kMarkBy,
+        kMarkAt,
+        kComment
+    };
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -83,7 +106,17 @@ protected:
 private:
     void OnExport();
     void OnImport();
-    void AddRecordingRow(ArchiveStore& store, const RecordingInfo& r);
+    // Reload without asking again a server that could not be read (the filters, as the user types).
+    void Refilter();
+    void AddRecordingRow(ArchiveStore& store, const RecordingInfo& r, int index, ArchivePlaces::Kept kept);
+    // The server's recordings under filter (opened on first use), or null with *failure set; null and
+    // no failure when no server is set. Counts what waits to be sent there too.
+    ArchiveStore* ReadServer(ArchiveStore& local, const RecordingFilter& filter,
+                             std::vector<RecordingInfo>* out, QString* failure);
+    // The store holding the list's current recording and its id there, or null with the reason shown.
+    ArchiveStore* CurrentSource(qint64* id, bool* onServer);
+    // The index in Recordings() of the list's current row, or -1.
+    int CurrentIndex() const;
     void AddAuditRow(const AuditEntry& e);
     // The trail under filter, plus the entries whose action's shown name holds the filter's text.
     ArchiveStatus ReadTrail(ArchiveStore& store, const AuditFilter& filter, std::vector<AuditEntry>* out);
@@ -91,6 +124,7 @@ private:
     // The store and the list's current recording, or null with the reason shown.
     ArchiveStore* CurrentStore(RecordingInfo* current);
     void SelectRecording(qint64 id);
+    void SelectSha256(const QString& sha256);
     void UpdateButtons();
     void ShowOutcome(const QString& text);
     bool LoggerMatches(const LoggerIdentity& logger) const;
@@ -98,7 +132,10 @@ private:
     LoggerSession& session_;
     QTemporaryDir openFolder_;  // recordings handed to the history window live here while the window does
     std::vector<RecordingInfo> recordings_;
+    std::vector<ArchivePlaces::Place> places_;
     std::vector<AuditEntry> entries_;
+    std::unique_ptr<ArchiveStore> server_;  // the window's connection to the lab server
+    QString serverFailure_;                 // why the server could not be read; not asked again on a filter
     // Excursions worked out from a recording's bytes, by its hash: bytes under a hash never change.
     QHash<QString, ArchiveMarks::Excursions> excursions_;
 
@@ -113,6 +150,7 @@ private:
     QTreeWidget* list_ = nullptr;
     QTreeWidget* audit_ = nullptr;
     QLabel* outcome_ = nullptr;
+    CArchiveSyncLine* syncLine_ = nullptr;
     QPushButton* open_ = nullptr;
     QPushButton* export_ = nullptr;
     QPushButton* verify_ = nullptr;
