@@ -18,6 +18,7 @@
 #include "store/ArchiveStore.h"
 #include "ui/archive/ArchiveFiles.h"
 #include "ui/archive/CArchiveSyncLine.h"
+#include "ui/archive/CLabServerDlg.h"
 #include "ui/history/HistoryTexts.h"
 #include "ui/skin/FileDialogFolder.h"
 
@@ -130,6 +131,10 @@ CArchiveDlg::CArchiveDlg(LoggerSession& session, QWidget* parent)
     delete_ = new QPushButton(Text(TextId::ArwDelete), body_);
     import_ = new QPushButton(Text(TextId::ArwImport), body_);
     buttons->addWidget(import_);
+    labServer_ = new QPushButton(Text(TextId::AsvButton), body_);
+    labServer_->setObjectName(QStringLiteral("labServer"));
+    labServer_->setMinimumWidth(90);
+    buttons->addWidget(labServer_);
     buttons->addStretch(1);
     for (QPushButton* button : {open_, export_, reviewButton_, delete_, verify_}) {
         button->setMinimumWidth(90);
@@ -156,6 +161,10 @@ CArchiveDlg::CArchiveDlg(LoggerSession& session, QWidget* parent)
     connect(delete_, &QPushButton::clicked, this, [this] { DeleteCurrent(); });
     connect(import_, &QPushButton::clicked, this, &CArchiveDlg::OnImport);
     import_->setMinimumWidth(90);
+    connect(labServer_, &QPushButton::clicked, this, [this] {
+        CLabServerDlg dialog(session_, this);
+        if (dialog.exec() == QDialog::Accepted) Reload();
+    });
     setAcceptDrops(true);
     askReview = [this](const RecordingInfo& r, ReviewAnswer* answer) {
         return CArchiveAskDlg::AskReview(this, r, answer);

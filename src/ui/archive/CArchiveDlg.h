@@ -157,4 +157,5 @@ private:
     QPushButton* reviewButton_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* import_ = nullptr;
+    QPushButton* labServer_ = nullptr;
 };
