@@ -723,8 +723,11 @@ ArchiveStatus ArchiveStore::List(const RecordingFilter& filter, std::vector<Reco
     if (filter.review == RecordingFilter::Review::NotReviewed) c.Add(QStringLiteral("v.seq IS NULL"));
     if (!filter.includeDeleted) c.Add(QStringLiteral("r.deleted_at IS NULL"));
     std::vector<RecordingInfo> rows;
+    // "|| ''" keeps the engine from walking the logger index for the order: reading every row through
+    // that index costs twice what reading the table and sorting it does (a filter by serial still
+    // uses the index).
     status = Select(QString::fromLatin1(kRecordingColumns), c,
-                    QStringLiteral("r.serial, r.model, r.first_time, r.id"),
+                    QStringLiteral("r.serial || '', r.model, r.first_time, r.id"),
                     [&rows](const QSqlQuery& q) { rows.push_back(ReadRecording(q)); });
     if (status.Ok()) *out = std::move(rows);
     return status;
