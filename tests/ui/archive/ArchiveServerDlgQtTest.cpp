@@ -13,8 +13,11 @@
 #include "core/model/Edition.h"
 #include "session/LoggerSession.h"
 #include "store/ArchiveStore.h"
+#include "store/AuditChain.h"
+#include "support/EmulatorProcess.h"
 #include "support/PgServer.h"
 #include "support/SampleHistory.h"
+#include "support/ShellRun.h"
 #include "ui/app/AppFixture.h"
 #include "ui/archive/CArchiveDlg.h"
 #include "ui/skin/ShowMessage.h"
@@ -66,6 +69,7 @@ class ArchiveServerDlgQtTest : public QObject {
     std::unique_ptr<QTemporaryDir> files_;
     std::unique_ptr<Workstation> a_, b_;
     ArchiveLocation at_;
+    std::string url_;
 
     std::unique_ptr<Workstation> MakeWorkstation(const ArchiveLocation& server) {
         auto station = std::make_unique<Workstation>();
@@ -112,7 +116,8 @@ private slots:
         if (!server_) QSKIP(qPrintable(why_));
         const std::string database = "lab_" + std::to_string(++databases_);
         QVERIFY(server_->CreateDatabase(database));
-        QVERIFY(ArchiveLocation::Parse(QString::fromStdString(server_->Url(database)), &at_));
+        url_ = server_->Url(database);
+        QVERIFY(ArchiveLocation::Parse(QString::fromStdString(url_), &at_));
         files_ = std::make_unique<QTemporaryDir>();
         a_ = MakeWorkstation(at_);
         b_ = MakeWorkstation(at_);
@@ -121,6 +126,35 @@ private slots:
         a_.reset();
         b_.reset();
         files_.reset();
+    }
+
+    // A third workstation is another program with a home folder of its own: zorva-cli downloads the
+    // logger there, keeps it in that home's archive and sends it to the server; this window lists it.
+    void aDownloadInAnotherProcessAppearsThroughTheServer() {
+        EmulatorProcess logger;
+        QVERIFY(logger.start());
+        QTemporaryDir homeC;
+        const std::string out = files_->filePath("c.jc").toStdString();
+        const ShellRun run = RunShell("XDG_DATA_HOME='" + homeC.path().toStdString() + "' " +
+                                          ShellWords(ZORVA_CLI, {"download", "--device", logger.linkPath(),
+                                                                 "--out", out, "--archive-url", url_}),
+                                      files_->path().toStdString());
+        QVERIFY2(run.exitCode == 0, run.err.c_str());
+        QVERIFY(QFileInfo::exists(homeC.filePath("zorva-record/archive.sqlite")));
+        QFile file(QString::fromStdString(out));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString sha = AuditChain::Sha256Hex(file.readAll());
+
+        CArchiveDlg windowB(b_->session);
+        QCOMPARE(windowB.RecordingList()->topLevelItemCount(), 1);
+        QTreeWidgetItem* row = windowB.RecordingList()->topLevelItem(0);
+        QCOMPARE(row->text(CArchiveDlg::kKept), Tr(TextId::ArwKeptServer));
+        windowB.RecordingList()->setCurrentItem(row);
+        const QString exported = files_->filePath("from-c.jc");
+        QVERIFY2(windowB.ExportCurrent(exported), qPrintable(windowB.Outcome()->text()));
+        QFile copy(exported);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(AuditChain::Sha256Hex(copy.readAll()), sha);
     }
 
     void theOtherWorkstationsRecordingIsReadFromTheServer() {
