@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BenchData.h"
+#include "Timing.h"
 #include "core/history/HistoryDataSet.h"
 #include "core/history/RecordFile.h"
 #include "core/model/DeviceParameters.h"
@@ -26,23 +27,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
-double Time(const std::function<void()>& f) {
-    const auto t0 = Clock::now();
-    f();
-    return Ms(Clock::now() - t0);
-}
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
+using bench::Time;
 
 void Check(const ArchiveStatus& status, const char* what) {
     if (status.Ok()) return;

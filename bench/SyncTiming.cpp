@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BenchData.h"
+#include "Timing.h"
 #include "core/history/HistoryDataSet.h"
 #include "core/model/DeviceParameters.h"
 #include "core/model/Edition.h"
@@ -27,23 +28,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
-double Time(const std::function<void()>& f) {
-    const auto t0 = Clock::now();
-    f();
-    return Ms(Clock::now() - t0);
-}
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
+using bench::Time;
 
 [[noreturn]] void Fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "%s: %s\n", what, detail.c_str());

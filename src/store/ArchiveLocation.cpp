@@ -1,6 +1,7 @@
 #include "store/ArchiveLocation.h"
 
 #include <QDir>
+#include <QSqlDatabase>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -77,6 +78,15 @@ ArchiveLocation ArchiveLocation::SQLiteFile(const QString& path) {
     ArchiveLocation location;
     location.path = path;
     return location;
+}
+
+void ArchiveLocation::ApplyServerTo(QSqlDatabase& db) const {
+    db.setHostName(host);
+    if (port >= 0) db.setPort(port);
+    db.setDatabaseName(database);
+    db.setUserName(user);
+    db.setPassword(password);
+    db.setConnectOptions(options);
 }
 
 QString ArchiveLocation::Display() const {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QSqlDatabase;
+
 // Where an archive lives, parsed from a connection string: a file of this computer (QSQLITE) or a
 // database on a server (QPSQL). Everything else in the store is the same for both.
 //
@@ -24,6 +26,9 @@ struct ArchiveLocation {
     static ArchiveLocation Default();
     static QString DefaultPath();
     static ArchiveLocation SQLiteFile(const QString& path);
+
+    // A server's address, user, password and options given to a connection not yet opened.
+    void ApplyServerTo(QSqlDatabase& db) const;
 
     // For messages: the path, or the server address without the password.
     QString Display() const;

@@ -292,12 +292,7 @@ ArchiveStatus ArchiveStore::OpenConnection() {
         db_.setDatabaseName(location_.path);
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     } else {
-        db_.setHostName(location_.host);
-        if (location_.port >= 0) db_.setPort(location_.port);
-        db_.setDatabaseName(location_.database);
-        db_.setUserName(location_.user);
-        db_.setPassword(location_.password);
-        db_.setConnectOptions(location_.options);
+        location_.ApplyServerTo(db_);
     }
     if (!db_.open()) {
         const QSqlError e = db_.lastError();

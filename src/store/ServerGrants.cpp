@@ -55,12 +55,7 @@ ServerGrants ProgramRoleGrants(const ArchiveLocation& location, const QString& r
     const QString connection = QStringLiteral("zorva-grants-%1").arg(connectionCounter.fetch_add(1));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-        db.setHostName(location.host);
-        if (location.port >= 0) db.setPort(location.port);
-        db.setDatabaseName(location.database);
-        db.setUserName(location.user);
-        db.setPassword(location.password);
-        db.setConnectOptions(location.options);
+        location.ApplyServerTo(db);
         out.status = ReadNames(db, location, &names);
         db.close();
     }
