@@ -38,21 +38,11 @@ void Check(const ArchiveStatus& status, const char* what) {
     std::exit(1);
 }
 
-// A logger's parameter block for the set's channels, with a model and a serial number.
-void MakeHistory(DeviceParameters& history, int channels, const char* serial) {
-    history.SetByte(DeviceParameters::kChannelMask, static_cast<uint8_t>((1u << channels) - 1));
-    history.RebuildEnabledChannels();
-    history.SetBigEndian32(DeviceParameters::kRecordInterval, bench::kInterval);
-    const int info = history.Offsets().deviceInfo;
-    std::memcpy(history.Data() + info + DeviceParameters::kInfoModel, "ZR-8     ", 9);
-    std::memcpy(history.Data() + info + DeviceParameters::kInfoSerial, serial, 8);
-}
-
 void StoreAgainstSave(int repetitions, int records) {
     HistoryDataSet set;
     bench::MakeSet(set, bench::kRealistic, records, 8);
     DeviceParameters history;
-    MakeHistory(history, 8, "BENCH001");
+    bench::MakeLoggerBlock(history, 8, "BENCH001");
     const std::string dir = bench::PrivateDir();
     ArchiveStore store;
     Check(store.Open(ArchiveLocation::SQLiteFile(QString::fromStdString(dir + "/archive.sqlite"))), "open");
@@ -103,7 +93,7 @@ void ListAndFilter(int repetitions, std::string path) {
         for (int64_t& t : set.timestamps) t += int64_t{i} * 3600;  // one recording an hour: over a year
         set.channels[0].values[0] = i;
         DeviceParameters history;
-        MakeHistory(history, 2, serial);
+        bench::MakeLoggerBlock(history, 2, serial);
         const QString summary =
             i % 17 == 0 ? QStringLiteral("2 excursions above 8.0 C") : QStringLiteral("no excursion");
         const ArchiveStore::Stored s = store.StoreDownload(set, history, summary);

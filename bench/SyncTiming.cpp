@@ -42,16 +42,6 @@ void Check(const ArchiveStatus& status, const char* what) {
     if (!status.Ok()) Fail(what, status.message.toStdString());
 }
 
-// A logger's parameter block for the set's channels, with a model and a serial number.
-void MakeHistory(DeviceParameters& history, int channels, const char* serial) {
-    history.SetByte(DeviceParameters::kChannelMask, static_cast<uint8_t>((1u << channels) - 1));
-    history.RebuildEnabledChannels();
-    history.SetBigEndian32(DeviceParameters::kRecordInterval, bench::kInterval);
-    const int info = history.Offsets().deviceInfo;
-    std::memcpy(history.Data() + info + DeviceParameters::kInfoModel, "ZR-8     ", 9);
-    std::memcpy(history.Data() + info + DeviceParameters::kInfoSerial, serial, 8);
-}
-
 struct Recording {
     qint64 id;
     QString sha256;
@@ -146,7 +136,7 @@ int main(int argc, char** argv) {
     HistoryDataSet set;
     bench::MakeSet(set, bench::kRealistic, records, 8);
     DeviceParameters history;
-    MakeHistory(history, 8, "BENCH001");
+    bench::MakeLoggerBlock(history, 8, "BENCH001");
     for (int i = 0; i < count; ++i) {
         set.channels[0].values[0] = 20.0 + i * 0.1;
         const ArchiveStore::Stored s = local.StoreDownload(set, history, QStringLiteral("bench"));

@@ -64,14 +64,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString edition = QString::fromLatin1(argv[2]);
-    const bool english = edition == QLatin1String("en");
-    SetEdition(english ? Edition::English : Edition::Chinese);
-    InstallFontSubstitutions();
-    LoadPopupFrameSkin(QString::fromLocal8Bit(argv[3]) + QLatin1Char('/'), QStringLiteral("SkinConfig"),
-                       QStringLiteral("public_config.ini"));
+    const bool english = PrepareShots(argv[2], argv[3]);
 
     PgServer server;
     std::string why;

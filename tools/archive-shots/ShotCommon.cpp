@@ -2,13 +2,17 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
 #include "core/history/HistoryDataSet.h"
 #include "core/history/RecordFile.h"
 #include "core/model/DeviceParameters.h"
+#include "core/model/Edition.h"
+#include "ui/app/PelnixApp.h"
 #include "ui/archive/ArchiveMarks.h"
+#include "ui/skin/PopupFrameSkin.h"
 
 QByteArray Recording(const char* model, const char* serial, qint64 start, int records, int minutes, int seed,
                      bool alarm) {
@@ -59,4 +63,14 @@ bool SaveShot(QWidget* widget, const QString& path) {
     const bool ok = widget->grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
     return ok;
+}
+
+bool PrepareShots(const char* edition, const char* skinParent) {
+    std::setlocale(LC_NUMERIC, "C");
+    const bool english = QString::fromLatin1(edition) == QLatin1String("en");
+    SetEdition(english ? Edition::English : Edition::Chinese);
+    InstallFontSubstitutions();
+    LoadPopupFrameSkin(QString::fromLocal8Bit(skinParent) + QLatin1Char('/'), QStringLiteral("SkinConfig"),
+                       QStringLiteral("public_config.ini"));
+    return english;
 }

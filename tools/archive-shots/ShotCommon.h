@@ -17,5 +17,8 @@ QByteArray Recording(const char* model, const char* serial, qint64 start, int re
 // Stores bytes as imported from source, with the analysis summary the window's import stores.
 ArchiveStore::Stored StoreRecording(ArchiveStore& store, const QByteArray& bytes, const QString& source,
                                     UnitTable& units);
+// The edition (zh or en; true for en), the fonts and the popup skin from skinParent, and numbers in
+// the C locale: what every shot needs once its QApplication stands.
+bool PrepareShots(const char* edition, const char* skinParent);
 // Saves the widget as it shows to path and says so on standard output.
 bool SaveShot(QWidget* widget, const QString& path);
