@@ -55,6 +55,8 @@ def parse_name(name):
             kind = int(p[5:])
         elif p.startswith("records:"):
             records = int(p[8:])
+        elif p.isdigit() and records is None:
+            records = int(p)
         elif p not in ("manual_time", "real_time") and not p.startswith("iterations:"):
             rest.append(p)
     return "/".join(rest), kind, records
@@ -83,6 +85,96 @@ def load(results):
                     row[k] = v
             rows[(exe, bench, kind, records)] = row
     return rows
+
+
+# The scale table: (figure, source). A source is (executable, benchmark, data set, value) read from a
+# Google Benchmark result, a list of them (the first one measured counts), or "scale:NAME" for the
+# lines "scale<TAB>NAME<TAB>RECORDS<TAB>VALUE" that a timing harness prints.
+SCALE = [
+    ("open to settled window (ms)", ("HistoryWindowBench", "BM_OpenRecordFile", 1, "real")),
+    ("first frame (ms)", [("HistoryWindowBench", "BM_OpenRecordFile", 1, "first_frame_ms"),
+                          ("HistoryChartBench", "BM_FirstRenderAfterNewData", 1, "real")]),
+    ("drag step (ms)", ("HistoryChartBench", "BM_DragStep", 1, "real")),
+    ("zoom (ms)", ("HistoryChartBench", "BM_Zoom", 1, "real")),
+    ("analysis (ms)", [("AnalysisBench", "BM_Analysis", None, "real"),
+                       ("AnalysisBench", "BM_Analysis", 1, "real")]),
+    ("archive store (ms)", "scale:archive store ms"),
+    ("memory held (MB)", ("HistoryWindowBench", "BM_OpenRecordFile", 1, "held_MB")),
+]
+SCALE_RECORDS = [10000, 100000, 1000000, 10000000]
+
+
+def harness_lines(results, tag):
+    """The TAB-separated lines starting with tag in the text outputs of the timing harnesses."""
+    found = []
+    for f in sorted(os.listdir(results)):
+        if f.endswith(".txt") and f != "machine.txt":
+            for line in open(os.path.join(results, f), errors="replace"):
+                fields = line.rstrip("\n").split("\t")
+                if fields[0] == tag:
+                    found.append(fields[1:])
+    return found
+
+
+def scale_values(rows, results):
+    """{figure: {records: value}} for the scale table."""
+    scaled = defaultdict(dict)
+    for fields in harness_lines(results, "scale"):
+        if len(fields) >= 3:
+            try:
+                scaled["scale:" + fields[0]][int(fields[1])] = float(fields[2])
+            except ValueError:
+                pass
+    out = {}
+    for figure, source in SCALE:
+        if isinstance(source, str):
+            out[figure] = scaled.get(source, {})
+            continue
+        values = {}
+        for exe, bench, kind, value in source if isinstance(source, list) else [source]:
+            for records in SCALE_RECORDS:
+                row = dict(rows.get((exe, bench, kind, records)) or {})
+                if "held/data" in row and "data_MB" in row:
+                    row["held_MB"] = row["held/data"] * row["data_MB"]
+                if records not in values and value in row:
+                    values[records] = row[value]
+        out[figure] = values
+    return out
+
+
+def scale_section(rows, results, docs, gnuplot):
+    values = scale_values(rows, results)
+    out = ["## Scale", "",
+           "Realistic data set, 8 channels. Growth is the figure at 10^7 records over the one at 10^6:",
+           "about 10 for work that grows linearly with the records, about 1 for work that stays flat.", "",
+           "| figure | " + " | ".join("10^%d" % (len(str(r)) - 1) for r in SCALE_RECORDS) + " | growth 10^6 to 10^7 |",
+           "|---|" + "---|" * (len(SCALE_RECORDS) + 1)]
+    for figure, _ in SCALE:
+        v = values[figure]
+        growth = v[10000000] / v[1000000] if v.get(1000000) and 10000000 in v else None
+        out.append("| %s | %s | %s |" % (figure, " | ".join(fmt(v.get(r)) for r in SCALE_RECORDS), fmt(growth)))
+    out.append("")
+    measured = [(f, v) for f, v in values.items() if v]
+    if gnuplot and measured:
+        os.makedirs(os.path.join(docs, "bench"), exist_ok=True)
+        dat = os.path.join(docs, "bench", "scale.dat")
+        with open(dat, "w") as fh:
+            for figure, v in measured:
+                fh.write("# %s\n" % figure)
+                for records in sorted(v):
+                    fh.write("%d %g\n" % (records, v[records]))
+                fh.write("\n\n")
+        plots = ["'%s' index %d with linespoints title '%s'" % (dat, i, f) for i, (f, _) in enumerate(measured)]
+        script = "\n".join([
+            "set terminal pngcairo size 900,560 noenhanced" if gnuplot == "cairo" else "set terminal png size 900,560",
+            "set output '%s'" % os.path.join(docs, "bench", "scale.png"),
+            "set logscale xy", "set format x '10^%L'", "set xlabel 'records (x 8 channels)'",
+            "set ylabel 'ms (memory: MB)'", "set title 'Growth with the record count (log-log)'",
+            "set key left top", "set grid", "plot " + ", ".join(plots), ""])
+        subprocess.run(["gnuplot"], input=script.encode(), check=True)
+        os.remove(dat)
+        out += ["![growth with the record count](bench/scale.png)", ""]
+    return out
 
 
 def fmt(v):
@@ -164,7 +256,17 @@ def main():
         cpu = row["cpu"] if value == "real" else None
         out.append("| %s | %s | %s | %s | %.2f %s |" % (what, fmt(v), fmt(cpu), fmt(limit), v / limit,
                                                       "met" if v <= limit else "NOT met"))
+    for fields in harness_lines(results, "target"):
+        if len(fields) < 3:
+            continue
+        try:
+            v, limit = float(fields[1]), float(fields[2])
+        except ValueError:
+            continue
+        out.append("| %s | %s | | %s | %.2f %s |" % (fields[0], fmt(v), fmt(limit), v / limit if limit else 0,
+                                                    "met" if v <= limit else "NOT met"))
     out += [""]
+    out += scale_section(rows, results, docs, gnuplot)
     for exe in sorted({k[0] for k in rows}):
         out += ["## %s" % exe, ""]
         keys = sorted((k for k in rows if k[0] == exe),
