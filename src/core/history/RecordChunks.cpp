@@ -8,9 +8,6 @@
 #include <thread>
 
 namespace {
-// Below this many bytes a second thread costs more to start than it saves.
-constexpr int64_t kThreadFrom = int64_t{4} << 20;
-
 int64_t FirstNonFinite(const double* v, int64_t a, int64_t b) {
     for (int64_t i = a; i < b; ++i)
         if (!std::isfinite(v[i])) return i;
@@ -66,7 +63,7 @@ RecordChunks::Result RecordChunks::Read(const Reader& read, const Layout& layout
     };
 
     std::thread helper;
-    if (8 * n * static_cast<int64_t>(channels + 1) >= kThreadFrom) {
+    if (8 * n * static_cast<int64_t>(channels + 1) >= kTwoThreadsFrom) {
         try {
             helper = std::thread(work);
         } catch (const std::system_error&) {

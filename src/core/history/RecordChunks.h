@@ -16,6 +16,9 @@ public:
     // Records per chunk: whole summary groups, so a chunk's blocks and groups are its own, and small
     // enough for two chunks in flight to stay in the caches.
     static constexpr int64_t kRecords = int64_t{BlockSummary::kBlock} * BlockSummary::kGroup * 16;
+    // Records of at least this many bytes are read on two threads. Below, a second thread costs more
+    // than it saves: on a busy machine it may wait for a core while holding the last chunk.
+    static constexpr int64_t kTwoThreadsFrom = int64_t{16} << 20;
 
     // Reads exactly bytes at a file offset into out; called from several threads at once.
     using Reader = std::function<bool(int64_t offset, void* out, size_t bytes)>;

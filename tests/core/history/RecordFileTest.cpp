@@ -557,7 +557,8 @@ TEST_F(RecordFileTest, ChunkedLoadNamesTheFirstDamagedRecordAndSummarisesAsAWhol
     TimeZoneScope zone("Asia/Shanghai");
     const DeviceParameters p = Block(6, 0x05);  // channels 1 and 3
     const int chunk = static_cast<int>(RecordChunks::kRecords);
-    const int n = 3 * chunk + 5 * BlockSummary::kBlock + 37;  // neither whole chunks nor whole blocks
+    const int n = 6 * chunk + 5 * BlockSummary::kBlock + 37;  // neither whole chunks nor whole blocks
+    ASSERT_GE(8 * int64_t{n} * 3, RecordChunks::kTwoThreadsFrom);
     std::vector<int64_t> times(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) times[static_cast<size_t>(i)] = t0 + 60 * int64_t{i};
     HistoryDataSet source;
