@@ -121,18 +121,21 @@ BENCHMARK(BM_RecordFileLoad)->Unit(benchmark::kMillisecond);
 
 // A load of kind x records into an empty set with the statistics of all its records, as the window
 // opens a file (load, then FitToAllRecords), and (alternating in the same run) streaming the file's
-// bytes through one reused buffer and reading it whole into fresh memory. Times are medians over the
-// iterations. Memory: how far the load raised the resident peak, against the data.
+// bytes through one reused buffer and reading it whole into fresh memory (fresh:1 only: that read frees
+// as much memory as the load takes just before it, which on some systems makes the load's fresh pages
+// dearer). Times are medians over the iterations. Memory: how far the load raised the resident peak,
+// against the data.
 void BM_LoadKind(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const int records = static_cast<int>(state.range(1));
+    const bool withFresh = state.range(2) != 0;
     const std::string path = KindFile(kind, records);
     const double data = 8.0 * records * (kChannels + 1);
     std::vector<double> loadMs, streamMs, freshMs;
     double peak = 0, held = 0, summary = 0;
     for (auto _ : state) {
         streamMs.push_back(bench::StreamReadMs(path));
-        freshMs.push_back(bench::RawReadMs(path));
+        if (withFresh) freshMs.push_back(bench::RawReadMs(path));
         const int64_t base = bench::ResidentBytes();
         bench::ResetPeak();
         const auto t0 = std::chrono::steady_clock::now();
@@ -155,17 +158,21 @@ void BM_LoadKind(benchmark::State& state) {
                  fresh = bench::Median(freshMs);
     state.counters["load_ms"] = load;
     state.counters["stream_ms"] = stream;
-    state.counters["fresh_ms"] = fresh;
     state.counters["load/stream"] = load / stream;
-    state.counters["load/fresh"] = load / fresh;
+    if (withFresh) {
+        state.counters["fresh_ms"] = fresh;
+        state.counters["load/fresh"] = load / fresh;
+    }
     state.counters["peak/data"] = peak / data;
     state.counters["held/data"] = held / data;
     state.counters["summary_MB"] = summary / 1e6;
     state.SetLabel(bench::KindName(kind));
 }
 BENCHMARK(BM_LoadKind)
-    ->ArgsProduct({{bench::kSmooth, bench::kRealistic, bench::kNoise}, {10000, 100000, 1000000, 10000000}})
-    ->ArgNames({"kind", "records"})
+    ->ArgsProduct({{bench::kSmooth, bench::kRealistic, bench::kNoise},
+                   {10000, 100000, 1000000, 10000000},
+                   {1, 0}})
+    ->ArgNames({"kind", "records", "fresh"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
