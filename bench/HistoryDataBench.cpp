@@ -1,7 +1,7 @@
 // Record-file save and load, range statistics and query over a 1,000,000 x 8 history (English
-// edition), and loads of N x 8 files of the three data sets: load time against reading the file raw
-// (in the same run) and the resident memory a load raises the process's peak by, against the data
-// (8 bytes per value and per time stamp).
+// edition), and loads of N x 8 files of the three data sets: load time against streaming the file's
+// bytes and against reading them into fresh memory (in the same run), and the resident memory a load
+// raises the process's peak by, against the data (8 bytes per value and per time stamp).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BenchData.h"
+#include "Timing.h"
 #include "core/device/Frame.h"
 #include "core/history/HistoryDataSet.h"
 #include "core/history/PageDecoder.h"
@@ -118,17 +119,23 @@ void BM_RecordFileLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordFileLoad)->Unit(benchmark::kMillisecond);
 
-// A load of kind x records into an empty set, the statistics of all its records, and (alternating in
-// the same run) reading the file raw. Memory: how far the load raised the resident peak, against the
-// data.
+// A load of kind x records into an empty set with the statistics of all its records, as the window
+// opens a file (load, then FitToAllRecords), and (alternating in the same run) streaming the file's
+// bytes through one reused buffer and reading it whole into fresh memory (fresh:1 only: that read frees
+// as much memory as the load takes just before it, which on some systems makes the load's fresh pages
+// dearer). Times are medians over the iterations. Memory: how far the load raised the resident peak,
+// against the data.
 void BM_LoadKind(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const int records = static_cast<int>(state.range(1));
+    const bool withFresh = state.range(2) != 0;
     const std::string path = KindFile(kind, records);
     const double data = 8.0 * records * (kChannels + 1);
-    double loadMs = 0, rawMs = 0, peak = 0, held = 0;
+    std::vector<double> loadMs, streamMs, freshMs;
+    double peak = 0, held = 0, summary = 0;
     for (auto _ : state) {
-        const double raw = bench::RawReadMs(path);
+        streamMs.push_back(bench::StreamReadMs(path));
+        if (withFresh) freshMs.push_back(bench::RawReadMs(path));
         const int64_t base = bench::ResidentBytes();
         bench::ResetPeak();
         const auto t0 = std::chrono::steady_clock::now();
@@ -136,26 +143,36 @@ void BM_LoadKind(benchmark::State& state) {
         DeviceParameters history(kChannels);
         if (RecordFile::Load(path, loaded, history) != RecordFileStatus::Ok)
             state.SkipWithError("load failed");
-        loaded.RecomputeRangeStatistics();
+        loaded.FitToAllRecords();
         const double ms = Ms(std::chrono::steady_clock::now() - t0);
         state.SetIterationTime(ms / 1000);
-        loadMs += ms;
-        rawMs += raw;
+        loadMs.push_back(ms);
         // Only the first load meets a process that never held such a set; later ones reuse its pages.
         if (peak == 0 && held == 0) {
             peak = static_cast<double>(bench::PeakResidentBytes() - base);
             held = static_cast<double>(bench::ResidentBytes() - base);
+            summary = static_cast<double>(loaded.SummaryBytes());
         }
     }
-    state.counters["load/raw"] = loadMs / rawMs;
-    state.counters["raw_read_ms"] = rawMs / static_cast<double>(state.iterations());
+    const double load = bench::Median(loadMs), stream = bench::Median(streamMs),
+                 fresh = bench::Median(freshMs);
+    state.counters["load_ms"] = load;
+    state.counters["stream_ms"] = stream;
+    state.counters["load/stream"] = load / stream;
+    if (withFresh) {
+        state.counters["fresh_ms"] = fresh;
+        state.counters["load/fresh"] = load / fresh;
+    }
     state.counters["peak/data"] = peak / data;
     state.counters["held/data"] = held / data;
+    state.counters["summary_MB"] = summary / 1e6;
     state.SetLabel(bench::KindName(kind));
 }
 BENCHMARK(BM_LoadKind)
-    ->ArgsProduct({{bench::kSmooth, bench::kRealistic, bench::kNoise}, {10000, 100000, 1000000, 10000000}})
-    ->ArgNames({"kind", "records"})
+    ->ArgsProduct({{bench::kSmooth, bench::kRealistic, bench::kNoise},
+                   {10000, 100000, 1000000, 10000000},
+                   {1, 0}})
+    ->ArgNames({"kind", "records", "fresh"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

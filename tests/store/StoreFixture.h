@@ -50,7 +50,7 @@ struct Download {
         set.timestamps.resize(static_cast<size_t>(records));
         for (int i = 0; i < records; ++i) set.timestamps[static_cast<size_t>(i)] = start + 60 * int64_t{i};
         for (size_t k = 0; k < set.channels.size(); ++k) {
-            std::vector<double>& v = set.channels[k].values;
+            auto& v = set.channels[k].values;
             v.resize(static_cast<size_t>(records));
             for (int i = 0; i < records; ++i)
                 v[static_cast<size_t>(i)] = ((seed * 131 + i * 7 + int(k) * 3) % 900) / 10.0;

@@ -1,6 +1,7 @@
 #include "core/history/BlockSummary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -102,17 +103,29 @@ BlockSummary::Block BlockSummary::SummarizeBlock(const double* v) {
 #endif
 }
 
-void BlockSummary::Build(const std::vector<double>& values) {
+void BlockSummary::Build(std::span<const double> values) {
+    Prepare(values);
+    BuildBlocks(0, blocks_.size());
+}
+
+void BlockSummary::Prepare(std::span<const double> values) {
     data_ = values.data();
     size_ = values.size();
     built_ = true;
     const size_t blocks = size_ / kBlock;  // the last partial block is always scanned
     blocks_.resize(blocks);
     blocks_.shrink_to_fit();
-    for (size_t b = 0; b < blocks; ++b) blocks_[b] = SummarizeBlock(data_ + b * kBlock);
     groups_.resize(blocks / kGroup);
     groups_.shrink_to_fit();
-    for (size_t g = 0; g < groups_.size(); ++g) {
+}
+
+size_t BlockSummary::BuildBlocks(size_t first, size_t end) {
+    size_t notFinite = end;
+    for (size_t b = first; b < end; ++b) {
+        blocks_[b] = SummarizeBlock(data_ + b * kBlock);
+        if (notFinite == end && !std::isfinite(blocks_[b].sum)) notFinite = b;
+    }
+    for (size_t g = first / kGroup; g < groups_.size() && (g + 1) * kGroup <= end; ++g) {
         Block sum{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0, 0};
         for (size_t b = g * kGroup; b < (g + 1) * kGroup; ++b) {
             const Block& blk = blocks_[b];
@@ -123,6 +136,7 @@ void BlockSummary::Build(const std::vector<double>& values) {
         }
         groups_[g] = sum;
     }
+    return notFinite;
 }
 
 template <typename F>
@@ -139,8 +153,8 @@ void BlockSummary::ForBlocks(int64_t b0, int64_t b1, F&& f) const {
 }
 
 void BlockSummary::Clear() {
-    std::vector<Block>().swap(blocks_);
-    std::vector<Block>().swap(groups_);
+    decltype(blocks_)().swap(blocks_);
+    decltype(groups_)().swap(groups_);
     data_ = nullptr;
     size_ = 0;
     built_ = false;

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "core/history/SampleAllocator.h"
 
 // Per-block summaries of one channel's samples: for every block of kBlock records the count, sum,
 // smallest and largest of its valid samples, and the same for every group of kGroup blocks. The
@@ -25,11 +28,22 @@ public:
         int64_t count = 0;
     };
 
-    void Build(const std::vector<double>& values);
+    void Build(std::span<const double> values);
     void Clear();
-    bool Matches(const std::vector<double>& values) const {
+    bool Matches(std::span<const double> values) const {
         return built_ && data_ == values.data() && size_ == values.size();
     }
+
+    // Building in pieces while the samples arrive (a file read in chunks on several threads): Prepare
+    // sizes the summary for values without summarising anything, then BuildBlocks summarises the whole
+    // blocks first..end-1 once their samples are in place, with the groups they complete. first starts
+    // a group, and end does too unless it is BlockCount(). Distinct pieces may be built at once; all of
+    // them together give what Build gives. Returns the first of the blocks whose valid samples add up
+    // to no finite number (a NaN or an infinite sample among them, or a sum beyond a double), or end.
+    void Prepare(std::span<const double> values);
+    size_t BuildBlocks(size_t first, size_t end);
+    // Whole blocks of the samples (the samples after them, fewer than kBlock, are scanned when read).
+    size_t BlockCount() const { return blocks_.size(); }
 
     // Valid samples of values[a..b] (0 <= a, b < size; empty when a > b).
     Stats ValidStats(int64_t a, int64_t b) const;
@@ -60,6 +74,7 @@ private:
     const double* data_ = nullptr;
     size_t size_ = 0;
     bool built_ = false;
-    std::vector<Block> blocks_;
-    std::vector<Block> groups_;
+    // Not zero-filled when sized: every block is written by the build.
+    std::vector<Block, SampleAllocator<Block>> blocks_;
+    std::vector<Block, SampleAllocator<Block>> groups_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "core/history/SampleAllocator.h"
 #include "core/model/ChannelDescription.h"
 #include "core/model/SampleValue.h"
 
@@ -15,7 +15,7 @@ struct ChannelSeries : ChannelDescription {
     double maximum = 0;
     double minimum = 0;
     double average = 0;
-    std::vector<double> values;
+    SampleVector values;
     double displayTop = 0;
     double displayBottom = 0;
     int validCount = 0;

@@ -26,7 +26,7 @@ void HistoryDataSet::ClearData() {
     std::lock_guard<std::mutex> lock(mutex_);
     // Swap with empties so the memory is really returned, not only the sizes reset.
     std::vector<ChannelSeries>().swap(channels);
-    std::vector<int64_t>().swap(timestamps);
+    TimestampVector().swap(timestamps);
     std::vector<BreakPoint>().swap(breakPoints);
     std::vector<BlockSummary>().swap(summaries_);
     recordCount = 0;
@@ -48,7 +48,7 @@ void HistoryDataSet::RecordsChanged() {
 const BlockSummary& HistoryDataSet::Summary(int k) const {
     if (summaries_.size() != channels.size()) summaries_.resize(channels.size());
     BlockSummary& s = summaries_[static_cast<size_t>(k)];
-    const std::vector<double>& v = channels[static_cast<size_t>(k)].values;
+    const SampleVector& v = channels[static_cast<size_t>(k)].values;
     if (!s.Matches(v)) s.Build(v);
     return s;
 }
@@ -137,7 +137,6 @@ void HistoryDataSet::FitToAllRecords() {
     std::lock_guard<std::mutex> lock(mutex_);
     rangeFirst = 0;
     rangeLast = std::max(recordCount - 1, 0);
-    summaries_.clear();
     RecomputeLocked();
     FitBoundsLocked();
     for (ChannelSeries& c : channels) {

@@ -20,9 +20,9 @@ class DeviceParameters;
 // lookups and code that reads the fields directly (chart, lists, exports) hold Mutex() while they
 // read, unless no worker runs.
 //
-// Statistics and the chart read per-block summaries of the samples, built on first use and rebuilt
-// when a channel's buffer or size changes. Code that rewrites samples in place (same size) calls
-// RecordsChanged or RecomputeRangeStatistics afterwards.
+// Statistics and the chart read per-block summaries of the samples, built on first use (a record
+// file's load builds them as it reads) and rebuilt when a channel's buffer or size changes. Code that
+// rewrites samples in place (same size) calls RecordsChanged or RecomputeRangeStatistics afterwards.
 class HistoryDataSet {
 public:
     HistoryDataSet() = default;
@@ -47,6 +47,9 @@ public:
     BlockSummary::Stats RangeStats(int k, int a, int b) const;
     // The summaries of channel k, rebuilt first if stale. The caller holds Mutex() (or no worker runs).
     const BlockSummary& Summary(int k) const;
+    // A load that summarised the new samples while reading them hands the summaries over, after moving
+    // the samples in (the buffers summarised are the ones the channels now hold). Caller holds Mutex().
+    void AdoptSummariesLocked(std::vector<BlockSummary> summaries) { summaries_ = std::move(summaries); }
     // Heap bytes of the summaries, for memory accounting.
     size_t SummaryBytes() const;
     // Heap bytes the records hold: time stamps, samples, break points and summaries.
@@ -66,7 +69,8 @@ public:
     // After a record file replaced the set: its stored statistics and display bounds belong to the
     // range shown when it was saved, not to the records now shown. The range becomes all records, the
     // statistics are taken over them and the bounds fitted to them as a query fits them; a channel
-    // without a valid sample gets the figures of a download (0) and its measuring range.
+    // without a valid sample gets the figures of a download (0) and its measuring range. Summaries that
+    // still describe the samples (a load builds them) are used as they are.
     void FitToAllRecords();
     // Zoom to a rectangle in chart pixels (x1 <= x2, y1 <= y2) of a width x height chart, then recompute.
     void ZoomToRect(int width, int height, int x1, int y1, int x2, int y2);
@@ -83,7 +87,7 @@ public:
     // Fields, in the order the history window keeps them.
     int channelCount = 0;
     std::vector<ChannelSeries> channels;
-    std::vector<int64_t> timestamps;  // seconds since 1970-01-01 UTC, one per record
+    TimestampVector timestamps;       // seconds since 1970-01-01 UTC, one per record
     int recordCount = 0;              // == timestamps.size() == every channel's values.size()
     int rangeFirst = 0;
     int rangeLast = 0;  // inclusive

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/history/HistoryDataSet.h"
+#include "core/history/RecordChunks.h"
 #include "core/model/AtomicFile.h"
 #include "core/model/DateTimeField.h"
 #include "core/model/DeviceParameters.h"
@@ -101,7 +102,7 @@ struct FdCloser {
 struct StoredChannel {
     double maximum, minimum, average, displayTop, displayBottom;
     int32_t validCount;
-    std::vector<double> values;
+    SampleVector values;
 };
 
 struct Counts {
@@ -149,19 +150,11 @@ bool ShowableTime(int64_t seconds) {
 
 // The first record whose time stamp cannot be shown, or -1. The local year never falls as time goes
 // on, so the earliest and the latest stamp decide; only a file that fails is scanned record by record.
-int FirstUnshowableTime(const std::vector<int64_t>& timestamps) {
+int FirstUnshowableTime(const TimestampVector& timestamps, int64_t earliest, int64_t latest) {
     if (timestamps.empty()) return -1;
-    const auto [earliest, latest] = std::minmax_element(timestamps.begin(), timestamps.end());
-    if (ShowableTime(*earliest) && ShowableTime(*latest)) return -1;
+    if (ShowableTime(earliest) && ShowableTime(latest)) return -1;
     for (size_t i = 0; i < timestamps.size(); ++i)
         if (!ShowableTime(timestamps[i])) return static_cast<int>(i);
-    return -1;
-}
-
-// The first record whose value is NaN or infinite, or -1.
-int FirstNonFinite(const std::vector<double>& values) {
-    for (size_t i = 0; i < values.size(); ++i)
-        if (!std::isfinite(values[i])) return static_cast<int>(i);
     return -1;
 }
 
@@ -346,30 +339,40 @@ RecordFileStatus LoadFrom(const Source& source, int64_t length, HistoryDataSet& 
                            static_cast<int64_t>(set.HeldBytes());
     if (needed > (memoryLimit > 0 ? memoryLimit : PhysicalMemory() / 2)) return RecordFileStatus::TooLarge;
 
-    std::vector<int64_t> timestamps;
+    // The buffers are not zero-filled: the chunks below write every record.
+    TimestampVector timestamps;
     std::vector<StoredChannel> stored(static_cast<size_t>(channels));
+    std::vector<BlockSummary> summaries(static_cast<size_t>(channels));
     std::vector<BreakPoint> breakPoints;
     try {
         timestamps.resize(static_cast<size_t>(n));
-        for (StoredChannel& c : stored) c.values.resize(static_cast<size_t>(n));
+        for (size_t j = 0; j < stored.size(); ++j) {
+            stored[j].values.resize(static_cast<size_t>(n));
+            summaries[j].Prepare(stored[j].values);
+        }
         breakPoints.resize(static_cast<size_t>(k));
     } catch (const std::bad_alloc&) {
         return RecordFileStatus::TooLarge;
     }
 
-    int64_t offset = b + 4;
-    if (n > 0 && !ReadAt(source, offset, timestamps.data(), 8 * static_cast<size_t>(n)))
-        return RecordFileStatus::CannotOpen;
-    offset += 8 * static_cast<int64_t>(n);
+    RecordChunks::Layout chunkLayout;
+    chunkLayout.records = n;
+    chunkLayout.timesOffset = b + 4;
+    std::vector<double*> values;
+    int64_t offset = b + 4 + 8 * static_cast<int64_t>(n);
     for (StoredChannel& c : stored) {
         if (!ReadValue(source, offset, c.maximum) || !ReadValue(source, offset + 8, c.minimum) ||
             !ReadValue(source, offset + 16, c.average) || !ReadValue(source, offset + 24, c.displayTop) ||
             !ReadValue(source, offset + 32, c.displayBottom) || !ReadValue(source, offset + 40, c.validCount))
             return RecordFileStatus::CannotOpen;
-        if (n > 0 && !ReadAt(source, offset + kSectionHeader, c.values.data(), 8 * static_cast<size_t>(n)))
-            return RecordFileStatus::CannotOpen;
+        chunkLayout.valuesOffsets.push_back(offset + kSectionHeader);
+        values.push_back(c.values.data());
         offset += kSectionHeader + 8 * static_cast<int64_t>(n);
     }
+    const RecordChunks::Result read = RecordChunks::Read(
+        [&source](int64_t at, void* out, size_t bytes) { return ReadAt(source, at, out, bytes); },
+        chunkLayout, timestamps.data(), values, summaries);
+    if (!read.readOk) return RecordFileStatus::CannotOpen;
     if (k > 0 && !ReadAt(source, offset + 4, breakPoints.data(), 4 * static_cast<size_t>(k)))
         return RecordFileStatus::CannotOpen;
     // The chart finds break points by bisection: they must be ascending record indices 1..n-1.
@@ -383,11 +386,13 @@ RecordFileStatus LoadFrom(const Source& source, int64_t length, HistoryDataSet& 
         if (failure) *failure = {record, channel};
         return RecordFileStatus::Damaged;
     };
-    if (const int record = FirstUnshowableTime(timestamps); record >= 0) return damagedRecord(record, -1);
+    if (const int record = FirstUnshowableTime(timestamps, read.earliest, read.latest); record >= 0)
+        return damagedRecord(record, -1);
     for (size_t j = 0; j < stored.size(); ++j) {
         const StoredChannel& c = stored[j];
         const int channel = block.Byte(block.Offsets().enabledList + static_cast<int>(j));
-        if (const int record = FirstNonFinite(c.values); record >= 0) return damagedRecord(record, channel);
+        if (const int64_t record = read.firstNonFinite[j]; record >= 0)
+            return damagedRecord(static_cast<int>(record), channel);
         const bool finite = std::isfinite(c.maximum) && std::isfinite(c.minimum) &&
                             std::isfinite(c.average) && std::isfinite(c.displayTop) &&
                             std::isfinite(c.displayBottom);
@@ -413,6 +418,9 @@ RecordFileStatus LoadFrom(const Source& source, int64_t length, HistoryDataSet& 
             c.values = std::move(s.values);
         }
         set.breakPoints = std::move(breakPoints);
+        // The summaries describe the buffers just moved in: the statistics of the window's first view
+        // need no pass over the samples.
+        set.AdoptSummariesLocked(std::move(summaries));
         set.rangeFirst = 0;
         set.rangeLast = std::max(n - 1, 0);
     }

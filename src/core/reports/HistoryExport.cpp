@@ -174,7 +174,7 @@ ExportResult WriteExport(Format format, const std::string& path, const HistoryDa
         out.append(fieldSeparator);
         AppendRecordTime(out, set.timestamps[static_cast<size_t>(i)]);
         for (int j = 0; j < channels; ++j) {
-            const std::vector<double>& values = set.channels[static_cast<size_t>(j)].values;
+            const auto& values = set.channels[static_cast<size_t>(j)].values;
             out.append(j == 0 ? fieldSeparator : laterValueSeparator);
             AppendValue(
                 out, static_cast<size_t>(i) < values.size() ? values[static_cast<size_t>(i)] : InvalidSample,

@@ -462,7 +462,7 @@ TEST(RecordingAnalysisTest, RecordRangeOfTimes) {
     for (int i = 0; i < 3; ++i) times.push_back(kT0 + 90 + 60 * i);
     Records r = OneChannel(std::vector<double>(10, 20.0), Config(300, 100), {7});
     const auto set = r.Make();
-    set->timestamps = times;
+    set->timestamps.assign(times.begin(), times.end());
     struct Case {
         int64_t from, to;
         bool found;

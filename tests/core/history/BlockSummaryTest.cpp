@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <vector>
 
 #include "core/history/BlockSummary.h"
@@ -15,7 +17,7 @@ constexpr int B = BlockSummary::kBlock;
 constexpr int G = BlockSummary::kGroup * B;  // records per group
 
 // The plain scan the summaries must agree with.
-BlockSummary::Stats Scan(const std::vector<double>& v, int a, int b) {
+BlockSummary::Stats Scan(std::span<const double> v, int a, int b) {
     BlockSummary::Stats s;
     for (int i = a; i <= b; ++i) {
         if (IsInvalidSample(v[i])) continue;
@@ -106,14 +108,59 @@ TEST(BlockSummaryTest, AnEmptyOrShortChannelHasNoWholeBlock) {
     }
 }
 
+// A summary built in pieces, as a file is read chunk by chunk on several threads, is the summary
+// Build gives, to the last bit; each piece names its first block whose samples add up to no finite
+// number.
+TEST(BlockSummaryTest, PiecesBuiltInAnyOrderEqualTheWholeBuild) {
+    const int n = 5 * G + 3 * B + 11;
+    std::vector<double> v = Samples(n);
+    BlockSummary whole;
+    whole.Build(v);
+    BlockSummary pieces;
+    pieces.Prepare(v);
+    const size_t blocks = pieces.BlockCount();
+    ASSERT_EQ(blocks, static_cast<size_t>(n / B));
+    constexpr size_t kPiece = 2 * BlockSummary::kGroup;
+    for (size_t end = blocks; end > 0;) {  // the last piece first
+        const size_t first = (end - 1) / kPiece * kPiece;
+        EXPECT_EQ(pieces.BuildBlocks(first, end), end);
+        end = first;
+    }
+    const int table[][2] = {{0, n - 1},         {0, G - 1},         {G - 3, 3 * G + 5},
+                            {2 * G, 4 * G - 1}, {4 * G + 1, n - 1}, {B, n - B - 1}};
+    for (const auto& r : table) {
+        SCOPED_TRACE(testing::Message() << "range " << r[0] << ".." << r[1]);
+        const BlockSummary::Stats a = whole.ValidStats(r[0], r[1]), b = pieces.ValidStats(r[0], r[1]);
+        EXPECT_EQ(a.count, b.count);
+        EXPECT_EQ(a.sum, b.sum);
+        EXPECT_EQ(a.maximum, b.maximum);
+        EXPECT_EQ(a.minimum, b.minimum);
+        double lo[2], hi[2];
+        whole.Extent(r[0], r[1], &lo[0], &hi[0]);
+        pieces.Extent(r[0], r[1], &lo[1], &hi[1]);
+        EXPECT_EQ(lo[0], lo[1]);
+        EXPECT_EQ(hi[0], hi[1]);
+    }
+
+    v[2 * G + 5 * B + 3] = std::numeric_limits<double>::quiet_NaN();
+    v[2 * G + 7 * B] = std::numeric_limits<double>::infinity();
+    v[4 * G + 1] = v[4 * G + 2] = 1e308;  // finite, but their sum is not
+    BlockSummary damaged;
+    damaged.Prepare(v);
+    EXPECT_EQ(damaged.BuildBlocks(0, kPiece), kPiece);
+    EXPECT_EQ(damaged.BuildBlocks(kPiece, 2 * kPiece), kPiece + 5);
+    EXPECT_EQ(damaged.BuildBlocks(2 * kPiece, blocks), 2 * kPiece);
+}
+
 // The set's statistics after range changes come from the summaries; after samples change in place
 // they must not come from the old ones.
 TEST(BlockSummaryTest, SetStatisticsFollowRangeAndInPlaceChanges) {
     const int n = 20 * B + 3;
     HistoryDataSet set;
     set.channels.assign(2, ChannelSeries{});
+    const std::vector<double> samples = Samples(n);
     for (ChannelSeries& c : set.channels) {
-        c.values = Samples(n);
+        c.values.assign(samples.begin(), samples.end());
         c.rangeUpper = c.displayTop = 200;
         c.rangeLower = c.displayBottom = -100;
     }

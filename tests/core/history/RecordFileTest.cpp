@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "core/history/BlockSummary.h"
 #include "core/history/HistoryDataSet.h"
+#include "core/history/RecordChunks.h"
 #include "core/history/RecordFile.h"
 #include "core/model/DateTimeField.h"
 #include "core/model/DeviceContext.h"
@@ -86,7 +88,7 @@ protected:
                         const std::vector<BreakPoint>& breaks) {
         set.ClearData();
         set.LoadChannels(p);
-        set.timestamps = times;
+        set.timestamps.assign(times.begin(), times.end());
         set.recordCount = static_cast<int>(times.size());
         for (size_t j = 0; j < set.channels.size(); ++j)
             for (size_t i = 0; i < times.size(); ++i) set.channels[j].values.push_back(10.0 * j + i + 0.5);
@@ -546,6 +548,120 @@ TEST_F(RecordFileTest, RecordsWithoutADateOrANumberMakeTheFileDamaged) {
     EXPECT_EQ(RecordFile::LoadMessage(RecordFileStatus::Damaged, badValue),
               "The data file is damaged: record 3 holds an invalid value for channel 3");
     UseEdition(Edition::Chinese);
+}
+
+// A file of several chunks, read on two threads: a fault anywhere names the file's first damaged
+// record as one pass over the file would, and the summaries built while reading are those a build
+// from the samples gives.
+TEST_F(RecordFileTest, ChunkedLoadNamesTheFirstDamagedRecordAndSummarisesAsAWholeBuild) {
+    TimeZoneScope zone("Asia/Shanghai");
+    const DeviceParameters p = Block(6, 0x05);  // channels 1 and 3
+    const int chunk = static_cast<int>(RecordChunks::kRecords);
+    const int n = 6 * chunk + 5 * BlockSummary::kBlock + 37;  // neither whole chunks nor whole blocks
+    ASSERT_GE(8 * int64_t{n} * 3, RecordChunks::kTwoThreadsFrom);
+    std::vector<int64_t> times(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) times[static_cast<size_t>(i)] = t0 + 60 * int64_t{i};
+    HistoryDataSet source;
+    FillSet(source, p, times, {chunk + 1});
+    for (int i = chunk - 100; i < chunk + 300; ++i)
+        source.channels[1].values[static_cast<size_t>(i)] = InvalidSample;
+    source.channels[0].values[static_cast<size_t>(n - 2)] = InvalidSample;
+    ASSERT_EQ(RecordFile::Save(dir + "/good.jc", source, p), RecordFileStatus::Ok);
+    const Bytes good = ReadAll(dir + "/good.jc");
+    auto stamp = [](int64_t i) { return static_cast<size_t>(208 + 8 * i); };
+    auto value = [n](int64_t channel, int64_t i) {
+        return static_cast<size_t>(208 + 8 * int64_t{n} + (44 + 8 * int64_t{n}) * channel + 44 + 8 * i);
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        RecordFileStatus status;
+        int record, channel;
+    } cases[] = {
+        {"undamaged", [](Bytes&) {}, RecordFileStatus::Ok, -1, -1},
+        {"NaN after the last whole block", [&](Bytes& f) { Put<double>(f, value(0, n - 1), nan); },
+         RecordFileStatus::Damaged, n - 1, 0},
+        {"a later chunk's fault and an earlier one",
+         [&](Bytes& f) {
+             Put<double>(f, value(1, 2 * chunk + 5), inf);
+             Put<double>(f, value(1, chunk + 7), -inf);
+         },
+         RecordFileStatus::Damaged, chunk + 7, 2},
+        {"the first channel before the second",
+         [&](Bytes& f) {
+             Put<double>(f, value(1, 10), nan);
+             Put<double>(f, value(0, 3 * chunk), nan);
+         },
+         RecordFileStatus::Damaged, 3 * chunk, 0},
+        {"a time stamp before any value",
+         [&](Bytes& f) {
+             Put<int64_t>(f, stamp(n - 1), INT64_MAX);
+             Put<double>(f, value(0, 5), nan);
+         },
+         RecordFileStatus::Damaged, n - 1, -1},
+        {"two bad time stamps",
+         [&](Bytes& f) {
+             Put<int64_t>(f, stamp(2 * chunk + 3), INT64_MIN);
+             Put<int64_t>(f, stamp(chunk + 9), LocalToEpoch(9999, 12, 31, 23, 59, 59) + 1);
+         },
+         RecordFileStatus::Damaged, chunk + 9, -1},
+        {"finite samples whose block sum is not",
+         [&](Bytes& f) {
+             Put<double>(f, value(0, chunk + 1), 1e308);
+             Put<double>(f, value(0, chunk + 2), 1e308);
+         },
+         RecordFileStatus::Ok, -1, -1},
+    };
+    const DeviceParameters currentBlock = Block(6, 0x01);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes damaged = good;
+        c.damage(damaged);
+        WriteAll(dir + "/record.jc", damaged);
+        HistoryDataSet current, reference;
+        FillSet(current, currentBlock, {t0 + 5}, {});
+        FillSet(reference, currentBlock, {t0 + 5}, {});
+        DeviceParameters history = currentBlock;
+        RecordFile::LoadFailure failure{7, 7};
+        ASSERT_EQ(RecordFile::Load(dir + "/record.jc", current, history, 0, &failure), c.status);
+        EXPECT_EQ(failure.record, c.record);
+        EXPECT_EQ(failure.channel, c.channel);
+        if (c.status != RecordFileStatus::Ok) {
+            ExpectSameSet(current, reference);
+            EXPECT_TRUE(history == currentBlock);
+            continue;
+        }
+        if (c.name == std::string("undamaged")) ExpectSameSet(current, source);
+        // The load replaced the old summaries with its own: none is built from here on.
+        ASSERT_GT(current.SummaryBytes(), 0u);
+        for (int k = 0; k < 2; ++k) {
+            BlockSummary fresh;
+            fresh.Build(current.channels[static_cast<size_t>(k)].values);
+            const BlockSummary& loaded = current.Summary(k);
+            const int ranges[][2] = {{0, n - 1},
+                                     {0, chunk - 1},
+                                     {chunk - 3, 2 * chunk + 200},
+                                     {chunk + 1, chunk + 2},
+                                     {3 * chunk - 1, n - 1},
+                                     {129, n - 130}};
+            for (const auto& r : ranges) {
+                SCOPED_TRACE(testing::Message() << "channel " << k << " range " << r[0] << ".." << r[1]);
+                const BlockSummary::Stats a = fresh.ValidStats(r[0], r[1]), b = loaded.ValidStats(r[0], r[1]);
+                EXPECT_EQ(a.count, b.count);
+                EXPECT_EQ(a.sum, b.sum);
+                EXPECT_EQ(a.maximum, b.maximum);
+                EXPECT_EQ(a.minimum, b.minimum);
+                double lo[2], hi[2];
+                fresh.Extent(r[0], r[1], &lo[0], &hi[0]);
+                loaded.Extent(r[0], r[1], &lo[1], &hi[1]);
+                EXPECT_EQ(lo[0], lo[1]);
+                EXPECT_EQ(hi[0], hi[1]);
+            }
+        }
+    }
 }
 
 TEST_F(RecordFileTest, CountsTooLargeForMemoryAreRefusedBeforeReading) {

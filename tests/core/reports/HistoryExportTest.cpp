@@ -31,7 +31,7 @@ ChannelSeries MakeChannel(int number, int type, int unit, std::vector<double> va
     c.channelNumber = number;
     c.typeCode = type;
     c.unitCode = unit;
-    c.values = std::move(values);
+    c.values.assign(values.begin(), values.end());
     return c;
 }
 

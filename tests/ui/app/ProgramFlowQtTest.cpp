@@ -89,7 +89,7 @@ private slots:
         const QString path = fixture_.Directory() + QStringLiteral("flow.jc");
         QCOMPARE(RecordFile::Save(path.toStdString(), set, context.historyParameters, nullptr),
                  RecordFileStatus::Ok);
-        const std::vector<int64_t> times = set.timestamps;
+        const std::vector<int64_t> times(set.timestamps.begin(), set.timestamps.end());
         // Kept in the archive without the save: the very bytes the save wrote.
         {
             ArchiveStore store;

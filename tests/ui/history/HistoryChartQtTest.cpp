@@ -25,7 +25,7 @@ void FillSet(HistoryDataSet& set, const std::vector<double>& values, int channel
         c.rangeLower = c.displayBottom = 0;
         c.alarmUpper = 50;
         c.alarmLower = 0;
-        c.values = values;
+        c.values.assign(values.begin(), values.end());
     }
     set.channelCount = channels;
     set.recordCount = static_cast<int>(values.size());
@@ -414,7 +414,7 @@ void HistoryChartQtTest::EnvelopeInScanLinesEqualsTheLinesDrawn() {
     HistoryDataSet set;
     FillSet(set, std::vector<double>(records, 0.0), 3);
     for (int k = 0; k < 3; ++k) {
-        std::vector<double>& values = set.channels[k].values;
+        auto& values = set.channels[k].values;
         double v = 25;
         for (int i = 0; i < records; ++i) {
             v += static_cast<double>(next() % (2 * jump + 1)) - jump;
