@@ -27,3 +27,11 @@ void LoggerLink::Pause(int ms) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
 }
+
+void LoggerLink::PauseMicroseconds(int64_t us) const {
+    if (sleep_) {
+        sleep_(static_cast<int>((us + 999) / 1000));
+    } else if (us > 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+    }
+}
