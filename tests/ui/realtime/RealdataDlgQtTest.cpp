@@ -451,8 +451,11 @@ private slots:
         QTRY_VERIFY(!dlg.PollInFlight());
         const qint64 drawn = ChartImage(dlg).cacheKey();
         polls.Hold(true);
-        // A failed check must not leave the poll waiting for the window's end.
-        const auto release = qScopeGuard([&polls] { polls.Hold(false); });
+        // A failed check must not leave the poll waiting, nor running once the script is gone.
+        const auto release = qScopeGuard([&polls, &dlg] {
+            polls.Hold(false);
+            dlg.Poller().Wait();
+        });
         QTRY_COMPARE(polls.Calls(), 2);  // the tick started the next poll
         QCOMPARE(ChartImage(dlg).cacheKey(), drawn);
         polls.Hold(false);
