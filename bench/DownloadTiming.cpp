@@ -1,7 +1,9 @@
-// Download timing harness: the default history of the bundled emulator, made to send no faster than
-// a 115200-baud wire, fetched with the program's own download code and with zorva-cli. Prints the
-// measured time, the wire time (bytes both ways x 10 bits / 115200) and their ratio for each pacing.
-// Usage: DownloadTiming [--skip-fixed]
+// Download timing harness: histories of the bundled emulator, made to send no faster than a
+// 115200-baud wire, fetched with the program's own download code and with zorva-cli. Prints the
+// measured time, the wire time (bytes both ways x 10 bits / 115200) and their ratio for each pacing,
+// then where the event-driven download's time beyond the wire went: the turnarounds the line needs
+// between a reply and the next request, the program's own gap beyond them, the emulator's lateness.
+// Usage: DownloadTiming [--skip-fixed] [--records N]...  (the default history when no size is given)
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "TracingPort.h"
 #include "core/device/Commands.h"
 #include "core/device/LinkSettings.h"
 #include "core/device/LoggerLink.h"
@@ -21,12 +25,12 @@
 #include "core/history/HistoryDownload.h"
 #include "core/model/DeviceContext.h"
 #include "core/model/Settings.h"
-#include "support/CountingPort.h"
 #include "support/EmulatorProcess.h"
 
 namespace {
 
 constexpr int kPort = 7;
+constexpr double kTurnaroundMs = 2.0;
 
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -44,11 +48,13 @@ struct ProgramFigures {
 };
 
 // The program-side path: connect sequence, then HistoryDownload::Run as the history window's worker
-// runs it, with the program's default download wait.
-ProgramFigures RunProgramSide(DeviceContext& context, int pacing, const char* label) {
+// runs it, with the program's default download wait. With reply stamps of the emulator, the
+// download's time beyond the wire is broken down.
+ProgramFigures RunProgramSide(DeviceContext& context, int pacing, const char* label,
+                              const std::string& replyTimes = "") {
     context.linkPacing = pacing;
     context.downloadWait = kDefaultDownloadWait;
-    CountingPort port;
+    bench::TracingPort port;
     port.real.SetComDevices(context.comDevices);
     const LoggerLink link(port, LinkSettingsOf(context));
     ProgramFigures figures;
@@ -56,28 +62,57 @@ ProgramFigures RunProgramSide(DeviceContext& context, int pacing, const char* la
         std::fprintf(stderr, "connect failed\n");
         std::exit(1);
     }
-    figures.connectWire = port.WireSeconds();
+    figures.connectWire = bench::WireMs(port.Bytes()) / 1000.0;
     figures.connectBytes = port.Bytes();
-    port.ResetCount();
+    port.Reset();
+    ::usleep(20000);  // the connect's last reply stamp is in
+    const size_t stampsBefore = replyTimes.empty() ? 0 : bench::ReadReplyTimes(replyTimes).size();
     context.deviceParameters.RebuildEnabledChannels();
     context.historyParameters = context.deviceParameters;
     HistoryDataSet set;
     set.ClearData();
     set.LoadChannels(context.historyParameters);
     std::atomic<int> running{1};
-    const auto start = std::chrono::steady_clock::now();
+    const double t0 = bench::TracingPort::Now();
     const DownloadOutcome outcome = HistoryDownload::Run(
         set, context.historyParameters, link, context.downloadWait, running, HistoryDownload::Callbacks{});
-    const double measured = Seconds(std::chrono::steady_clock::now() - start);
+    const double t1 = bench::TracingPort::Now();
+    const double measured = (t1 - t0) / 1000.0;
     if (outcome != DownloadOutcome::Complete) {
         std::fprintf(stderr, "download failed\n");
         std::exit(1);
     }
     const std::string row =
         std::string("program, ") + label + " (" + std::to_string(set.recordCount) + " records)";
-    figures.downloadWire = port.WireSeconds();
+    figures.downloadWire = bench::WireMs(port.Bytes()) / 1000.0;
     figures.downloadBytes = port.Bytes();
     PrintRow(row.c_str(), measured, figures.downloadWire, figures.downloadBytes);
+    if (!replyTimes.empty()) {
+        ::usleep(20000);
+        const std::vector<bench::ReplyStamp> stamps = bench::ReadReplyTimes(replyTimes);
+        if (stamps.size() == stampsBefore + port.steps.size()) {
+            const size_t n = port.steps.size();
+            const bench::LinkBreakdown b =
+                bench::BreakDown(port.steps,
+                                 std::vector<bench::ReplyStamp>(
+                                     stamps.begin() + static_cast<long>(stampsBefore), stamps.end()),
+                                 t0, t1, kTurnaroundMs);
+            const double turns = kTurnaroundMs * static_cast<double>(n - 1);
+            std::printf("  %zu transactions; wire + the line's turnarounds %.3f s = %.3f x the wire\n", n,
+                        figures.downloadWire + turns / 1000.0,
+                        (figures.downloadWire + turns / 1000.0) / figures.downloadWire);
+            auto part = [](const char* what, const std::vector<double>& v) {
+                std::printf("    %-52s median %6.3f ms, mean %6.3f ms, sum %7.3f ms\n", what,
+                            bench::Median(v), v.empty() ? 0.0 : bench::Sum(v) / static_cast<double>(v.size()),
+                            bench::Sum(v));
+            };
+            part("reply's last byte to the next request, beyond 2 ms", b.gaps);
+            part("request written until the emulator read it", b.toEmulator);
+            part("emulator's last byte later than the wire allows", b.emulatorLate);
+            part("emulator's last write until the program read it", b.hop);
+            std::printf("    %-52s %6.3f ms, end %6.3f ms\n", "start", b.head, b.tail);
+        }
+    }
     return figures;
 }
 
@@ -100,27 +135,43 @@ void RunCli(const std::string& link, const std::string& folder, double wire, lon
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const bool skipFixed = argc > 1 && std::strcmp(argv[1], "--skip-fixed") == 0;
+// One history size: the emulator with `records` records (0: its default history), both paths.
+bool RunSize(long records, bool skipFixed, const std::string& folder) {
+    const std::string replyTimes = folder + "/reply-times";
+    std::remove(replyTimes.c_str());
+    std::vector<std::string> args = {"--wire-baud", "115200", "--reply-times", replyTimes};
+    if (records > 0) args.insert(args.end(), {"--records", std::to_string(records)});
     EmulatorProcess emulator(ZORVA_LOGGER_SIM);
-    if (!emulator.start({"--wire-baud", "115200"})) {
+    if (!emulator.start(args)) {
         std::fprintf(stderr, "the emulator did not start\n");
-        return 1;
+        return false;
     }
     DeviceContext context;
     emulator.attachToContext(context, kPort);
-    char folder[] = "/tmp/zorva-download-bench-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) return 1;
-
-    std::printf("%-44s %11s %11s %9s %14s\n", "path", "measured", "wire", "ratio", "wire bytes");
-    const ProgramFigures figures = RunProgramSide(context, kPacingEventDriven, "event-driven");
+    const ProgramFigures figures = RunProgramSide(context, kPacingEventDriven, "event-driven", replyTimes);
     if (!skipFixed) RunProgramSide(context, kPacingFixed, "fixed sleeps");
     RunCli(emulator.linkPath(), folder, figures.connectWire + figures.downloadWire,
            figures.connectBytes + figures.downloadBytes);
-    std::printf("(the connect sequence's share of the CLI's wire: %ld bytes, %.3f s)\n", figures.connectBytes,
-                figures.connectWire);
-
-    ::rmdir(folder);
+    std::printf("  (the connect sequence's share of the CLI's wire: %ld bytes, %.3f s)\n",
+                figures.connectBytes, figures.connectWire);
     emulator.stop();
-    return 0;
+    std::remove(replyTimes.c_str());
+    return true;
+}
+
+int main(int argc, char** argv) {
+    bool skipFixed = false;
+    std::vector<long> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--skip-fixed") == 0) skipFixed = true;
+        if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc) sizes.push_back(std::atol(argv[++i]));
+    }
+    if (sizes.empty()) sizes.push_back(0);
+    char folder[] = "/tmp/zorva-download-bench-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) return 1;
+    std::printf("%-44s %11s %11s %9s %14s\n", "path", "measured", "wire", "ratio", "wire bytes");
+    bool ok = true;
+    for (long records : sizes) ok = ok && RunSize(records, skipFixed, folder);
+    ::rmdir(folder);
+    return ok ? 0 : 1;
 }

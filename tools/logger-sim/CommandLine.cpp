@@ -68,6 +68,8 @@ CommandLine::Outcome CommandLine::Parse(int argc, char** argv, SimConfig& config
             if (!next(&config.link)) return *error = "--link needs a path", Outcome::Error;
         } else if (a == "--request-log") {
             if (!next(&config.requestLog)) return *error = "--request-log needs a file", Outcome::Error;
+        } else if (a == "--reply-times") {
+            if (!next(&config.replyTimes)) return *error = "--reply-times needs a file", Outcome::Error;
         } else if (a == "--verbose" || a == "-v") {
             config.verbose = true;
         } else if (a == "--die-with-parent") {

@@ -37,6 +37,9 @@ Options
   --verbose, -v            log each request and reply to stderr
   --request-log FILE       append every request frame received (answered or not) to FILE,
                            one line of hex bytes each, written as it arrives
+  --reply-times FILE       append, for every reply sent, the moments its request was read and its
+                           last byte written (CLOCK_MONOTONIC microseconds, one line of two
+                           numbers each), for timing harnesses
   --die-with-parent        exit when the starting process ends (Linux PR_SET_PDEATHSIG)
   --help, -h               this text
 

@@ -129,6 +129,7 @@ struct SimConfig {
     std::string link;
     bool verbose = false;
     std::string requestLog;  // every request frame received, one hex line each
+    std::string replyTimes;  // when each request was read and its reply's last byte written, a line each
     bool dieWithParent = false;
 };
 

@@ -92,6 +92,15 @@ void LogRequest(const std::string& path, const std::vector<uint8_t>& request) {
         std::fclose(log);
     }
 }
+
+// After the reply's last byte left, so the time stamps cost the client nothing.
+void LogReplyTime(const std::string& path, int64_t requestUs, int64_t replyEndUs) {
+    if (FILE* log = std::fopen(path.c_str(), "a")) {
+        std::fprintf(log, "%lld %lld\n", static_cast<long long>(requestUs),
+                     static_cast<long long>(replyEndUs));
+        std::fclose(log);
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,9 +146,11 @@ int main(int argc, char** argv) {
     size_t rejectedSeen = 0;
     const int64_t turnaroundUs = int64_t{config.faults.turnaroundMs} * 1000;
     int64_t replyEndUs = INT64_MIN / 2;
+    int64_t inputUs = 0;  // when the latest request bytes were read
     while (!g_stop.load()) {
         const std::vector<uint8_t> input = port.Read(10);
         const int64_t nowMs = MonotonicMs();
+        if (!input.empty()) inputUs = MonotonicUs();
         if (!input.empty() && MonotonicUs() - replyEndUs < turnaroundUs) {
             // The line had not turned around yet: these bytes collided with the reply's end.
             if (config.verbose)
@@ -170,6 +181,7 @@ int main(int argc, char** argv) {
                              spoilt);
             SendReply(port, faults.Setup(), request->size(), reply);
             replyEndUs = MonotonicUs();
+            if (!config.replyTimes.empty()) LogReplyTime(config.replyTimes, inputUs, replyEndUs);
         }
         if (config.verbose && parser.Rejected() != rejectedSeen)
             std::fprintf(stderr, "logger-sim: %zu malformed request frame(s) ignored\n",

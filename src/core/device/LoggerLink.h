@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -25,6 +26,10 @@ public:
     // The pauses of the fixed pacing and of the turnaround gap, in milliseconds. A link made with a
     // sleep function of its own (a test's clock) pauses through it instead of the thread.
     void Pause(int ms) const;
+    // A pause to the microsecond on the thread, for the turnaround gap: a whole-millisecond sleep
+    // would hold every request up to a millisecond longer than the line needs. A link with a sleep
+    // function of its own pauses through it, rounded up to whole milliseconds.
+    void PauseMicroseconds(int64_t us) const;
 
 private:
     SerialTransport* transport_;

@@ -133,12 +133,14 @@ int ReadEventDriven(const LoggerLink& link, const ReplyShape& shape, int waitMs,
 }
 
 // Before a request, the line must have been quiet since the previous reply for the turnaround time.
+// Looked at once the port is open, just before the write: opening the port is part of the quiet
+// time instead of coming on top of it, and the pause ends when the time is up, not at a whole
+// millisecond.
 void KeepTurnaround(const LoggerLink& link) {
     SerialTransport& port = link.Transport();
     const int64_t quiet = port.NowMicroseconds() - port.lastReceiveMicroseconds;
     if (quiet >= kTurnaroundMicroseconds) return;
-    const int64_t missing = kTurnaroundMicroseconds - quiet;
-    link.Pause(static_cast<int>((missing + kMicrosecondsPerMs - 1) / kMicrosecondsPerMs));
+    link.PauseMicroseconds(kTurnaroundMicroseconds - quiet);
 }
 
 LinkFailure FailureOf(LinkFailureKind kind, int error, const LinkSettings& link, std::string path) {
@@ -176,7 +178,6 @@ int RunTransaction(const LoggerLink& connection, int waitMs, const uint8_t* requ
     bool accepted = false;
     while (failed < retries && Running(port)) {
         std::memset(reply, 0, static_cast<size_t>(std::min(shape.Room(), 4)));
-        if (eventDriven) KeepTurnaround(connection);
         if (!port.OpenLink(link)) {
             const int error = port.OpenError();
             const LinkFailureKind kind = LinkFailureKindOf(error);
@@ -184,6 +185,7 @@ int RunTransaction(const LoggerLink& connection, int waitMs, const uint8_t* requ
                                          link, port.OpenErrorPath()));
             return kLinkPortUnavailable;
         }
+        if (eventDriven) KeepTurnaround(connection);
         if (port.Write(request, requestLength) < requestLength) {
             port.Close();
             ++failed;

@@ -40,6 +40,7 @@ std::vector<CurveSegment> RealtimeCurveSegments(const std::vector<double>& value
         return lines;
     }
     auto x = [&](int k) { return ringFull && k == n - 1 ? width : ToPixel((k + 1) * s); };
+    lines.reserve(values.size());  // about one line a sample
     for (int k = 0; k < n; ++k) {
         const bool missing = IsMissingSample(values[k]);
         const bool previousMissing = k > 0 && IsMissingSample(values[k - 1]);

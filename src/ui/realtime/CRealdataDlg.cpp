@@ -47,10 +47,8 @@ CRealdataDlg::CRealdataDlg(LoggerSession& session, QWidget* parent)
     setMouseTracking(true);
     CreateControls();
     timer_.setObjectName("timer0");
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        PollRealtime();
-        DrawRealtimeChart();
-    });
+    // A tick only starts a poll: the chart changes when the reading comes in, and is drawn then.
+    connect(&timer_, &QTimer::timeout, this, &CRealdataDlg::PollRealtime);
     pickColour = [this](QColor* colour) {
         const QColor chosen = QColorDialog::getColor(*colour, this);
         if (!chosen.isValid()) return false;

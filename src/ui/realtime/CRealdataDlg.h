@@ -53,7 +53,8 @@ public:
     void StartRealtime();
     // Clears the time labels, starts timer 0 at the online interval, polls once and draws.
     void StartPolling();
-    // Timer 0: starts a poll unless one is in flight (a late tick starts no second transaction).
+    // Timer 0: starts a poll unless one is in flight (a late tick starts no second transaction). The
+    // chart is drawn when the reading comes back, not on the tick.
     void PollRealtime();
     // StopRealRecord: ends the timer, so no further poll starts. whenIdle runs once no poll is in
     // flight: at once, or when the poll in flight has ended and its sample is stored. A new start

@@ -199,6 +199,25 @@ TEST_F(EventPacingTest, EachRequestWaitsTheTurnaroundAfterThePreviousReply) {
     }
 }
 
+// A port whose opening takes a millisecond of the virtual clock, as a real open and configure does.
+class SlowOpeningPort : public FakeSerialPort {
+public:
+    using FakeSerialPort::FakeSerialPort;
+    bool Open(int port, int baudRate, char parity, int dataBits, int stopBits) override {
+        Sleep(1);
+        return FakeSerialPort::Open(port, baudRate, parity, dataBits, stopBits);
+    }
+};
+
+TEST_F(EventPacingTest, OpeningThePortCountsTowardsTheTurnaround) {
+    SlowOpeningPort port(FakeSerialPort::Always(kStopReply));
+    ASSERT_EQ(Send(port), 0);
+    const int replyEnd = port.lastArrivalMs;
+    ASSERT_EQ(Send(port), 0);
+    ASSERT_EQ(port.writeTimes.size(), 2u);
+    EXPECT_EQ(port.writeTimes[1], replyEnd + 2);  // the open's millisecond and one more, not three
+}
+
 TEST_F(EventPacingTest, FixedPacingKeepsItsSleepsAndNeedsNoWaits) {
     settings.pacing = kPacingFixed;
     FakeSerialPort port(FakeSerialPort::Always(kStopReply));

@@ -436,6 +436,33 @@ private slots:
         QCOMPARE(dlg.Data().showAxes, 0);
     }
 
+    // A tick of the poll timer only starts a poll: the chart it shows is drawn when the reading comes.
+    void aTickLeavesTheChartUntilItsReadingComes() {
+        SetChannels(0x01);
+        Context().onlineInterval = 1;
+        CRealdataDlg dlg(*session_);
+        dlg.resize(kWindowWidth, kWindowHeight);
+        dlg.show();
+        ScriptedPolls polls;
+        polls.Install(dlg);
+        polls.Add({50.0});
+        polls.Add({20.0});
+        dlg.StartRealtime();
+        QTRY_VERIFY(!dlg.PollInFlight());
+        const qint64 drawn = ChartImage(dlg).cacheKey();
+        polls.Hold(true);
+        // A failed check must not leave the poll waiting, nor running once the script is gone.
+        const auto release = qScopeGuard([&polls, &dlg] {
+            polls.Hold(false);
+            dlg.Poller().Wait();
+        });
+        QTRY_COMPARE(polls.Calls(), 2);  // the tick started the next poll
+        QCOMPARE(ChartImage(dlg).cacheKey(), drawn);
+        polls.Hold(false);
+        QTRY_VERIFY(ChartImage(dlg).cacheKey() != drawn);
+        QCOMPARE(dlg.Data().channels[0].samples[1], 20.0);
+    }
+
     void checkBoxAndColourChangeTheCurve() {
         SetChannels(0x01);
         CRealdataDlg dlg(*session_);
