@@ -17,6 +17,11 @@
 #include "ui/app/HandOverReceiver.h"
 #include "ui/app/InstanceChannel.h"
 #include "ui/app/PelnixDlg.h"
+#include "ui/app/StartupReport.h"
+#include "ui/history/CHisdataDlg.h"
+#include "ui/history/CHistoryChart.h"
+#include "ui/history/HistoryDataModel.h"
+#include "ui/skin/ListCtrlCl.h"
 #include "ui/skin/PopupFrameSkin.h"
 
 std::atomic<bool> CPelnixApp::running_{false};
@@ -33,6 +38,21 @@ void InstallFontSubstitutions() {
     for (const char* face : {"宋体", "粗体", "SimSun", "新宋体"})
         QFont::insertSubstitution(QString::fromUtf8(face), QString::fromLatin1(kCjkFamily));
 }
+
+namespace {
+// The start-up diagnostic (off by default): a record file named on the command line has settled once
+// it shows and the data list has been filled from it.
+void ReportStartup(CPelnixDlg& window, LoggerSession& session, bool withFile) {
+    CHisdataDlg* history = window.HistoryWindow();
+    CStartupReport::Install(window,
+                            [&window, &session, history, withFile] {
+                                return !withFile ||
+                                       (window.historyFileLoaded &&
+                                        history->DataModel()->rowCount() == session.History().recordCount);
+                            },
+                            {history->Chart(), history->DataList()});
+}
+}  // namespace
 
 CPelnixApp::CPelnixApp() {
     running_ = true;
@@ -96,6 +116,7 @@ int CPelnixApp::Run(QApplication& application) {
     auto window = std::make_unique<CPelnixDlg>(session);
     QObject::connect(window.get(), &CPelnixDlg::closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    ReportStartup(*window, session, !recordFile.isEmpty());
     window->show();
     window->StartAutoConnect();
     CInstanceChannel channel;
