@@ -14,6 +14,7 @@
 #include "core/model/Texts.h"
 #include "session/LoggerSession.h"
 #include "ui/app/DesktopSupport.h"
+#include "ui/app/FontWarmUp.h"
 #include "ui/app/HandOverReceiver.h"
 #include "ui/app/InstanceChannel.h"
 #include "ui/app/PelnixDlg.h"
@@ -43,14 +44,19 @@ namespace {
 // The start-up diagnostic (off by default): a record file named on the command line has settled once
 // it shows and the data list has been filled from it.
 void ReportStartup(CPelnixDlg& window, LoggerSession& session, bool withFile) {
-    CHisdataDlg* history = window.HistoryWindow();
-    CStartupReport::Install(window,
-                            [&window, &session, history, withFile] {
-                                return !withFile ||
-                                       (window.historyFileLoaded &&
-                                        history->DataModel()->rowCount() == session.History().recordCount);
-                            },
-                            {history->Chart(), history->DataList()});
+    // The history window is asked for only once the file is in it: the report must not make it.
+    CStartupReport::Install(
+        window,
+        [&window, &session, withFile] {
+            return !withFile ||
+                   (window.historyFileLoaded &&
+                    window.HistoryWindow()->DataModel()->rowCount() == session.History().recordCount);
+        },
+        [&window] {
+            if (!window.historyFileLoaded) return QList<QWidget*>();
+            CHisdataDlg* history = window.HistoryWindow();
+            return QList<QWidget*>{history->Chart(), history->DataList()};
+        });
 }
 }  // namespace
 
@@ -66,7 +72,10 @@ int CPelnixApp::Main(int argc, char** argv) {
     CPelnixApp app;
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         if (app.AcquireInstanceLock()) {
+            // Connecting to the display takes a while: the fonts are read meanwhile.
+            CFontWarmUp fonts;
             QApplication application(argc, argv);
+            fonts.Join();
             return app.Run(application);
         }
         if (HandOver(argc, argv) == 0) return 0;

@@ -52,16 +52,19 @@ double CStartupReport::MsSinceProcessStart() {
 }
 
 CStartupReport* CStartupReport::Install(QWidget& window, std::function<bool()> ready,
-                                        QList<QWidget*> watched) {
+                                        std::function<QList<QWidget*>()> watched) {
     const char* value = std::getenv(kVariable);
     if (!value || !*value || std::strcmp(value, "0") == 0) return nullptr;
     return new CStartupReport(window, std::move(ready), std::move(watched), std::strcmp(value, "exit") == 0);
 }
 
-CStartupReport::CStartupReport(QWidget& window, std::function<bool()> ready, QList<QWidget*> watched,
-                               bool exit)
-    : QObject(&window), window_(&window), ready_(std::move(ready)), exit_(exit) {
-    for (QWidget* widget : watched) watched_.append(widget);
+CStartupReport::CStartupReport(QWidget& window, std::function<bool()> ready,
+                               std::function<QList<QWidget*>()> watched, bool exit)
+    : QObject(&window),
+      window_(&window),
+      ready_(std::move(ready)),
+      watched_(std::move(watched)),
+      exit_(exit) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -75,7 +78,8 @@ bool CStartupReport::eventFilter(QObject* object, QEvent* event) {
         std::fflush(stderr);
     } else if (event->type() == QEvent::Paint) {
         if (object == window_) windowPainted_ = true;
-        for (const QPointer<QWidget>& widget : watched_)
+        const QList<QWidget*> watched = Watched();
+        for (QWidget* widget : watched)
             if (object == widget && !paintedWhenReady_.contains(widget) && Ready())
                 paintedWhenReady_.append(widget);
     }
@@ -91,8 +95,8 @@ void CStartupReport::Arm() {
 
 bool CStartupReport::Settled() const {
     if (!exposed_ || !windowPainted_ || !Ready()) return false;
-    for (const QPointer<QWidget>& widget : watched_)
-        if (widget && widget->isVisible() && !paintedWhenReady_.contains(widget.data())) return false;
+    for (QWidget* widget : Watched())
+        if (widget->isVisible() && !paintedWhenReady_.contains(widget)) return false;
     return true;
 }
 

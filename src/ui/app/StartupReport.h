@@ -16,8 +16,9 @@
 class CStartupReport : public QObject {
 public:
     // The report for this window, or nullptr when the variable is not set.
+    // `watched` is asked for the widgets at each paint, so that none is made for the report.
     static CStartupReport* Install(QWidget& window, std::function<bool()> ready = {},
-                                   QList<QWidget*> watched = {});
+                                   std::function<QList<QWidget*>()> watched = {});
 
     // Milliseconds since the kernel started this process (before the libraries were loaded).
     static double MsSinceProcessStart();
@@ -27,14 +28,16 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    CStartupReport(QWidget& window, std::function<bool()> ready, QList<QWidget*> watched, bool exit);
+    CStartupReport(QWidget& window, std::function<bool()> ready, std::function<QList<QWidget*>()> watched,
+                   bool exit);
+    QList<QWidget*> Watched() const { return watched_ ? watched_() : QList<QWidget*>(); }
     bool Ready() const { return !ready_ || ready_(); }
     bool Settled() const;
     void Arm();
 
     QPointer<QWidget> window_;
     std::function<bool()> ready_;
-    QList<QPointer<QWidget>> watched_;
+    std::function<QList<QWidget*>()> watched_;
     QList<QWidget*> paintedWhenReady_;
     QBasicTimer pass_;
     bool exit_ = false;
