@@ -11,6 +11,7 @@
 //     each), target ratio <= 1.05.
 // Runs under the offscreen platform, or under X when DISPLAY is set. Every child has a time limit.
 // Usage: StartTiming [rounds (default 7)] [records of the big file (default 10000000)]
+// START_TIMING_ZH and START_TIMING_EN name other builds of the two programs (to compare builds).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -42,6 +43,11 @@ struct Start {
     double settleMs = 0;
     double rssBytes = 0;  // from the settled line
 };
+
+std::string Program(const char* variable, const char* built) {
+    const char* other = std::getenv(variable);
+    return other && *other ? other : built;
+}
 
 std::string Platform() {
     const char* display = std::getenv("DISPLAY");
@@ -191,14 +197,16 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::printf("%5s %9s %9s %9s %11s %11s %10s %11s\n", "round", "minimal", "cold zh", "cold en",
                 "settle 100", "settle big", "stream", "rss delta");
+    const std::string zhProgram = Program("START_TIMING_ZH", ZORVA_PROGRAM_ZH);
+    const std::string enProgram = Program("START_TIMING_EN", ZORVA_PROGRAM_EN);
     std::vector<double> minimal, coldZh, coldEn, settleDelta, stream, rssDelta;
     for (int round = 1; round <= rounds; ++round) {
         const Start a = Spawn(ZORVA_MINIMAL_WINDOW, "", 30);
-        const Start zh = Spawn(ZORVA_PROGRAM_ZH, "", 30);
-        const Start en = Spawn(ZORVA_PROGRAM_EN, "", 30);
-        const Start s = Spawn(ZORVA_PROGRAM_EN, small, 30);
+        const Start zh = Spawn(zhProgram, "", 30);
+        const Start en = Spawn(enProgram, "", 30);
+        const Start s = Spawn(enProgram, small, 30);
         if (!a.ok || !zh.ok || !en.ok || !s.ok) return 1;
-        const Start b = Spawn(ZORVA_PROGRAM_EN, big, 300);
+        const Start b = Spawn(enProgram, big, 300);
         const double read = StreamMs(big);
         if (!a.ok || !zh.ok || !en.ok || !s.ok || !b.ok) return 1;
         minimal.push_back(a.exposeMs);

@@ -43,6 +43,7 @@ private slots:
     void missingOrEmptySkinFolderStartsWithoutImages();
     void absurdSizesAreBounded();
     void defaultSkinLoadsEveryBarWithoutWarning();
+    void rewrittenSkinFilesLoadAsWritten();
 };
 
 void SkinLoaderQtTest::valuesParseLikeTheSkinFiles_data() {
@@ -368,3 +369,27 @@ void SkinLoaderQtTest::defaultSkinLoadsEveryBarWithoutWarning() {
 
 QTEST_MAIN(SkinLoaderQtTest)
 #include "SkinLoaderQtTest.moc"
+
+void SkinLoaderQtTest::rewrittenSkinFilesLoadAsWritten() {
+    // Same names, same sizes, other contents: a bar made again shows what the files say now.
+    SkinFolder folder;
+    for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+        const bool first = colour == QColor(Qt::red);
+        folder.SaveImage("back.png", SolidImage(24, 16, colour));
+        folder.SaveImage("close.png", SolidImage(8, 8, colour));
+        folder.WriteIni(
+            "bar.ini",
+            {"[MainSettings]", "BackImage_Up=back.png", "BackImage_Over=back.png", "BackImage_Down=back.png",
+             "BackImage_Disable=back.png", first ? "MainWindow_Size=24,16" : "MainWindow_Size=20,12",
+             "[MainButtons]", "Close_IsVisible=1", "Close_Position=1,1,9,9", "Close_Up=close.png",
+             first ? "Close_TipText=shut" : "Close_TipText=done"});
+        QWidget owner;
+        TestBmp bmp;
+        bmp.create = [](TestBmp& b) { b.CreateTitleButton("Close", SkinKey::kMainButtons, 1148); };
+        bmp.LoadSkin(&owner, "/bar.ini", folder.Path(), "");
+        QCOMPARE(bmp.SkinSize(), first ? QSize(24, 16) : QSize(20, 12));
+        QCOMPARE(bmp.BackImageDisable().pixelColor(3, 3), colour);
+        QCOMPARE(bmp.Button(1148)->NormalImage().pixelColor(3, 3), colour);
+        QCOMPARE(bmp.Button(1148)->toolTip(), QString(first ? "shut" : "done"));
+    }
+}
