@@ -14,10 +14,10 @@
 #include "core/model/Texts.h"
 #include "session/LoggerSession.h"
 #include "ui/app/DesktopSupport.h"
-#include "ui/app/FontWarmUp.h"
 #include "ui/app/HandOverReceiver.h"
 #include "ui/app/InstanceChannel.h"
 #include "ui/app/PelnixDlg.h"
+#include "ui/app/StartWarmUp.h"
 #include "ui/app/StartupReport.h"
 #include "ui/history/CHisdataDlg.h"
 #include "ui/history/CHistoryChart.h"
@@ -72,10 +72,10 @@ int CPelnixApp::Main(int argc, char** argv) {
     CPelnixApp app;
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         if (app.AcquireInstanceLock()) {
-            // Connecting to the display takes a while: the fonts are read meanwhile.
-            CFontWarmUp fonts;
+            // Connecting to the display takes a while: fonts and skin images are read meanwhile.
+            CStartWarmUp warmUp;
             QApplication application(argc, argv);
-            fonts.Join();
+            warmUp.Join();
             return app.Run(application);
         }
         if (HandOver(argc, argv) == 0) return 0;
