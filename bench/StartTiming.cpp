@@ -9,6 +9,8 @@
 //     (read() into one reused 1 MB buffer), target ratio <= 2;
 //   resident size at settling with 10M minus with 100, over the data (values and time stamps, 8 bytes
 //     each), target ratio <= 1.05.
+// Then one TAB-separated line per target for the report script: "target", what over what, the ratio
+// and its limit.
 // Runs under the offscreen platform, or under X when DISPLAY is set. Every child has a time limit.
 // Usage: StartTiming [rounds (default 7)] [records of the big file (default 10000000)]
 // START_TIMING_ZH and START_TIMING_EN name other builds of the two programs (to compare builds).
@@ -19,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,6 +181,11 @@ void PrintRatio(const char* what, double measured, double limit, double target) 
                 target);
 }
 
+// A line the report script reads: target, what is measured over what, the ratio, its limit.
+void PrintTarget(const char* what, double ratio, double target) {
+    std::printf("target\t%s\t%.3f\t%g\n", what, ratio, target);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,5 +237,15 @@ int main(int argc, char** argv) {
                bench::Median(stream), 2.0);
     PrintRatio("resident big - resident 100 records (MB) / data", bench::Median(rssDelta) / 1e6,
                dataBytes / 1e6, 1.05);
+
+    // For the report script: one TAB-separated line per target; the cold start is the slower edition.
+    const double cold = std::max(bench::Median(coldZh), bench::Median(coldEn)) / bench::Median(minimal);
+    std::printf("\n");
+    PrintTarget("cold start / minimal Qt window", cold, 1.3);
+    if (bigRecords == 10000000) {  // the targets name that file's size
+        PrintTarget("open 10^7 x 8 to settled / streaming its bytes",
+                    bench::Median(settleDelta) / bench::Median(stream), 2);
+        PrintTarget("memory held with 10^7 x 8 / data", bench::Median(rssDelta) / dataBytes, 1.05);
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QImageReader>
 #include <QStringList>
@@ -39,8 +40,13 @@ QStringList SkinImagePaths() {
 
 CStartWarmUp::CStartWarmUp() {
     // The image readers' plugin list is made here, on the window thread, before the application
-    // exists and before the thread below decodes: it is never made by two threads at once.
-    QImageReader::supportedImageFormats();
+    // exists and before the thread below decodes: it is never made by two threads at once. A reader
+    // of a named built-in format reads the plugins' descriptions and loads no plugin (the skin's
+    // images need none; asking which formats the plugins support would load every one).
+    QBuffer empty;
+    QImageReader reader(&empty, "png");
+    reader.setAutoDetectImageFormat(false);
+    reader.canRead();
     const FcInitFunction init = FindFcInit();
     thread_ = std::thread([init] {
         // fontconfig initialises its default configuration once, safely from any thread; Qt's font

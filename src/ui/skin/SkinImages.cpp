@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -31,11 +32,25 @@ bool ReadImageFile(const QString& path, QByteArray& bytes) {
     return true;
 }
 
+// The skins' images are PNG and BMP files, which Qt reads itself: read by the name's suffix, no image
+// plugin is loaded for them (finding a format from the content would load every plugin to ask it).
+// A file whose content is not what its name says, or of another format, is read as QImage reads it.
+QImage Decode(const QString& path) {
+    for (const char* format : {"png", "bmp"})
+        if (path.endsWith(QLatin1Char('.') + QLatin1String(format), Qt::CaseInsensitive)) {
+            QImageReader reader(path, format);
+            reader.setAutoDetectImageFormat(false);
+            QImage image = reader.read();
+            if (!image.isNull()) return image;
+        }
+    return QImage(path);
+}
+
 // The cache entry for these bytes, decoding them first when the cache has another version or none.
 QImage Lookup(const QString& path, bool premultiplied) {
     QByteArray bytes;
     if (!ReadImageFile(path, bytes)) {
-        const QImage image(path);
+        const QImage image = Decode(path);
         return premultiplied ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied) : image;
     }
     {
@@ -49,7 +64,7 @@ QImage Lookup(const QString& path, bool premultiplied) {
         }
     }
     // Decoded outside the lock: other threads decode other files meanwhile.
-    Decoded entry{bytes, QImage(path), QImage()};
+    Decoded entry{bytes, Decode(path), QImage()};
     if (premultiplied && !entry.image.isNull())
         entry.premultiplied = entry.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage result = premultiplied ? entry.premultiplied : entry.image;
