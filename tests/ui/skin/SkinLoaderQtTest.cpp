@@ -6,6 +6,7 @@
 #include "core/model/Edition.h"
 #include "ui/skin/PopupFrameSkin.h"
 #include "ui/skin/SkinButton.h"
+#include "ui/skin/SkinImages.h"
 #include "ui/skin/SkinValues.h"
 #include "ui/skin/StaticEx.h"
 
@@ -44,6 +45,8 @@ private slots:
     void absurdSizesAreBounded();
     void defaultSkinLoadsEveryBarWithoutWarning();
     void rewrittenSkinFilesLoadAsWritten();
+    void imagesReadWhateverTheirNameSays_data();
+    void imagesReadWhateverTheirNameSays();
 };
 
 void SkinLoaderQtTest::valuesParseLikeTheSkinFiles_data() {
@@ -392,4 +395,33 @@ void SkinLoaderQtTest::rewrittenSkinFilesLoadAsWritten() {
         QCOMPARE(bmp.Button(1148)->NormalImage().pixelColor(3, 3), colour);
         QCOMPARE(bmp.Button(1148)->toolTip(), QString(first ? "shut" : "done"));
     }
+}
+
+void SkinLoaderQtTest::imagesReadWhateverTheirNameSays_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");  // what the file holds; empty: bytes that are no image
+    QTest::newRow("png") << "a.png" << QByteArray("PNG");
+    QTest::newRow("bmp") << "b.bmp" << QByteArray("BMP");
+    QTest::newRow("suffix in capitals") << "c.PNG" << QByteArray("PNG");
+    QTest::newRow("bmp named png") << "d.png" << QByteArray("BMP");
+    QTest::newRow("png named bmp") << "e.bmp" << QByteArray("PNG");
+    QTest::newRow("no image") << "f.png" << QByteArray();
+}
+
+void SkinLoaderQtTest::imagesReadWhateverTheirNameSays() {
+    // A skin file's image is what its bytes hold, whatever its name's suffix says.
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    SkinFolder folder;
+    const QImage written = SolidImage(6, 4, QColor(10, 200, 30));
+    if (format.isEmpty())
+        folder.Write(name, "not an image at all");
+    else
+        QVERIFY(written.save(folder.File(name), format.constData()));
+    const QImage read = SkinImage(folder.File(name));
+    QCOMPARE(read.isNull(), format.isEmpty());
+    if (read.isNull()) return;
+    QCOMPARE(read.size(), written.size());
+    QCOMPARE(read.pixelColor(5, 3), written.pixelColor(5, 3));
+    QCOMPARE(PremultipliedSkinImage(folder.File(name)).pixelColor(0, 0), written.pixelColor(0, 0));
 }
