@@ -209,9 +209,17 @@ int main(int argc, char** argv) {
     const std::string enProgram = Program("START_TIMING_EN", ZORVA_PROGRAM_EN);
     std::vector<double> minimal, coldZh, coldEn, settleDelta, stream, rssDelta;
     for (int round = 1; round <= rounds; ++round) {
-        const Start a = Spawn(ZORVA_MINIMAL_WINDOW, "", 30);
-        const Start zh = Spawn(zhProgram, "", 30);
-        const Start en = Spawn(enProgram, "", 30);
+        // The three cold starts take turns at each place in the round: a start right after another
+        // program's measures slower than the next one, whichever programs they are.
+        const std::string coldPrograms[3] = {ZORVA_MINIMAL_WINDOW, zhProgram, enProgram};
+        Start cold[3];
+        for (int i = 0; i < 3; ++i) {
+            const int which = (i + round) % 3;
+            cold[which] = Spawn(coldPrograms[which], "", 30);
+        }
+        const Start& a = cold[0];
+        const Start& zh = cold[1];
+        const Start& en = cold[2];
         const Start s = Spawn(enProgram, small, 30);
         if (!a.ok || !zh.ok || !en.ok || !s.ok) return 1;
         const Start b = Spawn(enProgram, big, 300);
