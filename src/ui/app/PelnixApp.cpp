@@ -17,6 +17,12 @@
 #include "ui/app/HandOverReceiver.h"
 #include "ui/app/InstanceChannel.h"
 #include "ui/app/PelnixDlg.h"
+#include "ui/app/StartWarmUp.h"
+#include "ui/app/StartupReport.h"
+#include "ui/history/CHisdataDlg.h"
+#include "ui/history/CHistoryChart.h"
+#include "ui/history/HistoryDataModel.h"
+#include "ui/skin/ListCtrlCl.h"
 #include "ui/skin/PopupFrameSkin.h"
 
 std::atomic<bool> CPelnixApp::running_{false};
@@ -34,6 +40,26 @@ void InstallFontSubstitutions() {
         QFont::insertSubstitution(QString::fromUtf8(face), QString::fromLatin1(kCjkFamily));
 }
 
+namespace {
+// The start-up diagnostic (off by default): a record file named on the command line has settled once
+// it shows and the data list has been filled from it.
+void ReportStartup(CPelnixDlg& window, LoggerSession& session, bool withFile) {
+    // The history window is asked for only once the file is in it: the report must not make it.
+    CStartupReport::Install(
+        window,
+        [&window, &session, withFile] {
+            return !withFile ||
+                   (window.historyFileLoaded &&
+                    window.HistoryWindow()->DataModel()->rowCount() == session.History().recordCount);
+        },
+        [&window] {
+            if (!window.historyFileLoaded) return QList<QWidget*>();
+            CHisdataDlg* history = window.HistoryWindow();
+            return QList<QWidget*>{history->Chart(), history->DataList()};
+        });
+}
+}  // namespace
+
 CPelnixApp::CPelnixApp() {
     running_ = true;
 }
@@ -46,7 +72,10 @@ int CPelnixApp::Main(int argc, char** argv) {
     CPelnixApp app;
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         if (app.AcquireInstanceLock()) {
+            // Connecting to the display takes a while: fonts and skin images are read meanwhile.
+            CStartWarmUp warmUp;
             QApplication application(argc, argv);
+            warmUp.Join();
             return app.Run(application);
         }
         if (HandOver(argc, argv) == 0) return 0;
@@ -96,6 +125,7 @@ int CPelnixApp::Run(QApplication& application) {
     auto window = std::make_unique<CPelnixDlg>(session);
     QObject::connect(window.get(), &CPelnixDlg::closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    ReportStartup(*window, session, !recordFile.isEmpty());
     window->show();
     window->StartAutoConnect();
     CInstanceChannel channel;

@@ -43,22 +43,23 @@
 #include "ui/skin/ColorRef.h"
 #include "ui/skin/ShowMessage.h"
 
+namespace {
+bool Shown(const QWidget* window) {
+    return window && window->isVisible();
+}
+}  // namespace
+
 CPelnixDlg::CPelnixDlg(LoggerSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), session_(session) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     dialogs = MakeAppDialogs(session_, this, [this] { title_->OnCommand(kBtnHisdataDownload); });
-    loadRecordFile = [this](const QString& path) { return history_->OpenRecordFilePath(path) == 1; };
+    loadRecordFile = [this](const QString& path) { return HistoryWindow()->OpenRecordFilePath(path) == 1; };
     const DeviceContext& context = session_.Context();
     title_ = new CTitlebarDlg(session_, dialogs, this);
     left_ = new CLeftbarDlg(context, this);
     right_ = new CRightbarDlg(context, this);
     bottom_ = new CBottombarDlg(session_, this);
     panel_ = new CPropertyBarDlg(session_, this);
-    realtime_ = new CRealdataDlg(session_, this);
-    history_ = new CHisdataDlg(session_, this);
-    progress_ = new CProcessDlg(this);
-    // The download reports to the main window's progress dialog.
-    history_->SetProgressDialog(progress_);
     ConnectChildren();
 
     connect(panel_, &CPropertyBarDlg::closeRequested, this, [this] {
@@ -73,9 +74,6 @@ CPelnixDlg::CPelnixDlg(LoggerSession& session, QWidget* parent)
     left_->show();
     right_->show();
     panel_->show();
-    realtime_->hide();
-    history_->hide();
-    progress_->hide();
 
     const int width = title_->SkinSize().width();
     const int height =
@@ -117,20 +115,20 @@ void CPelnixDlg::ConnectChildren() {
     connect(title_, &CTitlebarDlg::menuCommand, this, &CPelnixDlg::DispatchMenuCommand);
     connect(title_, &CTitlebarDlg::windowMenuRequested, this, [this] {
         title_->RunMenu(kBtnDeviceReset,
-                        WindowMenuItems(panel_->isVisible(), realtime_->isVisible(), history_->isVisible()));
+                        WindowMenuItems(panel_->isVisible(), Shown(realtime_), Shown(history_)));
     });
     connect(title_, &CTitlebarDlg::openFileRequested, this, [this] {
-        if (history_->OpenRecordFile() == 1) ShowRecordFile();
+        if (HistoryWindow()->OpenRecordFile() == 1) ShowRecordFile();
     });
     connect(title_, &CTitlebarDlg::realtimeStartRequested, this, [this] {
         ShowRealtimeWindow();
-        realtime_->StartRealtime();
+        RealtimeWindow()->StartRealtime();
     });
     connect(title_, &CTitlebarDlg::realtimeStopRequested, this,
-            [this](std::function<void()> whenIdle) { realtime_->StopRealtime(std::move(whenIdle)); });
+            [this](std::function<void()> whenIdle) { RealtimeWindow()->StopRealtime(std::move(whenIdle)); });
     connect(title_, &CTitlebarDlg::downloadRequested, this, [this] {
         historyFileLoaded = false;
-        history_->StartDownload();
+        HistoryWindow()->StartDownload();
         ShowDownload();
     });
     connect(title_, &CTitlebarDlg::loggerConnected, this, [this] {
@@ -141,7 +139,39 @@ void CPelnixDlg::ConnectChildren() {
         CPropertyUpdateEvent update(0, 1);
         QCoreApplication::sendEvent(panel_, &update);
     });
+}
 
+void CPelnixDlg::CreateContentWindows() {
+    if (history_) return;
+    // Created after the bars, as before: they stack above them and come after them in the focus chain.
+    realtime_ = new CRealdataDlg(session_, this);
+    history_ = new CHisdataDlg(session_, this);
+    progress_ = new CProcessDlg(this);
+    // The download reports to the main window's progress dialog.
+    history_->SetProgressDialog(progress_);
+    realtime_->hide();
+    history_->hide();
+    progress_->hide();
+    ConnectContentWindows();
+    RelayoutChildren();
+}
+
+CRealdataDlg* CPelnixDlg::RealtimeWindow() const {
+    const_cast<CPelnixDlg*>(this)->CreateContentWindows();
+    return realtime_;
+}
+
+CHisdataDlg* CPelnixDlg::HistoryWindow() const {
+    const_cast<CPelnixDlg*>(this)->CreateContentWindows();
+    return history_;
+}
+
+CProcessDlg* CPelnixDlg::ProgressWindow() const {
+    const_cast<CPelnixDlg*>(this)->CreateContentWindows();
+    return progress_;
+}
+
+void CPelnixDlg::ConnectContentWindows() {
     // Real-time window: message 2027 (0, 0), the panel rewrites its record-count and remaining-time lines.
     realtime_->onPolled = [this] {
         CPropertyUpdateEvent update(0, 0);
@@ -179,7 +209,7 @@ void CPelnixDlg::OnAutoConnectAttempt(bool ok) {
 }
 
 void CPelnixDlg::PressSave() {
-    if (!history_->isVisible()) return;
+    if (!Shown(history_)) return;
     auto* save = history_->findChild<QAbstractButton*>(QString::number(CHisdataDlg::kButtonSave));
     if (save && save->isEnabled() && save->isVisible()) save->click();
 }
@@ -223,16 +253,20 @@ void CPelnixDlg::RelayoutChildren() {
     title_->setGeometry(layout.title);
     left_->setGeometry(layout.left);
     panel_->setGeometry(layout.panel);
-    realtime_->setGeometry(layout.content);
-    history_->setGeometry(layout.content);
+    if (history_) {
+        realtime_->setGeometry(layout.content);
+        history_->setGeometry(layout.content);
+    }
     title_->PlaceButton(kBtnClose, layout.closeButton);
     title_->PlaceButton(kBtnMaximize, layout.maximizeButton);
     title_->PlaceButton(kBtnMinimize, layout.minimizeButton);
     bottom_->PlaceClock(layout.clockText);
     title_->update();
     bottom_->update();
-    realtime_->update();
-    history_->update();
+    if (history_) {
+        realtime_->update();
+        history_->update();
+    }
 }
 
 void CPelnixDlg::ToggleMaximize() {
@@ -269,6 +303,13 @@ void CPelnixDlg::resizeEvent(QResizeEvent* event) {
 void CPelnixDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), ColorFromRef(session_.Context().mainBkColor));
+    // The hidden windows are made once the first frame is out: the window shows sooner.
+    if (!history_ && !contentScheduled_) {
+        contentScheduled_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!closing_) CreateContentWindows();
+        });
+    }
 }
 
 void CPelnixDlg::closeEvent(QCloseEvent* event) {
@@ -279,7 +320,7 @@ void CPelnixDlg::closeEvent(QCloseEvent* event) {
     closing_ = true;
     hide();
     CPelnixApp::SetRunning(false);
-    history_->StopWorker();
+    if (history_) history_->StopWorker();
     // A short grace period in which the workers' last messages are still delivered.
     QEventLoop grace;
     QTimer::singleShot(100, &grace, &QEventLoop::quit);
@@ -301,20 +342,21 @@ void CPelnixDlg::TogglePropertyPanel() {
 }
 
 void CPelnixDlg::ToggleRealtimeWindow() {
-    if (realtime_->isVisible())
+    if (Shown(realtime_))
         realtime_->hide();
     else
         ShowRealtimeWindow();
 }
 
 void CPelnixDlg::ToggleHistoryWindow() {
-    if (history_->isVisible())
+    if (Shown(history_))
         history_->hide();
     else
         ShowHistoryWindow();
 }
 
 void CPelnixDlg::ShowRealtimeWindow() {
+    CreateContentWindows();
     if (!realtime_->isVisible()) {
         if (history_->isVisible()) {
             if (panel_->Mode() == kPanelHistory)
@@ -327,6 +369,7 @@ void CPelnixDlg::ShowRealtimeWindow() {
 }
 
 void CPelnixDlg::ShowHistoryWindow() {
+    CreateContentWindows();
     if (history_->isVisible()) return;
     if (realtime_->isVisible()) {
         if (historyFileLoaded && panel_->Mode() != kPanelHistory) panel_->ShowProperties(kPanelHistory);
@@ -395,10 +438,13 @@ void CPelnixDlg::DispatchMenuCommand(int id) {
             ShowArchive();
             break;
         case SaveHistoryCommand::kSaveText:
-            if (IsChineseEdition()) SaveHistoryCommand::RunTextExport(history_, session_);
+            if (IsChineseEdition()) SaveHistoryCommand::RunTextExport(HistoryWindow(), session_);
             break;
         case SaveHistoryCommand::kSavePicture:
-            if (IsChineseEdition()) WritePdfReport(history_, session_, history_->Chart()->View());
+            if (IsChineseEdition()) {
+                CHisdataDlg* history = HistoryWindow();
+                WritePdfReport(history, session_, history->Chart()->View());
+            }
             break;
         default:
             break;
@@ -406,6 +452,8 @@ void CPelnixDlg::DispatchMenuCommand(int id) {
 }
 
 void CPelnixDlg::ShowArchive() {
+    // The content windows come before the archive window among the children, as they always have.
+    CreateContentWindows();
     if (!archive_) {
         archive_ = new CArchiveDlg(session_, this);
         archive_->openRecordFile = [this](const QString& path) { return OpenRecordFile(path); };

@@ -48,11 +48,13 @@ public:
     CRightbarDlg* RightBar() const { return right_; }
     CBottombarDlg* BottomBar() const { return bottom_; }
     CPropertyBarDlg* PropertyBar() const { return panel_; }
-    CRealdataDlg* RealtimeWindow() const { return realtime_; }
-    CHisdataDlg* HistoryWindow() const { return history_; }
+    // The real-time, history and progress windows start hidden: they are made once the first frame
+    // is on the screen, or at once when one of them is asked for before.
+    CRealdataDlg* RealtimeWindow() const;
+    CHisdataDlg* HistoryWindow() const;
     // The archive window, made the first time the menu opens it (nullptr before).
     CArchiveDlg* ArchiveWindow() const { return archive_; }
-    CProcessDlg* ProgressWindow() const { return progress_; }
+    CProcessDlg* ProgressWindow() const;
     // Ctrl+S: presses the history window's save button while it shows.
     void PressSave();
 
@@ -108,6 +110,8 @@ protected:
 private:
     MainLayoutInput LayoutInput() const;
     void ConnectChildren();
+    void CreateContentWindows();
+    void ConnectContentWindows();
     void OnAutoConnectAttempt(bool ok);
     void CalibrateTime();
     void ShowAbout();
@@ -125,6 +129,7 @@ private:
     CProcessDlg* progress_ = nullptr;
     bool maximized_ = false;
     bool closing_ = false;
+    bool contentScheduled_ = false;
     QRect savedGeometry_;
     std::string noticedLogger_;  // serial number of the logger last told about its extra channels
 };

@@ -6,6 +6,7 @@
 
 #include "core/model/Edition.h"
 #include "ui/skin/SkinButton.h"
+#include "ui/skin/SkinImages.h"
 #include "ui/skin/SkinValues.h"
 #include "ui/skin/SkinWarning.h"
 #include "ui/skin/StaticEx.h"
@@ -45,6 +46,10 @@ void CLoadBmp::LoadSkin(QWidget* owner, const QString& skinFileName, const QStri
     skinFileName_ = skinFileName;
     skinFolder_ = skinFolder;
     programDirectory_ = programDirectory;
+    // The images the bar will ask for one by one, decoded side by side first.
+    QStringList images;
+    for (const QString& name : ImageNamesInSkinFile(SkinFilePath())) images.append(ImagePath(name));
+    DecodeSkinImages(images);
     LoadImages();
     ReadWindowSize();
     CreateControls();
@@ -60,12 +65,12 @@ QString CLoadBmp::ImagePath(const QString& fileName) const {
 
 bool CLoadBmp::LoadOne(const QString& key, QImage& into, int maxLength) {
     const QString path = ImagePath(ReadSkinText(SkinFilePath(), SkinKey::kMainSettings, key, maxLength));
-    QImage image(path);
+    const QImage image = PremultipliedSkinImage(path);
     if (image.isNull()) {
         ShowSkinImageWarning(path);
         return false;
     }
-    into = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    into = image;
     return true;
 }
 
@@ -196,7 +201,7 @@ CxSkinButton* CLoadBmp::CreateTitleButton(const QString& name, const QString& se
         rect = ReadSkinRect(ini, section, name + QLatin1String(SkinKey::kPosition));
     auto load = [&](const char* suffix) {
         // A missing file gives an empty image and no message.
-        return QImage(ImagePath(ReadSkinText(ini, section, name + QLatin1String(suffix))));
+        return SkinImage(ImagePath(ReadSkinText(ini, section, name + QLatin1String(suffix))));
     };
     const QImage up = load(SkinKey::kUp);
     const QImage over = load(SkinKey::kOver);

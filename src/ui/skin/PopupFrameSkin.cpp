@@ -1,21 +1,33 @@
 #include "ui/skin/PopupFrameSkin.h"
 
+#include <optional>
+
 #include "ui/skin/LoadBmp.h"
+#include "ui/skin/SkinImages.h"
 #include "ui/skin/SkinValues.h"
 
-PopupFrameSkin& GetPopupFrameSkin() {
-    static PopupFrameSkin skin;
-    return skin;
+namespace {
+struct PopupSkinFile {
+    QString programDirectory;
+    QString skinFolder;
+    QString fileName;
+};
+
+// The skin file named last, until the first popup needs the frame: no popup shows before the main
+// window's first frame, so the frame's images are not decoded in the way of it.
+std::optional<PopupSkinFile>& PendingFile() {
+    static std::optional<PopupSkinFile> pending;
+    return pending;
 }
 
-void LoadPopupFrameSkin(const QString& programDirectory, const QString& skinFolder, const QString& fileName) {
+PopupFrameSkin ReadPopupFrameSkin(const QString& programDirectory, const QString& skinFolder,
+                                  const QString& fileName) {
     const QString ini = SkinPath(programDirectory, skinFolder, fileName);
     auto image = [&](const char* key) {
         const QString name = ReadSkinText(ini, SkinKey::kMainSettings, key);
         // An empty key would name the folder; no image then, and no message.
         if (name.isEmpty()) return QImage();
-        return QImage(SkinPath(programDirectory, skinFolder, name))
-            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return PremultipliedSkinImage(SkinPath(programDirectory, skinFolder, name));
     };
     PopupFrameSkin skin;
     skin.frame = image(SkinKey::kBackImageUp);
@@ -30,5 +42,20 @@ void LoadPopupFrameSkin(const QString& programDirectory, const QString& skinFold
     skin.closeHover = CLoadBmp::CropBitmap(image(SkinKey::kCloseOver), closeRect);
     skin.closePressed = CLoadBmp::CropBitmap(image(SkinKey::kCloseDown), closeRect);
     skin.closeDisabled = CLoadBmp::CropBitmap(image(SkinKey::kCloseDisable), closeRect);
-    GetPopupFrameSkin() = skin;
+    return skin;
+}
+}  // namespace
+
+PopupFrameSkin& GetPopupFrameSkin() {
+    static PopupFrameSkin skin;
+    if (std::optional<PopupSkinFile>& pending = PendingFile()) {
+        const PopupSkinFile file = *pending;
+        pending.reset();
+        skin = ReadPopupFrameSkin(file.programDirectory, file.skinFolder, file.fileName);
+    }
+    return skin;
+}
+
+void LoadPopupFrameSkin(const QString& programDirectory, const QString& skinFolder, const QString& fileName) {
+    PendingFile() = PopupSkinFile{programDirectory, skinFolder, fileName};
 }

@@ -24,6 +24,7 @@ struct PopupFrameSkin {
 
 PopupFrameSkin& GetPopupFrameSkin();
 
-// Reads programDirectory + skinFolder + "/" + fileName ("public_config.ini"). Missing images and keys
-// leave the matching fields empty; nothing is shown. Replaces whatever was loaded before.
+// Reads programDirectory + skinFolder + "/" + fileName ("public_config.ini"), at the next
+// GetPopupFrameSkin. Missing images and keys leave the matching fields empty; nothing is shown.
+// Replaces whatever was loaded before.
 void LoadPopupFrameSkin(const QString& programDirectory, const QString& skinFolder, const QString& fileName);

@@ -1,12 +1,63 @@
 #include "ui/skin/SkinValues.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QStringList>
+#include <map>
+#include <mutex>
 
 #include "core/model/ProfileFile.h"
 
+namespace {
+// The bytes of a regular file of at most kProfileFileMax bytes, read as the profile reader reads one;
+// false for anything else, which the profile reader then reads itself.
+bool ReadSmallRegularFile(const std::string& path, std::string& content) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kProfileFileMax;
+    content.clear();
+    char buffer[16384];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        content.append(buffer, static_cast<size_t>(n));
+        ok = static_cast<int64_t>(content.size()) <= kProfileFileMax;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// A bar reads dozens of keys from its skin file while it is made: the file is parsed once for as long
+// as its bytes stay the same. The bytes are read every time (cheap next to parsing), so an edited skin
+// file reads exactly as it would without the copy.
+template <typename Read>
+auto ReadSkinFile(const std::string& path, Read read) {
+    struct Parsed {
+        std::string content;
+        ProfileFile file;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Parsed> parsed;
+    std::string content;
+    if (!ReadSmallRegularFile(path, content)) return read(ProfileFile::Load(path));
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = parsed.find(path);
+    if (it == parsed.end() || it->second.content != content) {
+        ProfileFile file = ProfileFile::FromText(content);
+        it = parsed.insert_or_assign(path, Parsed{std::move(content), std::move(file)}).first;
+    }
+    return read(it->second.file);
+}
+}  // namespace
+
 QString ReadSkinText(const QString& iniPath, const QString& section, const QString& key, int maxLength) {
-    const std::string value =
-        ReadProfileString(iniPath.toStdString(), section.toStdString(), key.toStdString(), std::string());
+    const std::string value = ReadSkinFile(iniPath.toStdString(), [&](const ProfileFile& file) {
+        return file.ReadString(section.toStdString(), key.toStdString(), std::string());
+    });
     return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())).left(maxLength);
 }
 
@@ -57,7 +108,9 @@ QColor ReadSkinColor(const QString& iniPath, const QString& section, const QStri
 }
 
 bool ReadSkinFlag(const QString& iniPath, const QString& section, const QString& key) {
-    return ReadProfileInt(iniPath.toStdString(), section.toStdString(), key.toStdString(), 0) != 0;
+    return ReadSkinFile(iniPath.toStdString(), [&](const ProfileFile& file) {
+               return file.ReadInt(section.toStdString(), key.toStdString(), 0);
+           }) != 0;
 }
 
 QString SkinPath(const QString& programDirectory, const QString& skinFolder, const QString& fileName) {

@@ -115,6 +115,31 @@ private slots:
         session_.reset();
     }
 
+    void contentWindowsComeAfterTheFirstFrameOrWhenAskedFor() {
+        // Shown: made by the event loop once the window has painted, laid out like every child.
+        CPelnixDlg shown(*session_);
+        QVERIFY(!shown.findChild<CHisdataDlg*>());
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        QTRY_VERIFY(shown.findChild<CHisdataDlg*>());
+        QCOMPARE(shown.findChild<CHisdataDlg*>()->geometry(), shown.CurrentLayout().content);
+        // Asked for before any frame: made at once, and once.
+        CPelnixDlg hidden(*session_);
+        CHisdataDlg* history = hidden.HistoryWindow();
+        QVERIFY(history && hidden.RealtimeWindow() && hidden.ProgressWindow());
+        QCOMPARE(hidden.findChildren<CHisdataDlg*>().size(), 1);
+        QCOMPARE(hidden.HistoryWindow(), history);
+        // Either way they stack above the bars and start hidden, as the bars were made first.
+        for (CPelnixDlg* window : {&shown, &hidden}) {
+            const QObjectList children = window->children();
+            const auto at = [&](QObject* child) { return children.indexOf(child); };
+            QVERIFY(at(window->PropertyBar()) < at(window->RealtimeWindow()));
+            QVERIFY(at(window->RealtimeWindow()) < at(window->HistoryWindow()));
+            QVERIFY(at(window->HistoryWindow()) < at(window->ProgressWindow()));
+            QVERIFY(window->RealtimeWindow()->isHidden() && window->HistoryWindow()->isHidden());
+        }
+    }
+
     void layoutNormalHiddenPanelAndMaximized() {
         CPelnixDlg window(*session_);
         window.show();

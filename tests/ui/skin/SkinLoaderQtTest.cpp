@@ -6,6 +6,7 @@
 #include "core/model/Edition.h"
 #include "ui/skin/PopupFrameSkin.h"
 #include "ui/skin/SkinButton.h"
+#include "ui/skin/SkinImages.h"
 #include "ui/skin/SkinValues.h"
 #include "ui/skin/StaticEx.h"
 
@@ -43,6 +44,9 @@ private slots:
     void missingOrEmptySkinFolderStartsWithoutImages();
     void absurdSizesAreBounded();
     void defaultSkinLoadsEveryBarWithoutWarning();
+    void rewrittenSkinFilesLoadAsWritten();
+    void imagesReadWhateverTheirNameSays_data();
+    void imagesReadWhateverTheirNameSays();
 };
 
 void SkinLoaderQtTest::valuesParseLikeTheSkinFiles_data() {
@@ -368,3 +372,56 @@ void SkinLoaderQtTest::defaultSkinLoadsEveryBarWithoutWarning() {
 
 QTEST_MAIN(SkinLoaderQtTest)
 #include "SkinLoaderQtTest.moc"
+
+void SkinLoaderQtTest::rewrittenSkinFilesLoadAsWritten() {
+    // Same names, same sizes, other contents: a bar made again shows what the files say now.
+    SkinFolder folder;
+    for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+        const bool first = colour == QColor(Qt::red);
+        folder.SaveImage("back.png", SolidImage(24, 16, colour));
+        folder.SaveImage("close.png", SolidImage(8, 8, colour));
+        folder.WriteIni(
+            "bar.ini",
+            {"[MainSettings]", "BackImage_Up=back.png", "BackImage_Over=back.png", "BackImage_Down=back.png",
+             "BackImage_Disable=back.png", first ? "MainWindow_Size=24,16" : "MainWindow_Size=20,12",
+             "[MainButtons]", "Close_IsVisible=1", "Close_Position=1,1,9,9", "Close_Up=close.png",
+             first ? "Close_TipText=shut" : "Close_TipText=done"});
+        QWidget owner;
+        TestBmp bmp;
+        bmp.create = [](TestBmp& b) { b.CreateTitleButton("Close", SkinKey::kMainButtons, 1148); };
+        bmp.LoadSkin(&owner, "/bar.ini", folder.Path(), "");
+        QCOMPARE(bmp.SkinSize(), first ? QSize(24, 16) : QSize(20, 12));
+        QCOMPARE(bmp.BackImageDisable().pixelColor(3, 3), colour);
+        QCOMPARE(bmp.Button(1148)->NormalImage().pixelColor(3, 3), colour);
+        QCOMPARE(bmp.Button(1148)->toolTip(), QString(first ? "shut" : "done"));
+    }
+}
+
+void SkinLoaderQtTest::imagesReadWhateverTheirNameSays_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");  // what the file holds; empty: bytes that are no image
+    QTest::newRow("png") << "a.png" << QByteArray("PNG");
+    QTest::newRow("bmp") << "b.bmp" << QByteArray("BMP");
+    QTest::newRow("suffix in capitals") << "c.PNG" << QByteArray("PNG");
+    QTest::newRow("bmp named png") << "d.png" << QByteArray("BMP");
+    QTest::newRow("png named bmp") << "e.bmp" << QByteArray("PNG");
+    QTest::newRow("no image") << "f.png" << QByteArray();
+}
+
+void SkinLoaderQtTest::imagesReadWhateverTheirNameSays() {
+    // A skin file's image is what its bytes hold, whatever its name's suffix says.
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    SkinFolder folder;
+    const QImage written = SolidImage(6, 4, QColor(10, 200, 30));
+    if (format.isEmpty())
+        folder.Write(name, "not an image at all");
+    else
+        QVERIFY(written.save(folder.File(name), format.constData()));
+    const QImage read = SkinImage(folder.File(name));
+    QCOMPARE(read.isNull(), format.isEmpty());
+    if (read.isNull()) return;
+    QCOMPARE(read.size(), written.size());
+    QCOMPARE(read.pixelColor(5, 3), written.pixelColor(5, 3));
+    QCOMPARE(PremultipliedSkinImage(folder.File(name)).pixelColor(0, 0), written.pixelColor(0, 0));
+}
