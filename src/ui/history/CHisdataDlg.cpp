@@ -38,6 +38,7 @@
 #include "ui/history/CQueryDataDlg.h"
 #include "ui/history/HistoryDataModel.h"
 #include "ui/history/HistoryTexts.h"
+#include "ui/history/RecordListView.h"
 #include "ui/skin/ButtonST.h"
 #include "ui/skin/ColorRef.h"
 #include "ui/skin/FileDialogFolder.h"
@@ -45,13 +46,6 @@
 #include "ui/skin/ShowMessage.h"
 
 namespace {
-
-// The SHA-256 of a file's bytes as read now; empty when it cannot be read.
-QString FileSha256(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return AuditChain::Sha256Hex(file.readAll());
-}
 
 constexpr int kListRowHeight = 20;
 // The command buttons' height, and in a low window their least gap and their columns' pitch.
@@ -101,8 +95,10 @@ CHisdataDlg::CHisdataDlg(LoggerSession& session, QWidget* parent)
     setObjectName("143");
     progress_ = new CProcessDlg(this);
     CreateControls();
-    connect(&session_, &LoggerSession::downloadArchived, this,
-            [this](qint64, const QString& sha256) { sourceSha256_ = sha256; });
+    connect(&session_, &LoggerSession::downloadArchived, this, [this](qint64, const QString& sha256) {
+        SettleSourceSha256();
+        sourceSha256_ = sha256;
+    });
     // The download worker's steps, each on the window thread in the order the worker issued them.
     connect(&session_, &LoggerSession::downloadBegun, this, [this] {
         progress_->StopHideTimer();
@@ -147,6 +143,16 @@ CHisdataDlg::CHisdataDlg(LoggerSession& session, QWidget* parent)
 CHisdataDlg::~CHisdataDlg() {
     SettleAnalysis();
     StopWorker();
+    SettleSourceSha256();
+}
+
+QString CHisdataDlg::SourceSha256() const {
+    SettleSourceSha256();
+    return sourceSha256_;
+}
+
+void CHisdataDlg::SettleSourceSha256() const {
+    if (pendingSha256_.valid()) sourceSha256_ = pendingSha256_.get();
 }
 
 void CHisdataDlg::SetProgressDialog(CProcessDlg* dialog) {
@@ -181,10 +187,11 @@ void CHisdataDlg::CreateControls() {
     connect(chart_, &CHistoryChart::cursorCleared, this, &CHisdataDlg::OnCursorCleared);
     connect(chart_, &CHistoryChart::rangeChanged, this, &CHisdataDlg::OnRangeChanged);
 
-    dataList_ = new CListCtrlCl(this);
-    dataList_->setObjectName("1045");
+    // The list shows a screenful of the model's rows at a time: a table over every record would keep
+    // a header section per record.
     dataModel_ = new HistoryDataModel(set_, session_.Context().units, this);
-    dataList_->setModel(dataModel_);
+    dataList_ = new RecordListView(*dataModel_, this);
+    dataList_->setObjectName("1045");
     dataList_->setShowGrid(true);
     dataList_->setSelectionBehavior(QAbstractItemView::SelectRows);
     dataList_->SetRowHeight(kListRowHeight);
@@ -383,6 +390,7 @@ void CHisdataDlg::StopWorker() {
 
 void CHisdataDlg::ClearData() {
     SettleAnalysis();
+    SettleSourceSha256();
     sourceSha256_.clear();
     set_.ClearData();
     chart_->DataChanged();
@@ -676,7 +684,7 @@ void CHisdataDlg::QueryRange() {
 void CHisdataDlg::OpenAnalysis() {
     if (!analysis_) {
         analysis_ = new CAnalysisDlg(session_, *chart_, this);
-        analysis_->sourceSha256 = [this] { return sourceSha256_; };
+        analysis_->sourceSha256 = [this] { return SourceSha256(); };
     }
     analysis_->Open();
 }
@@ -725,10 +733,12 @@ int CHisdataDlg::LoadRecordFile(const QString& path) {
         ShowMessage(this, QString::fromStdString(RecordFile::LoadMessage(status, failure)));
         return 0;
     }
-    sourceSha256_ = FileSha256(path);
+    // Read again for its digest while the window draws: a large file's bytes take a while to hash.
+    SettleSourceSha256();
+    pendingSha256_ = std::async(std::launch::async, [path] { return AuditChain::FileSha256Hex(path); });
     // The file keeps the figures of the range shown when it was saved; the window shows all records.
+    // The load has left the summaries matching the new records, and this keeps them so.
     set_.FitToAllRecords();
-    chart_->DataChanged();
     InitDataListColumns();
     FillInfoList(false);
     set_.dataValid = 1;

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "core/history/ChannelListRows.h"
@@ -99,7 +100,8 @@ public:
     // The SHA-256 of the record-file bytes the shown records came as (the file opened, or the download
     // as archived); empty otherwise. The bytes the set makes now differ once the view changes them
     // (range, figures, display bounds), so this is how the archive knows the records again.
-    QString SourceSha256() const { return sourceSha256_; }
+    // A file's is taken on a thread of its own while the window shows the records; asking waits for it.
+    QString SourceSha256() const;
 
     HistoryDataSet& DataSet() { return set_; }
     CHistoryDownloadWorker& Worker() { return worker_; }
@@ -152,6 +154,8 @@ private:
     void SetMouseMode(int mode);
     // The set's records are about to be replaced: a running analysis must end first.
     void SettleAnalysis();
+    // Makes sourceSha256_ the digest being taken of the file opened, if one is being taken.
+    void SettleSourceSha256() const;
 
     LoggerSession& session_;
     // The session's set and download worker: the session keeps them, this window shows them.
@@ -174,5 +178,6 @@ private:
     QLabel* labels_[3] = {};
     QToolButton* analysisButton_ = nullptr;
     CAnalysisDlg* analysis_ = nullptr;
-    QString sourceSha256_;
+    mutable QString sourceSha256_;
+    mutable std::future<QString> pendingSha256_;
 };
