@@ -4,8 +4,8 @@
 // the same window holding a 100-record file, against the data (8 bytes per value and per time stamp).
 // A second open of the same file over the first one shows the peak of a re-open (old set + new).
 // Beside the open it prints the time of streaming the same file's bytes from the page cache through a
-// 1 MB buffer and the ratio of the two (medians), and the first frame: from the call until the chart
-// first paints the new records.
+// 1 MB buffer and the ratio of the two (medians), the first frame: from the call until the chart first
+// paints the new records, and the record file's load alone (the rest of the open is the window's).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -147,6 +147,13 @@ void BM_OpenRecordFile(benchmark::State& state) {
         state.ResumeTiming();
     }
     const double raw = bench::RawReadMs(bigPath);
+    // The record file's load alone, into a set of its own: what the window adds is the rest of the open.
+    std::vector<double> loadMs;
+    for (int i = 0; i < 3; ++i) {
+        HistoryDataSet set;
+        DeviceParameters history = Block();
+        loadMs.push_back(bench::Time([&] { RecordFile::Load(bigPath, set, history); }));
+    }
     state.counters["peak/data"] = peak / data;
     state.counters["held/data"] = held / data;
     state.counters["reopen_peak/data"] = reopenPeak / data;
@@ -156,6 +163,7 @@ void BM_OpenRecordFile(benchmark::State& state) {
     state.counters["stream_ms"] = stream;
     state.counters["open/stream"] = stream > 0 ? open / stream : 0;
     state.counters["first_frame_ms"] = bench::Median(firstMs);
+    state.counters["load_ms"] = bench::Median(loadMs);
     state.counters["data_MB"] = data / 1e6;
     state.SetLabel(bench::KindName(kind));
 }

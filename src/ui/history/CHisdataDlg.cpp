@@ -742,11 +742,11 @@ int CHisdataDlg::LoadRecordFile(const QString& path) {
     InitDataListColumns();
     FillInfoList(false);
     set_.dataValid = 1;
-    RedrawChart();
     FillChannelList();
     StopWorker();
     chart_->EraseChart();
     session_.RefillHistory();
+    // One render, from the summaries, shown before the worker hands the data list over.
     RedrawChart();
     QGuiApplication::restoreOverrideCursor();
     if (analysis_) analysis_->RangeChanged();
