@@ -18,6 +18,7 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <mutex>
@@ -96,7 +97,7 @@ CHisdataDlg::CHisdataDlg(LoggerSession& session, QWidget* parent)
     progress_ = new CProcessDlg(this);
     CreateControls();
     connect(&session_, &LoggerSession::downloadArchived, this, [this](qint64, const QString& sha256) {
-        SettleSourceSha256();
+        DropSourceSha256();
         sourceSha256_ = sha256;
     });
     // The download worker's steps, each on the window thread in the order the worker issued them.
@@ -124,6 +125,9 @@ CHisdataDlg::CHisdataDlg(LoggerSession& session, QWidget* parent)
     connect(&session_, &LoggerSession::historyComplete, this, [this] {
         progress_->hide();
         FillDataList();
+        // An opened file's bytes are read again for their digest once the window has shown them: read
+        // during the open, they would take the processor and the disk from it.
+        QTimer::singleShot(0, this, &CHisdataDlg::StartSourceSha256);
     });
     askQueryRange = [this](int64_t* start, int64_t* end) {
         CQueryDataDlg dialog(*start, *end, this);
@@ -143,7 +147,7 @@ CHisdataDlg::CHisdataDlg(LoggerSession& session, QWidget* parent)
 CHisdataDlg::~CHisdataDlg() {
     SettleAnalysis();
     StopWorker();
-    SettleSourceSha256();
+    DropSourceSha256();
 }
 
 QString CHisdataDlg::SourceSha256() const {
@@ -153,6 +157,22 @@ QString CHisdataDlg::SourceSha256() const {
 
 void CHisdataDlg::SettleSourceSha256() const {
     if (pendingSha256_.valid()) sourceSha256_ = pendingSha256_.get();
+    if (!sha256Path_.isEmpty()) sourceSha256_ = AuditChain::FileSha256Hex(sha256Path_);
+    sha256Path_.clear();
+}
+
+void CHisdataDlg::DropSourceSha256() {
+    if (pendingSha256_.valid()) pendingSha256_.wait();
+    pendingSha256_ = {};
+    sha256Path_.clear();
+    sourceSha256_.clear();
+}
+
+void CHisdataDlg::StartSourceSha256() {
+    if (sha256Path_.isEmpty() || pendingSha256_.valid()) return;
+    pendingSha256_ =
+        std::async(std::launch::async, [path = sha256Path_] { return AuditChain::FileSha256Hex(path); });
+    sha256Path_.clear();
 }
 
 void CHisdataDlg::SetProgressDialog(CProcessDlg* dialog) {
@@ -390,8 +410,7 @@ void CHisdataDlg::StopWorker() {
 
 void CHisdataDlg::ClearData() {
     SettleAnalysis();
-    SettleSourceSha256();
-    sourceSha256_.clear();
+    DropSourceSha256();
     set_.ClearData();
     chart_->DataChanged();
 }
@@ -733,9 +752,9 @@ int CHisdataDlg::LoadRecordFile(const QString& path) {
         ShowMessage(this, QString::fromStdString(RecordFile::LoadMessage(status, failure)));
         return 0;
     }
-    // Read again for its digest while the window draws: a large file's bytes take a while to hash.
-    SettleSourceSha256();
-    pendingSha256_ = std::async(std::launch::async, [path] { return AuditChain::FileSha256Hex(path); });
+    // Read again for its digest once the window has shown the records (see StartSourceSha256).
+    DropSourceSha256();
+    sha256Path_ = path;
     // The file keeps the figures of the range shown when it was saved; the window shows all records.
     // The load has left the summaries matching the new records, and this keeps them so.
     set_.FitToAllRecords();

@@ -586,15 +586,20 @@ void HisdataDlgQtTest::RecordFileLoadShowsFileSourceAndAllRecords() {
     QCOMPARE(dlg.DataSet().rangeFirst, 0);
     QCOMPARE(dlg.DataSet().rangeLast, 19);
     QCOMPARE(properties, 1);
+    QTRY_COMPARE(dlg.DataModel()->rowCount(), 20);
     {
-        // The archive knows the records again by the digest of the file's bytes.
+        // The archive knows the records again by the digest of the file's bytes, taken once the window
+        // has shown them, or at once when asked before.
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(dlg.SourceSha256(),
-                 QString::fromLatin1(
-                     QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
+        const QString digest =
+            QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+        QCoreApplication::processEvents();
+        QCOMPARE(dlg.SourceSha256(), digest);
+        QCOMPARE(dlg.LoadRecordFile(path), 1);
+        QCOMPARE(dlg.SourceSha256(), digest);
+        QTRY_COMPARE(dlg.DataModel()->rowCount(), 20);
     }
-    QTRY_COMPARE(dlg.DataModel()->rowCount(), 20);
     QCOMPARE(dlg.ChannelModel()->rowCount(), 2);
 
     // A damaged file is refused with its message; the loaded set stays.
