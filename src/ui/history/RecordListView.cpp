@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdint>
 
 ListWindowModel::ListWindowModel(QAbstractItemModel& source, QObject* parent)
     : QAbstractTableModel(parent), source_(source) {
@@ -89,10 +90,11 @@ void RecordListView::ShowWindow(int top) {
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
     int first = top_, offset = 0;
     if (maxTop > 0 && top_ == maxTop) {
-        const int hidden = window_->SourceRows() * rowHeight - viewport()->height();
-        first = hidden / rowHeight;
-        offset = hidden - first * rowHeight;
+        const int64_t hidden = int64_t{window_->SourceRows()} * rowHeight - viewport()->height();
+        first = static_cast<int>(hidden / rowHeight);
+        offset = static_cast<int>(hidden - int64_t{first} * rowHeight);
     }
+    const bool was = syncing_;
     syncing_ = true;
     // Rows enough for a part row at the top and at the bottom.
     window_->SetWindow(first, PageRows() + 2);
@@ -106,7 +108,7 @@ void RecordListView::ShowWindow(int top) {
     } else {
         selectionModel()->clear();
     }
-    syncing_ = false;
+    syncing_ = was;
     SyncScrollBar();
     viewport()->update();
 }
