@@ -192,17 +192,21 @@ inline double RawReadMs(const std::string& path) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Streaming the whole file from the page cache with read(2) into one reused 1 MB buffer: what the
-// bytes cost without fresh memory to land in, the floor of any load that must touch them all.
+// Streaming the whole file through one reused 1 MB buffer with read(2): what reading its bytes costs
+// when nothing is kept. The first pass warms the page cache; the second is timed.
 inline double StreamReadMs(const std::string& path) {
-    static std::unique_ptr<char[]> buffer(new char[1 << 20]);
-    const auto t0 = std::chrono::steady_clock::now();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    while (read(fd, buffer.get(), 1 << 20) > 0) {
+    std::unique_ptr<char[]> buffer(new char[1 << 20]);
+    double ms = -1;
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        while (read(fd, buffer.get(), 1 << 20) > 0) {
+        }
+        close(fd);
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     }
-    close(fd);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return ms;
 }
 
 }  // namespace bench

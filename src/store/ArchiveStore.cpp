@@ -764,6 +764,14 @@ ArchiveStatus ArchiveStore::Bytes(qint64 id, QByteArray* out) {
     return {};
 }
 
+ArchiveStatus ArchiveStore::BytesFile(qint64 id, QString* path) {
+    path->clear();
+    RecordingInfo info;
+    if (ArchiveStatus s = FindLive(id, &info); !s.Ok()) return s;
+    if (files_ && files_->Exists(info.sha256)) *path = files_->PathOf(info.sha256);
+    return {};
+}
+
 ArchiveStatus ArchiveStore::ExportToFile(qint64 id, const QString& path) {
     QByteArray bytes;
     if (ArchiveStatus s = Bytes(id, &bytes); !s.Ok()) return s;

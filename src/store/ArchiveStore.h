@@ -72,6 +72,9 @@ public:
 
     // The stored bytes (to open in the history window); no audit entry.
     ArchiveStatus Bytes(qint64 id, QByteArray* out);
+    // Where a file archive keeps the recording's bytes as a file, to be read from there; an empty path
+    // when they are in a table (a server, or an archive from before its bytes moved to files): Bytes.
+    ArchiveStatus BytesFile(qint64 id, QString* path);
     // Writes the stored bytes to path (complete or not at all) and appends an export entry.
     ArchiveStatus ExportToFile(qint64 id, const QString& path);
     // A review mark (ReviewVerdict::Reviewed or ::Approved) with a comment, bound to the recording's hash.

@@ -2,6 +2,9 @@
 
 #include <openssl/evp.h>
 
+#include <QFile>
+#include <memory>
+
 namespace {
 void Field(QByteArray& out, const QByteArray& bytes) {
     out += QByteArray::number(bytes.size());
@@ -47,6 +50,31 @@ QString AuditChain::Sha256Hex(const QByteArray& bytes) {
     image.pieces.push_back(
         {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())});
     return Sha256Hex(image);
+}
+
+QString AuditChain::FileSha256Hex(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    constexpr qint64 kChunk = 1 << 20;
+    std::unique_ptr<char[]> chunk(new char[kChunk]);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
+    bool read = true;
+    for (qint64 n; ok && (n = file.read(chunk.get(), kChunk)) != 0;) {
+        if (n < 0) {
+            read = false;
+            break;
+        }
+        ok = EVP_DigestUpdate(context, chunk.get(), static_cast<size_t>(n)) == 1;
+    }
+    ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
+    EVP_MD_CTX_free(context);
+    if (!ok) qFatal("SHA-256 is not available from libcrypto");
+    if (!read) return {};
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex());
 }
 
 QString AuditChain::Sha256Hex(const RecordFile::Image& image) {

@@ -21,4 +21,7 @@ QString HashOf(const AuditEntry& entry);
 QString Sha256Hex(const QByteArray& bytes);
 // The same of an image's pieces, one after the other.
 QString Sha256Hex(const RecordFile::Image& image);
+// The same of a file's bytes, read a megabyte at a time (nothing near its size is held); empty when
+// the file cannot be read.
+QString FileSha256Hex(const QString& path);
 }  // namespace AuditChain

@@ -92,7 +92,7 @@ void AddChart(ReportPage& page, const ReportSource& source, int index, double T,
     if (n >= 1) {
         const double step = kWidth / n;
         const bool flat = top == bottom;  // no scale: every value lies on the bottom edge
-        auto yOf = [&](double v) { return flat ? B : B + kChartHeight * (v - bottom) / (top - bottom); };
+        auto yOf = [=](double v) { return flat ? B : B + kChartHeight * (v - bottom) / (top - bottom); };
         if (source.view.showAlarmLines) {
             for (double limit : {channel.alarmUpper, channel.alarmLower}) {
                 if (!(limit > bottom && limit < top)) continue;
@@ -104,25 +104,27 @@ void AddChart(ReportPage& page, const ReportSource& source, int index, double T,
         }
         ReportItem curve;
         curve.kind = ReportItem::Path;
-        curve.polylines.emplace_back();
-        double x = kLeft, previousY = B;
-        for (int i = set.rangeFirst; i <= set.rangeLast; ++i) {
-            const double v = channel.values[static_cast<size_t>(i)];
-            const double y = IsInvalidSample(v) ? B : std::clamp(yOf(v), B, T);
-            const bool isFirst = i == set.rangeFirst, isLast = i == set.rangeLast;
-            if (isFirst) {
-                curve.polylines.back().push_back({x, y});
-                curve.polylines.back().push_back({isLast ? kRight : x + step, y});
-            } else {
-                x = isLast ? kRight : x + step;
-                if (!isLast && source.view.showBreakLines && set.IsBreakPoint(i)) {
-                    curve.polylines.back().push_back({x, B});
-                    curve.polylines.push_back({{x, previousY}});
+        curve.trace = [&set, &channel, B, T, step, yOf,
+                       breaks = source.view.showBreakLines != 0](const CurvePointSink& point) {
+            double x = kLeft, previousY = B;
+            for (int i = set.rangeFirst; i <= set.rangeLast; ++i) {
+                const double v = channel.values[static_cast<size_t>(i)];
+                const double y = IsInvalidSample(v) ? B : std::clamp(yOf(v), B, T);
+                const bool isFirst = i == set.rangeFirst, isLast = i == set.rangeLast;
+                if (isFirst) {
+                    point(x, y, true);
+                    point(isLast ? kRight : x + step, y, false);
+                } else {
+                    x = isLast ? kRight : x + step;
+                    if (!isLast && breaks && set.IsBreakPoint(i)) {
+                        point(x, B, false);
+                        point(x, previousY, true);
+                    }
+                    point(x, y, false);
                 }
-                curve.polylines.back().push_back({x, y});
+                previousY = y;
             }
-            previousY = y;
-        }
+        };
         page.push_back(std::move(curve));
     }
 

@@ -18,4 +18,5 @@ inline double PdfToPageY(double y) {
 // The pages of the PDF report of the set's selected range (rangeFirst..rangeLast): the heading on the
 // first page, then a statistics line and a chart for every visible channel, two charts per page.
 // Coordinates are report points; texts are anchored at their baseline's left end.
+// The curves are traced from the source's set when drawn: the set must outlive the document.
 ReportDocument BuildPdfReport(const ReportSource& source);

@@ -224,43 +224,59 @@ private:
         }
     }
 
-    double YOf(const ChannelSeries& c, const Frame& f, double v) const {
+    static double YOf(const ChannelSeries& c, const Frame& f, double v) {
         if (IsInvalidSample(v) || c.displayTop == c.displayBottom) return f.bottom;
         const double yScale = f.Height() / (c.displayTop - c.displayBottom);
         return std::min<double>(f.bottom - (v - c.displayBottom) * yScale, f.bottom);
     }
 
-    // The curve of channel k; returns its last point, or nothing drawn when the range is empty.
-    bool AddCurve(const Frame& f, int k, ReportPoint* last = nullptr) {
-        const int n = Count();
-        if (n < 1) return false;
-        const ChannelSeries& c = Channel(k);
-        const double step = static_cast<double>(f.Width()) / n;
-        ReportItem curve;
-        curve.kind = ReportItem::Path;
-        curve.polylines.emplace_back();
+    // Walks the curve of channel c over range: point(x, y, start) for its points in drawing order,
+    // gap(from, x) for the dotted drop at every break shown; returns the last point.
+    template <class PointSink, class GapSink>
+    static ReportPoint WalkCurve(const HistoryDataSet& set, const ChannelSeries& c, const Frame& f,
+                                 PrintRange range, bool breaks, PointSink&& point, GapSink&& gap) {
+        const double step = static_cast<double>(f.Width()) / range.Count();
         ReportPoint previous{};
-        for (int i = range_.first; i <= range_.last; ++i) {
+        for (int i = range.first; i <= range.last; ++i) {
             const int y = static_cast<int>(YOf(c, f, c.values[static_cast<size_t>(i)]));
-            const int index = i - range_.first;
-            const bool isLast = i == range_.last;
+            const int index = i - range.first;
+            const bool isLast = i == range.last;
             if (index == 0) {
-                curve.polylines.back().push_back({static_cast<double>(f.left), static_cast<double>(y)});
+                point(static_cast<double>(f.left), static_cast<double>(y), true);
                 previous = {static_cast<double>(static_cast<int>(isLast ? f.right : f.left + step)),
                             static_cast<double>(y)};
-                curve.polylines.back().push_back(previous);
+                point(previous.x, previous.y, false);
                 continue;
             }
             const double x = isLast ? f.right : static_cast<int>(f.left + (index + 1) * step);
-            if (!isLast && source_.view.showBreakLines && set_.IsBreakPoint(i)) {
-                Page().push_back(LineItem(previous.x, previous.y, x, f.bottom, true));
-                curve.polylines.push_back({{x, previous.y}});
+            if (!isLast && breaks && set.IsBreakPoint(i)) {
+                gap(previous, x);
+                point(x, previous.y, true);
             }
             previous = {x, static_cast<double>(y)};
-            curve.polylines.back().push_back(previous);
+            point(previous.x, previous.y, false);
         }
+        return previous;
+    }
+
+    // The curve of channel k; returns its last point, or nothing drawn when the range is empty. The
+    // break lines are laid out now, the curve's points traced when it is drawn.
+    bool AddCurve(const Frame& f, int k, ReportPoint* last = nullptr) {
+        if (Count() < 1) return false;
+        const ChannelSeries& c = Channel(k);
+        const bool breaks = source_.view.showBreakLines != 0;
+        const ReportPoint end = WalkCurve(
+            set_, c, f, range_, breaks, [](double, double, bool) {},
+            [&](ReportPoint from, double x) {
+                Page().push_back(LineItem(from.x, from.y, x, f.bottom, true));
+            });
+        ReportItem curve;
+        curve.kind = ReportItem::Path;
+        curve.trace = [&set = set_, &c, f, range = range_, breaks](const CurvePointSink& point) {
+            WalkCurve(set, c, f, range, breaks, point, [](ReportPoint, double) {});
+        };
         Page().push_back(std::move(curve));
-        if (last) *last = previous;
+        if (last) *last = end;
         return true;
     }
 

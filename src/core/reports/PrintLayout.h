@@ -26,6 +26,7 @@ struct PrintMetrics {
 // The curve pages of a print of range: the heading, then one chart per visible channel (two a page in
 // the Chinese edition, all on one page in the English edition) or all channels in one chart.
 // Texts are anchored at their top-left corner. Reads the channels' report statistics.
+// The curves are traced from the source's set when drawn: the set must outlive the pages.
 std::vector<ReportPage> BuildCurvePages(const ReportSource& source, const PrintRange& range, bool separate,
                                         const PrintMetrics& metrics);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,17 @@ struct ReportPoint {
     double y = 0;
 };
 
+// Receives a curve's points in drawing order; start marks the first point of each polyline.
+using CurvePointSink = std::function<void(double x, double y, bool start)>;
+
 struct ReportItem {
     enum Kind {
         Text,         // text at (x1, y1): baseline-left in the PDF report, top-left in prints
         ClippedText,  // text in the cell (x1, y1)-(x2, y2), left- and top-aligned, one line, clipped
         Line,         // (x1, y1) to (x2, y2)
         Rect,         // corners (x1, y1) and (x2, y2)
-        Path,         // polylines, each drawn joined; a new polyline starts without a joining segment
+        Path,         // polylines traced by trace, each drawn joined; a new polyline starts without a
+                      // joining segment
     };
     Kind kind = Text;
     double x1 = 0;
@@ -29,7 +34,21 @@ struct ReportItem {
     // anchor kept (0: no limit).
     double maxWidth = 0;
     std::string text;  // UTF-8
-    std::vector<std::vector<ReportPoint>> polylines;
+    // Path only: gives the points to the sink each time it is called, from the history set the page
+    // was laid out from (which must outlive the page). A chart holds a point per record; tracing it
+    // when it is drawn keeps one curve's points in memory at a time instead of every channel's.
+    std::function<void(const CurvePointSink&)> trace;
+
+    // The polylines trace gives, gathered.
+    std::vector<std::vector<ReportPoint>> Polylines() const {
+        std::vector<std::vector<ReportPoint>> polylines;
+        if (trace)
+            trace([&](double x, double y, bool start) {
+                if (start || polylines.empty()) polylines.emplace_back();
+                polylines.back().push_back({x, y});
+            });
+        return polylines;
+    }
 };
 
 using ReportPage = std::vector<ReportItem>;

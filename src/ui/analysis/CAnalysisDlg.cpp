@@ -315,11 +315,11 @@ QString CAnalysisDlg::Sha256() {
     if (key != sha256Key_) sha256_.clear();
     sha256Key_ = key;
     if (sha256_.isEmpty()) {
-        // The bytes the save button would write, which are those an archived download was stored as.
-        const std::vector<uint8_t> bytes =
-            RecordFile::Bytes(session_.History(), session_.Context().historyParameters);
-        sha256_ = AuditChain::Sha256Hex(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                                                static_cast<qsizetype>(bytes.size())));
+        // The bytes the save button would write, which are those an archived download was stored as:
+        // hashed where they lie in the set, not copied into a file image first.
+        const HistoryDataSet& set = session_.History();
+        std::lock_guard<std::mutex> lock(set.Mutex());
+        sha256_ = AuditChain::Sha256Hex(RecordFile::ImageLocked(set, session_.Context().historyParameters));
     }
     return sha256_;
 }

@@ -1,5 +1,6 @@
 #include "ui/archive/ArchiveMarks.h"
 
+#include <QFile>
 #include <QStringList>
 #include <string>
 #include <vector>
@@ -103,6 +104,14 @@ Excursions FromRecordBytes(const QByteArray& bytes) {
     DeviceParameters history;
     if (RecordFile::LoadBytes(reinterpret_cast<const uint8_t*>(bytes.constData()),
                               static_cast<size_t>(bytes.size()), set, history) != RecordFileStatus::Ok)
+        return {};
+    return FromAnalysis(AnalyseRecording(set));
+}
+
+Excursions FromRecordFile(const QString& path) {
+    HistoryDataSet set;
+    DeviceParameters history;
+    if (RecordFile::Load(QFile::encodeName(path).toStdString(), set, history) != RecordFileStatus::Ok)
         return {};
     return FromAnalysis(AnalyseRecording(set));
 }

@@ -28,6 +28,8 @@ Excursions FromSummary(const QString& summary);
 Excursions FromAnalysis(const RecordingAnalysis& analysis);
 // Loads a record file held in memory and analyses all its records; Unknown when it does not load.
 Excursions FromRecordBytes(const QByteArray& bytes);
+// The same of a record file on disk, read from there.
+Excursions FromRecordFile(const QString& path);
 QString ExcursionText(const Excursions& excursions);
 
 // The analysis summary an archived recording carries: the popup's "copy as text" lines of all records.

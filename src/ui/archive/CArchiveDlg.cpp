@@ -1,8 +1,11 @@
 #include "ui/archive/CArchiveDlg.h"
 
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +26,21 @@
 #include "ui/skin/FileDialogFolder.h"
 
 namespace {
+
+bool WriteWhole(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A file archive never rewrites a recording's file, only puts a new one under the name or moves it
+// aside: a second name for it is a copy that costs neither memory nor the disk, and keeps the bytes
+// the history window reads while the archive deletes the recording. Across file systems it is copied
+// a block at a time.
+bool LinkOrCopy(const QString& stored, const QString& path) {
+    QFile::remove(path);
+    if (::link(QFile::encodeName(stored).constData(), QFile::encodeName(path).constData()) == 0) return true;
+    return QFile::copy(stored, path);
+}
 
 QString Text(TextId id) {
     return QString::fromUtf8(Tx(id));
@@ -367,9 +385,16 @@ ArchiveMarks::Excursions CArchiveDlg::ExcursionsOf(ArchiveStore& store, const Re
     if (excursions.state != ArchiveMarks::Excursions::State::Unknown || r.deleted) return excursions;
     // No summary to read (a file imported by zorva-cli): the bytes tell, once per recording.
     if (auto known = excursions_.constFind(r.sha256); known != excursions_.constEnd()) return *known;
-    QByteArray bytes;
-    if (!store.Bytes(r.id, &bytes).Ok()) return excursions;  // asked again on the next reload
-    excursions = ArchiveMarks::FromRecordBytes(bytes);
+    // A file archive's recording is read from its file, without a copy of its bytes in memory.
+    QString file;
+    if (!store.BytesFile(r.id, &file).Ok()) return excursions;  // asked again on the next reload
+    if (!file.isEmpty()) {
+        excursions = ArchiveMarks::FromRecordFile(file);
+    } else {
+        QByteArray bytes;
+        if (!store.Bytes(r.id, &bytes).Ok()) return excursions;
+        excursions = ArchiveMarks::FromRecordBytes(bytes);
+    }
     excursions_.insert(r.sha256, excursions);
     return excursions;
 }
@@ -418,8 +443,10 @@ bool CArchiveDlg::OpenCurrent() {
     bool onServer = false;
     ArchiveStore* store = CurrentSource(&id, &onServer);
     if (!store) return false;
+    QString stored;
+    ArchiveStatus status = store->BytesFile(id, &stored);
     QByteArray bytes;
-    const ArchiveStatus status = store->Bytes(id, &bytes);
+    if (status.Ok() && stored.isEmpty()) status = store->Bytes(id, &bytes);
     if (!status.Ok()) {
         ShowOutcome(status.message);
         return false;
@@ -427,10 +454,8 @@ bool CArchiveDlg::OpenCurrent() {
     // The history window loads record files: the stored bytes become one, named after the recording.
     const QString path = openFolder_.filePath(
         (onServer ? QStringLiteral("server-recording-%1.jc") : QStringLiteral("recording-%1.jc")).arg(id));
-    QFile file(path);
-    const bool written = openFolder_.isValid() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         file.write(bytes) == bytes.size();
-    file.close();
+    const bool written =
+        openFolder_.isValid() && (stored.isEmpty() ? WriteWhole(path, bytes) : LinkOrCopy(stored, path));
     if (!written || !openRecordFile || !openRecordFile(path)) {
         ShowOutcome(Text(TextId::ArwOpenFailed));
         return false;

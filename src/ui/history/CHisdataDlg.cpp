@@ -18,6 +18,7 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <mutex>
@@ -38,6 +39,7 @@
 #include "ui/history/CQueryDataDlg.h"
 #include "ui/history/HistoryDataModel.h"
 #include "ui/history/HistoryTexts.h"
+#include "ui/history/RecordListView.h"
 #include "ui/skin/ButtonST.h"
 #include "ui/skin/ColorRef.h"
 #include "ui/skin/FileDialogFolder.h"
@@ -45,13 +47,6 @@
 #include "ui/skin/ShowMessage.h"
 
 namespace {
-
-// The SHA-256 of a file's bytes as read now; empty when it cannot be read.
-QString FileSha256(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return AuditChain::Sha256Hex(file.readAll());
-}
 
 constexpr int kListRowHeight = 20;
 // The command buttons' height, and in a low window their least gap and their columns' pitch.
@@ -101,8 +96,10 @@ CHisdataDlg::CHisdataDlg(LoggerSession& session, QWidget* parent)
     setObjectName("143");
     progress_ = new CProcessDlg(this);
     CreateControls();
-    connect(&session_, &LoggerSession::downloadArchived, this,
-            [this](qint64, const QString& sha256) { sourceSha256_ = sha256; });
+    connect(&session_, &LoggerSession::downloadArchived, this, [this](qint64, const QString& sha256) {
+        DropSourceSha256();
+        sourceSha256_ = sha256;
+    });
     // The download worker's steps, each on the window thread in the order the worker issued them.
     connect(&session_, &LoggerSession::downloadBegun, this, [this] {
         progress_->StopHideTimer();
@@ -128,6 +125,9 @@ CHisdataDlg::CHisdataDlg(LoggerSession& session, QWidget* parent)
     connect(&session_, &LoggerSession::historyComplete, this, [this] {
         progress_->hide();
         FillDataList();
+        // An opened file's bytes are read again for their digest once the window has shown them: read
+        // during the open, they would take the processor and the disk from it.
+        QTimer::singleShot(0, this, &CHisdataDlg::StartSourceSha256);
     });
     askQueryRange = [this](int64_t* start, int64_t* end) {
         CQueryDataDlg dialog(*start, *end, this);
@@ -147,6 +147,32 @@ CHisdataDlg::CHisdataDlg(LoggerSession& session, QWidget* parent)
 CHisdataDlg::~CHisdataDlg() {
     SettleAnalysis();
     StopWorker();
+    DropSourceSha256();
+}
+
+QString CHisdataDlg::SourceSha256() const {
+    SettleSourceSha256();
+    return sourceSha256_;
+}
+
+void CHisdataDlg::SettleSourceSha256() const {
+    if (pendingSha256_.valid()) sourceSha256_ = pendingSha256_.get();
+    if (!sha256Path_.isEmpty()) sourceSha256_ = AuditChain::FileSha256Hex(sha256Path_);
+    sha256Path_.clear();
+}
+
+void CHisdataDlg::DropSourceSha256() {
+    if (pendingSha256_.valid()) pendingSha256_.wait();
+    pendingSha256_ = {};
+    sha256Path_.clear();
+    sourceSha256_.clear();
+}
+
+void CHisdataDlg::StartSourceSha256() {
+    if (sha256Path_.isEmpty() || pendingSha256_.valid()) return;
+    pendingSha256_ =
+        std::async(std::launch::async, [path = sha256Path_] { return AuditChain::FileSha256Hex(path); });
+    sha256Path_.clear();
 }
 
 void CHisdataDlg::SetProgressDialog(CProcessDlg* dialog) {
@@ -181,10 +207,11 @@ void CHisdataDlg::CreateControls() {
     connect(chart_, &CHistoryChart::cursorCleared, this, &CHisdataDlg::OnCursorCleared);
     connect(chart_, &CHistoryChart::rangeChanged, this, &CHisdataDlg::OnRangeChanged);
 
-    dataList_ = new CListCtrlCl(this);
-    dataList_->setObjectName("1045");
+    // The list shows a screenful of the model's rows at a time: a table over every record would keep
+    // a header section per record.
     dataModel_ = new HistoryDataModel(set_, session_.Context().units, this);
-    dataList_->setModel(dataModel_);
+    dataList_ = new RecordListView(*dataModel_, this);
+    dataList_->setObjectName("1045");
     dataList_->setShowGrid(true);
     dataList_->setSelectionBehavior(QAbstractItemView::SelectRows);
     dataList_->SetRowHeight(kListRowHeight);
@@ -383,7 +410,7 @@ void CHisdataDlg::StopWorker() {
 
 void CHisdataDlg::ClearData() {
     SettleAnalysis();
-    sourceSha256_.clear();
+    DropSourceSha256();
     set_.ClearData();
     chart_->DataChanged();
 }
@@ -676,7 +703,7 @@ void CHisdataDlg::QueryRange() {
 void CHisdataDlg::OpenAnalysis() {
     if (!analysis_) {
         analysis_ = new CAnalysisDlg(session_, *chart_, this);
-        analysis_->sourceSha256 = [this] { return sourceSha256_; };
+        analysis_->sourceSha256 = [this] { return SourceSha256(); };
     }
     analysis_->Open();
 }
@@ -725,18 +752,20 @@ int CHisdataDlg::LoadRecordFile(const QString& path) {
         ShowMessage(this, QString::fromStdString(RecordFile::LoadMessage(status, failure)));
         return 0;
     }
-    sourceSha256_ = FileSha256(path);
+    // Read again for its digest once the window has shown the records (see StartSourceSha256).
+    DropSourceSha256();
+    sha256Path_ = path;
     // The file keeps the figures of the range shown when it was saved; the window shows all records.
+    // The load has left the summaries matching the new records, and this keeps them so.
     set_.FitToAllRecords();
-    chart_->DataChanged();
     InitDataListColumns();
     FillInfoList(false);
     set_.dataValid = 1;
-    RedrawChart();
     FillChannelList();
     StopWorker();
     chart_->EraseChart();
     session_.RefillHistory();
+    // One render, from the summaries, shown before the worker hands the data list over.
     RedrawChart();
     QGuiApplication::restoreOverrideCursor();
     if (analysis_) analysis_->RangeChanged();

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "core/history/ChannelListRows.h"
@@ -99,7 +100,9 @@ public:
     // The SHA-256 of the record-file bytes the shown records came as (the file opened, or the download
     // as archived); empty otherwise. The bytes the set makes now differ once the view changes them
     // (range, figures, display bounds), so this is how the archive knows the records again.
-    QString SourceSha256() const { return sourceSha256_; }
+    // A file's is taken on a thread of its own once the window has shown the records; asking earlier
+    // takes it at once, asking meanwhile waits for it.
+    QString SourceSha256() const;
 
     HistoryDataSet& DataSet() { return set_; }
     CHistoryDownloadWorker& Worker() { return worker_; }
@@ -152,6 +155,12 @@ private:
     void SetMouseMode(int mode);
     // The set's records are about to be replaced: a running analysis must end first.
     void SettleAnalysis();
+    // Makes sourceSha256_ the digest of the file opened, if one is due or being taken.
+    void SettleSourceSha256() const;
+    // Starts taking the digest of the file opened on a thread of its own, if one is due.
+    void StartSourceSha256();
+    // The records shown no longer came from that file: its digest is neither due nor kept.
+    void DropSourceSha256();
 
     LoggerSession& session_;
     // The session's set and download worker: the session keeps them, this window shows them.
@@ -174,5 +183,8 @@ private:
     QLabel* labels_[3] = {};
     QToolButton* analysisButton_ = nullptr;
     CAnalysisDlg* analysis_ = nullptr;
-    QString sourceSha256_;
+    mutable QString sourceSha256_;
+    // The file opened whose digest is due, and the digest being taken of it.
+    mutable QString sha256Path_;
+    mutable std::future<QString> pendingSha256_;
 };

@@ -81,12 +81,19 @@ void ReportPainter::Paint(QPainter& painter, const ReportPage& page, Units units
                 painter.drawRect(QRectF(at(item.x1, item.y1), at(item.x2, item.y2)).normalized());
                 break;
             case ReportItem::Path: {
+                // Traced twice, to count the points and to add them, so that the path holds exactly
+                // its points and is the one copy of the curve while it is drawn.
                 QPainterPath path;
-                for (const auto& polyline : item.polylines) {
-                    if (polyline.empty()) continue;
-                    path.moveTo(at(polyline.front().x, polyline.front().y));
-                    for (size_t i = 1; i < polyline.size(); ++i)
-                        path.lineTo(at(polyline[i].x, polyline[i].y));
+                if (item.trace) {
+                    int elements = 0;
+                    item.trace([&elements](double, double, bool) { ++elements; });
+                    path.reserve(elements);
+                    item.trace([&](double x, double y, bool start) {
+                        if (start)
+                            path.moveTo(at(x, y));
+                        else
+                            path.lineTo(at(x, y));
+                    });
                 }
                 painter.strokePath(path, solid);
                 break;

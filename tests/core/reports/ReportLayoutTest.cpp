@@ -254,7 +254,7 @@ TEST(PdfReportLayoutTest, ChartGeometryTicksLabelsAlarmsAndCurve) {
     // break at record 3 drops to the bottom and restarts at the previous height.
     const std::vector<const ReportItem*> paths = ItemsOf(page, ReportItem::Path);
     ASSERT_EQ(paths.size(), 1u);
-    const auto& polylines = paths[0]->polylines;
+    const auto& polylines = paths[0]->Polylines();
     ASSERT_EQ(polylines.size(), 2u);
     const double step = 495.0 / 5;
     const std::vector<ReportPoint> first = {
@@ -407,7 +407,7 @@ TEST(PrintLayoutTest, CombinedChartLabelsCurvesByChannelNumber) {
         ASSERT_EQ(curves.size(), 3u);
         for (size_t k = 0; k < 3; ++k) {
             if (!labels[k]) continue;
-            const ReportPoint end = curves[k]->polylines.back().back();
+            const ReportPoint end = curves[k]->Polylines().back().back();
             bool led = false;
             for (const ReportItem* line : ItemsOf(page, ReportItem::Line))
                 led = led || (!line->dotted && line->x1 == end.x && line->y1 == end.y &&

@@ -18,6 +18,7 @@
 #include "core/model/Edition.h"
 #include "session/LoggerSession.h"
 #include "store/ArchiveStore.h"
+#include "store/AuditChain.h"
 #include "store/RecordingFiles.h"
 #include "support/SampleHistory.h"
 #include "ui/app/AppFixture.h"
@@ -145,6 +146,41 @@ private slots:
         QVERIFY(window.HistoryWindow()->isVisible());
         QCOMPARE(session_->History().recordCount, kRecords);
         QCOMPARE(session_->History().timestamps.front(), kStart);
+    }
+
+    // A file archive's recording opens from its file: the history holds the imported file's records,
+    // a second open gives them again, and the archive's file keeps its bytes; the opened copy stays
+    // readable when the recording is deleted.
+    void openFromFileArchiveGivesTheStoredRecords() {
+        QString stored;
+        QVERIFY(session_->Archive()->BytesFile(stored_, &stored).Ok());
+        QVERIFY(!stored.isEmpty());
+        HistoryDataSet expected;
+        DeviceParameters history;
+        QCOMPARE(RecordFile::Load(temp_->filePath("imported.jc").toStdString(), expected, history),
+                 RecordFileStatus::Ok);
+        QStringList opened;
+        CArchiveDlg archive(*session_);
+        archive.openRecordFile = [&](const QString& path) {
+            opened << path;
+            RecordFile::LoadFailure failure;
+            return session_->LoadRecordFile(path.toStdString(), &failure) == RecordFileStatus::Ok;
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            QVERIFY(archive.OpenCurrent());
+            const HistoryDataSet& loaded = session_->History();
+            QCOMPARE(loaded.recordCount, expected.recordCount);
+            QVERIFY(loaded.timestamps == expected.timestamps);
+            QCOMPARE(loaded.channels.size(), expected.channels.size());
+            for (size_t k = 0; k < expected.channels.size(); ++k)
+                QVERIFY(loaded.channels[k].values == expected.channels[k].values);
+        }
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(QFileInfo(opened[0]).fileName(), QStringLiteral("recording-%1.jc").arg(stored_));
+        QCOMPARE(opened[1], opened[0]);
+        QCOMPARE(AuditChain::FileSha256Hex(stored), sha_);
+        QVERIFY(session_->Archive()->Delete(stored_, QStringLiteral("test")).Ok());
+        QCOMPARE(AuditChain::FileSha256Hex(opened[0]), sha_);
     }
 
     void archivedDownloadJoinsTheShownList() {

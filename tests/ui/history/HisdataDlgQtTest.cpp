@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -30,6 +32,7 @@
 #include "ui/history/CProcessDlg.h"
 #include "ui/history/CQueryDataDlg.h"
 #include "ui/history/HistoryDataModel.h"
+#include "ui/history/RecordListView.h"
 #include "ui/reports/SaveHistoryCommand.h"
 #include "ui/skin/ListCtrlCl.h"
 #include "ui/skin/ShowMessage.h"
@@ -114,6 +117,7 @@ private slots:
     void QueryDialogRefusesAStartAfterTheEnd_data();
     void QueryDialogRefusesAStartAfterTheEnd();
     void UnconvertibleTimeReadsAlikeInEveryList();
+    void DataListScrollsOverEveryRecordWithAScreenfulOfRows();
 
 private:
     // A session of the current edition, for the windows built after it.
@@ -583,6 +587,19 @@ void HisdataDlgQtTest::RecordFileLoadShowsFileSourceAndAllRecords() {
     QCOMPARE(dlg.DataSet().rangeLast, 19);
     QCOMPARE(properties, 1);
     QTRY_COMPARE(dlg.DataModel()->rowCount(), 20);
+    {
+        // The archive knows the records again by the digest of the file's bytes, taken once the window
+        // has shown them, or at once when asked before.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString digest =
+            QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+        QCoreApplication::processEvents();
+        QCOMPARE(dlg.SourceSha256(), digest);
+        QCOMPARE(dlg.LoadRecordFile(path), 1);
+        QCOMPARE(dlg.SourceSha256(), digest);
+        QTRY_COMPARE(dlg.DataModel()->rowCount(), 20);
+    }
     QCOMPARE(dlg.ChannelModel()->rowCount(), 2);
 
     // A damaged file is refused with its message; the loaded set stays.
@@ -840,6 +857,113 @@ void HisdataDlgQtTest::UnconvertibleTimeReadsAlikeInEveryList() {
         {"cursor cell", Cell(dlg.ChannelModel(), 0, 4), "0-00-00 -1:-1:-1"},
     };
     for (const Shown& s : shown) QVERIFY2(s.text == s.expected, qPrintable(s.what + ": " + s.text));
+}
+
+namespace {
+// The record shown whole at the top of the list, read from its index cell (-1 when none shows).
+int TopShown(RecordListView* list) {
+    QAbstractItemModel* rows = list->model();
+    for (int r = 0; r < rows->rowCount(); ++r)
+        if (list->visualRect(rows->index(r, 0)).top() >= 0) return Cell(rows, r, 0).toInt() - 1;
+    return -1;
+}
+
+// The records of the rows selected in the list, read from their index cells.
+QList<int> SelectedShown(RecordListView* list) {
+    QList<int> records;
+    for (const QModelIndex& index : list->selectionModel()->selectedRows())
+        records << Cell(list->model(), index.row(), 0).toInt() - 1;
+    return records;
+}
+}  // namespace
+
+// A long list keeps a screenful of rows in its view whatever the record count; its scroll bar, wheel
+// and keys move over every record as a table of all rows does, and the selected record stays selected.
+void HisdataDlgQtTest::DataListScrollsOverEveryRecordWithAScreenfulOfRows() {
+    constexpr int kRecords = 5000;
+    CHisdataDlg dlg(*session_);
+    dlg.resize(900, 600);
+    dlg.show();
+    FillGenerated(*session_, dlg);
+    dlg.StopWorker();
+    HistoryDataSet& set = dlg.DataSet();
+    for (int i = 20; i < kRecords; ++i) {
+        set.timestamps.push_back(1425182400 + 60 * i);
+        set.channels[0].values.push_back(i * 0.1);
+        set.channels[1].values.push_back(-i * 0.1);
+    }
+    set.recordCount = kRecords;
+    set.SetRangeAll();
+    dlg.FillDataList();
+    dlg.ShowTab(1);
+    auto* list = qobject_cast<RecordListView*>(dlg.DataList());
+    QVERIFY(list);
+    QScrollBar* bar = list->verticalScrollBar();
+    QCOMPARE(dlg.DataModel()->rowCount(), kRecords);
+    const int page = list->PageRows();
+    QVERIFY(page > 5);
+
+    auto wheel = [&](int notches) {
+        const QPointF at(50, 50);
+        QWheelEvent e(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &e);
+    };
+    const int lines = QApplication::wheelScrollLines();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int top;
+        int selected;  // -1: none
+        bool selectedShown;
+    } steps[] = {
+        {"opened", [] {}, 0, -1, false},
+        {"click on the third row",
+         [&] {
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                               list->visualRect(list->model()->index(2, 1)).center());
+         },
+         0, 2, true},
+        {"arrow down", [&] { QTest::keyClick(list, Qt::Key_Down); }, 0, 3, true},
+        {"page down", [&] { QTest::keyClick(list, Qt::Key_PageDown); }, 4, 3 + page, true},
+        {"thumb to the middle", [&] { bar->setSliderPosition(kRecords / 2); }, kRecords / 2, 3 + page, false},
+        {"wheel down", [&] { wheel(1); }, kRecords / 2 + lines, 3 + page, false},
+        {"arrow up brings the selection back", [&] { QTest::keyClick(list, Qt::Key_Up); }, 2 + page, 2 + page,
+         true},
+        {"page up", [&] { QTest::keyClick(list, Qt::Key_PageUp); }, 2, 2, true},
+        {"ctrl+end", [&] { QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier); }, kRecords - page,
+         kRecords - 1, true},
+        {"wheel past the end", [&] { wheel(2); }, kRecords - page, kRecords - 1, true},
+        {"ctrl+home", [&] { QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier); }, 0, 0, true},
+        {"arrow up at the first record", [&] { QTest::keyClick(list, Qt::Key_Up); }, 0, 0, true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        QCoreApplication::processEvents();
+        const QByteArray what = step.what;
+        QVERIFY2(list->model()->rowCount() <= page + 2, what);
+        QCOMPARE(bar->maximum(), kRecords - page);
+        QCOMPARE(bar->pageStep(), page);
+        QVERIFY2(bar->value() == step.top, what + " value " + QByteArray::number(bar->value()));
+        QVERIFY2(TopShown(list) == step.top, what + " top " + QByteArray::number(TopShown(list)));
+        QVERIFY2(list->CurrentRecord() == step.selected, what);
+        QVERIFY2(SelectedShown(list) == (step.selectedShown ? QList<int>{step.selected} : QList<int>{}),
+                 what);
+        // Every row shown reads as the record it names.
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const int record = Cell(list->model(), r, 0).toInt() - 1;
+            for (int c = 1; c < dlg.DataModel()->columnCount(); ++c)
+                QVERIFY2(Cell(list->model(), r, c) == Cell(dlg.DataModel(), record, c), what);
+        }
+    }
+
+    // Taller, the list shows more rows and its bar ends sooner; the top record stays.
+    dlg.resize(900, 800);
+    QCoreApplication::processEvents();
+    QVERIFY(list->PageRows() > page);
+    QCOMPARE(bar->maximum(), kRecords - list->PageRows());
+    QCOMPARE(TopShown(list), 0);
+    QVERIFY(list->model()->rowCount() <= list->PageRows() + 2);
 }
 
 QTEST_MAIN(HisdataDlgQtTest)
