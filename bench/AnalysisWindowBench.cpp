@@ -129,6 +129,8 @@ void BM_OpenAnalysis(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_OpenAnalysis)
+    ->Args({bench::kRealistic, 10000})
+    ->Args({bench::kRealistic, 100000})
     ->Args({bench::kRealistic, 1000000})
     ->Args({bench::kRealistic, 10000000})
     ->ArgNames({"kind", "records"})
