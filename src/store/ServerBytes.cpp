@@ -10,9 +10,12 @@
 
 ServerBytesInsert InsertServerBytes(const QSqlDatabase& db, qint64 recordingId, const QByteArray& bytes) {
     ServerBytesInsert out;
-    // Qt's PostgreSQL driver hands out its libpq connection under this type name.
+    // Qt's PostgreSQL driver hands out its libpq connection as a pointer to libpq's struct, named as
+    // that struct is (pg_conn) or as its typedef.
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0) return out;
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return out;
     PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
     // A statement of Qt's still being read would make libpq refuse this one: every query on the store's
     // connection is read to its end before the next, but a busy connection is left to Qt all the same.
