@@ -80,8 +80,6 @@ void StoreAgainstSave(int repetitions, int records) {
                 size = static_cast<size_t>(image.size);
                 hash.push_back(Time([&] { (void)AuditChain::Sha256Hex(image); }));
             }
-            // A large download's bytes leave the disk again before the next run.
-            Check(store.Delete(s.id, QStringLiteral("bench")), "delete");
         }
     }
     std::error_code ignored;
