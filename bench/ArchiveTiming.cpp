@@ -2,11 +2,13 @@
 // file as the save button does, and listing 10,000 recordings with each of the list's filters. Runs
 // are interleaved (save, store, save, store, ...) so that both see the same machine; medians are
 // printed with the targets.
-// Usage: ArchiveTiming [repetitions (default 5)] [records (default 1000000; a list such as 10000,100000;
-//                     or scale: 10^4 to 10^7, where 10^7 is a 720 MB download)] [store|list (default both)]
-//                     [archive to list (kept between runs; filled when missing)]
+// Usage: ArchiveTiming [repetitions (default 5)] [records (default 10000,100000,1000000; a list such as
+//                     10000,100000; or scale: 10^4 to 10^7, where 10^7 is a 720 MB download)]
+//                     [store|list (default both)] [archive to list (kept between runs; filled when missing)]
 // Besides the tables, each figure is printed once more on a line of its own (store records=... ms=...,
-// list case=... ms=...) for a report script.
+// list case=... ms=...) for a report script, and as TAB-separated lines that the report script reads:
+// "scale<TAB>archive store ms<TAB>records<TAB>ms" for each size stored, and "target<TAB>what<TAB>measured
+// <TAB>limit" for the store of 10^6 records against writing its file and for listing everything.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -100,11 +102,16 @@ void StoreAgainstSave(int repetitions, int records) {
         " raised_bytes=%lld raised_per_byte=%.3f runs=%d\n",
         records, size, a, f, a / f, Median(hash), static_cast<long long>(raised),
         static_cast<double>(raised) / static_cast<double>(size), repetitions);
+    std::printf("scale\tarchive store ms\t%d\t%.2f\n", records, a);
+    if (records == 1000000)
+        std::printf("target\tstore a 10^6 x 8 download / writing its .jc\t%.3f\t1.5\n", a / f);
     std::fflush(stdout);
 }
 
-// "1000000", a list such as "10000,100000", or "scale": 10^4, 10^5, 10^6 and 10^7 records.
+// "1000000", a list such as "10000,100000", or "scale": 10^4, 10^5, 10^6 and 10^7 records; without a
+// size 10^4, 10^5 and 10^6 (10^7 takes minutes: only when asked for).
 std::vector<int> Sizes(const std::string& text) {
+    if (text.empty()) return {10000, 100000, 1000000};
     if (text == "scale") return {10000, 100000, 1000000, 10000000};
     std::vector<int> sizes;
     for (size_t at = 0; at <= text.size();) {
@@ -167,6 +174,7 @@ void ListAndFilter(int repetitions, std::string path) {
         "Listing %d recordings of %d loggers (filled in %.1f s), median of %d runs (target <= 50 ms)\n",
         kRecordings, kLoggers, fillMs / 1000, repetitions);
     std::string lines;  // the same figures, one line a case, for a report script
+    double everything = 0;
     for (const auto& c : cases) {
         std::vector<double> times;
         size_t found = 0;
@@ -180,8 +188,10 @@ void ListAndFilter(int repetitions, std::string path) {
         std::snprintf(line, sizeof line, "list case=\"%s\" recordings=%zu ms=%.2f target_ms=50 runs=%d\n",
                       c.name, found, Median(times), repetitions);
         lines += line;
+        if (&c == &cases[0]) everything = Median(times);
     }
     std::fputs(lines.c_str(), stdout);
+    std::printf("target\tlist all 10,000 recordings (ms)\t%.2f\t50\n", everything);
 }
 
 }  // namespace
@@ -190,7 +200,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     SetEdition(Edition::English);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const std::vector<int> sizes = Sizes(argc > 2 ? argv[2] : "1000000");
+    const std::vector<int> sizes = Sizes(argc > 2 ? argv[2] : "");
     const std::string only = argc > 3 ? argv[3] : "";
     if (only != "list")
         for (const int records : sizes) StoreAgainstSave(repetitions, records);
