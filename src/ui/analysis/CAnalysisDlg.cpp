@@ -502,6 +502,8 @@ void CAnalysisDlg::BuildSections(bool oneNow) {
         s.strip = s.section->findChild<CExcursionStrip*>(QStringLiteral("strip"));
         sections_->insertWidget(sections_->count() - 1, s.section);
         s.section->show();  // now, not queued as the layout would: the height is fitted to it below
+        // Its labels' text laid out on this turn too, not all sections' on the turn that shows them.
+        s.section->layout()->activate();
         shown_.push_back(s);
     }
     if (!toBuild_.empty()) {
@@ -515,8 +517,19 @@ void CAnalysisDlg::BuildSections(bool oneNow) {
     scroll_->show();
     hint_->show();
     copy_->setEnabled(true);
-    FitSize();
-    emit analysed();
+    if (!oneNow) {
+        FitSize();
+        emit analysed();
+        return;
+    }
+    // Fitting the popup to them paints all of it anew at its new size: on a turn of its own, after the
+    // one that lays the sections out and paints them. A timer, not a queued call: the paint is a posted
+    // event of low priority, which a queued call would come before.
+    QTimer::singleShot(1, this, [this, build = buildGeneration_] {
+        if (build != buildGeneration_) return;
+        FitSize();
+        emit analysed();
+    });
 }
 
 QWidget* CAnalysisDlg::MakeSection(int index) {
