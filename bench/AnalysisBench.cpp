@@ -105,7 +105,13 @@ void BM_Analysis(benchmark::State& state) {
     state.counters["excursions"] = static_cast<double>(excursions);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(records) * kChannels);
 }
-BENCHMARK(BM_Analysis)->Arg(1000000)->Arg(10000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Analysis)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -122,13 +122,20 @@ void BM_OpenAnalysis(benchmark::State& state) {
     state.counters["scan_ms"] = scanMs;
     state.counters["excursions"] = excursions;
     state.SetLabel(bench::KindName(kind));
-    if (CAnalysisDlg* popup = window.AnalysisDialog()) popup->hide();
+    // As the window does before it replaces the records: the hash of a first open may still be reading
+    // them.
+    if (CAnalysisDlg* popup = window.AnalysisDialog()) {
+        popup->hide();
+        popup->Settle();
+    }
     set.ClearData();
 }
 
 }  // namespace
 
 BENCHMARK(BM_OpenAnalysis)
+    ->Args({bench::kRealistic, 10000})
+    ->Args({bench::kRealistic, 100000})
     ->Args({bench::kRealistic, 1000000})
     ->Args({bench::kRealistic, 10000000})
     ->ArgNames({"kind", "records"})

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=("$@"
           cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql postgresql libssl-dev
+          qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql postgresql libpq-dev libssl-dev
           xvfb xauth fonts-wqy-zenhei imagemagick poppler-utils
           desktop-file-utils shared-mime-info man-db groff-base iproute2 qt6-translations-l10n)
 missing=()

@@ -57,12 +57,8 @@ ArchiveStore::Replayed ArchiveStore::Replay(const AuditEntry& original, const Re
                     if (error != 0)
                         return fail(
                             Failure(ArchiveError::NotWritable, QString::fromLocal8Bit(std::strerror(error))));
-                } else {
-                    q.prepare(
-                        QStringLiteral("INSERT INTO recording_bytes (recording_id, bytes) VALUES (?, ?)"));
-                    q.addBindValue(id);
-                    q.addBindValue(recording->bytes);
-                    if (!q.exec()) return fail(QueryFailure(ArchiveError::NotWritable, q));
+                } else if (ArchiveStatus s = InsertBytesLocked(id, recording->bytes); !s.Ok()) {
+                    return fail(s);
                 }
             }
             result.recordingAdded = true;

@@ -26,8 +26,10 @@
 #include "store/ArchiveRows.h"
 #include "store/AuditChain.h"
 #include "store/RecordingFacts.h"
+#include "store/ServerBytes.h"
 #include "store/ServerErrors.h"
 #include "store/SqlDialect.h"
+#include "store/SqliteRows.h"
 
 namespace {
 // Long enough for another process to store a large download, short enough to report a stuck lock.
@@ -111,11 +113,6 @@ QVariant OptionalValue(const std::optional<qint64>& v) {
     return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
-std::optional<qint64> OptionalOf(const QVariant& v) {
-    if (v.isNull()) return std::nullopt;
-    return v.toLongLong();
-}
-
 // The columns of a recording and its latest review mark, in the order ReadRecording reads them.
 const char kRecordingColumns[] =
     "SELECT r.id, r.sha256, r.model, r.serial, r.first_time, r.last_time, r.record_count, r.channel_count,"
@@ -124,30 +121,42 @@ const char kRecordingColumns[] =
     " FROM recordings r LEFT JOIN audit v ON v.seq = (SELECT MAX(m.seq) FROM audit m"
     " WHERE m.recording_sha256 = r.sha256 AND m.action = 'recording-reviewed')";
 
-RecordingInfo ReadRecording(const QSqlQuery& q) {
+// A row of Qt's driver read as a SqliteRow is.
+struct QtRow {
+    const QSqlQuery& q;
+    bool Null(int column) const { return q.value(column).isNull(); }
+    qint64 Int(int column) const { return q.value(column).toLongLong(); }
+    QString Text(int column) const { return q.value(column).toString(); }
+};
+
+template <typename Row>
+RecordingInfo ReadRecording(const Row& q) {
+    auto optional = [&q](int column) {
+        return q.Null(column) ? std::nullopt : std::optional<qint64>(q.Int(column));
+    };
     RecordingInfo r;
-    r.id = q.value(0).toLongLong();
-    r.sha256 = q.value(1).toString();
-    r.logger = {q.value(2).toString(), q.value(3).toString()};
-    r.firstTime = OptionalOf(q.value(4));
-    r.lastTime = OptionalOf(q.value(5));
-    r.recordCount = q.value(6).toLongLong();
-    r.channelCount = q.value(7).toInt();
-    r.byteCount = q.value(8).toLongLong();
-    r.summary = q.value(9).toString();
-    r.origin = q.value(10).toString();
-    r.source = q.value(11).toString();
-    r.storedAt = q.value(12).toLongLong();
-    r.storedBy = q.value(13).toString();
-    r.storedHost = q.value(14).toString();
-    r.deleted = !q.value(15).isNull();
-    r.deletedAt = q.value(15).toLongLong();
-    r.deletedBy = q.value(16).toString();
-    r.deleteReason = q.value(17).toString();
-    r.verdict = q.value(18).toString();
-    r.reviewComment = q.value(19).toString();
-    r.reviewedBy = q.value(20).toString();
-    r.reviewedAt = q.value(21).toLongLong();
+    r.id = q.Int(0);
+    r.sha256 = q.Text(1);
+    r.logger = {q.Text(2), q.Text(3)};
+    r.firstTime = optional(4);
+    r.lastTime = optional(5);
+    r.recordCount = q.Int(6);
+    r.channelCount = static_cast<int>(q.Int(7));
+    r.byteCount = q.Int(8);
+    r.summary = q.Text(9);
+    r.origin = q.Text(10);
+    r.source = q.Text(11);
+    r.storedAt = q.Int(12);
+    r.storedBy = q.Text(13);
+    r.storedHost = q.Text(14);
+    r.deleted = !q.Null(15);
+    r.deletedAt = q.Int(15);
+    r.deletedBy = q.Text(16);
+    r.deleteReason = q.Text(17);
+    r.verdict = q.Text(18);
+    r.reviewComment = q.Text(19);
+    r.reviewedBy = q.Text(20);
+    r.reviewedAt = q.Int(21);
     return r;
 }
 
@@ -550,13 +559,20 @@ ArchiveStore::Stored ArchiveStore::StoreImage(const RecordFile::Image& image, co
     for (const RecordFile::Image::Piece& piece : image.pieces)
         bytes.append(reinterpret_cast<const char*>(piece.data), static_cast<qsizetype>(piece.size));
     facts.sha256 = AuditChain::Sha256Hex(bytes);
-    return StoreRow(facts, parameters, [&](qint64 id) -> ArchiveStatus {
-        QSqlQuery q(db_);
-        q.prepare(QStringLiteral("INSERT INTO recording_bytes (recording_id, bytes) VALUES (?, ?)"));
-        q.addBindValue(id);
-        q.addBindValue(bytes);
-        return q.exec() ? ArchiveStatus{} : QueryFailure(ArchiveError::NotWritable, q);
-    });
+    return StoreRow(facts, parameters, [&](qint64 id) { return InsertBytesLocked(id, bytes); });
+}
+
+ArchiveStatus ArchiveStore::InsertBytesLocked(qint64 id, const QByteArray& bytes) {
+    if (location_.kind == ArchiveLocation::Kind::PostgreSQL) {
+        const ServerBytesInsert sent = InsertServerBytes(db_, id, bytes);
+        if (sent.ran)
+            return sent.error.isEmpty() ? ArchiveStatus{} : Failure(ArchiveError::NotWritable, sent.error);
+    }
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("INSERT INTO recording_bytes (recording_id, bytes) VALUES (?, ?)"));
+    q.addBindValue(id);
+    q.addBindValue(bytes);
+    return q.exec() ? ArchiveStatus{} : QueryFailure(ArchiveError::NotWritable, q);
 }
 
 namespace {
@@ -682,7 +698,7 @@ ArchiveStatus ArchiveStore::FindWhere(const QString& where, const QVariant& valu
                                            : FormatText(Tx(TextId::ArchiveNoRecording),
                                                         static_cast<long long>(value.toLongLong())))};
     }
-    if (out) *out = ReadRecording(q);
+    if (out) *out = ReadRecording(QtRow{q});
     return {};
 }
 
@@ -721,22 +737,35 @@ ArchiveStatus ArchiveStore::List(const RecordingFilter& filter, std::vector<Reco
     // "|| ''" keeps the engine from walking the logger index for the order: reading every row through
     // that index costs twice what reading the table and sorting it does (a filter by serial still
     // uses the index).
-    status = Select(QString::fromLatin1(kRecordingColumns), c,
-                    QStringLiteral("r.serial || '', r.model, r.first_time, r.id"),
-                    [&rows](const QSqlQuery& q) { rows.push_back(ReadRecording(q)); });
+    const QString order = QStringLiteral("r.serial || '', r.model, r.first_time, r.id");
+    if (location_.kind == ArchiveLocation::Kind::SQLite) {
+        const SqliteRowsRun run =
+            ForEachSqliteRow(db_, Statement(QString::fromLatin1(kRecordingColumns), c, order), c.values,
+                             [&rows](const SqliteRow& row) { rows.push_back(ReadRecording(row)); });
+        if (run.ran) {
+            if (!run.error.isEmpty()) return Failure(ArchiveError::CannotRead, run.error);
+            *out = std::move(rows);
+            return {};
+        }
+    }
+    status = Select(QString::fromLatin1(kRecordingColumns), c, order,
+                    [&rows](const QSqlQuery& q) { rows.push_back(ReadRecording(QtRow{q})); });
     if (status.Ok()) *out = std::move(rows);
     return status;
 }
 
-ArchiveStatus ArchiveStore::Select(const QString& columns, const Conditions& conditions, const QString& order,
-                                   const std::function<void(const QSqlQuery&)>& row) {
+QString ArchiveStore::Statement(const QString& columns, const Conditions& conditions, const QString& order) {
     QString sql = columns;
     if (!conditions.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.where.join(QLatin1String(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + order;
+    return sql + QStringLiteral(" ORDER BY ") + order;
+}
+
+ArchiveStatus ArchiveStore::Select(const QString& columns, const Conditions& conditions, const QString& order,
+                                   const std::function<void(const QSqlQuery&)>& row) {
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    q.prepare(sql);
+    q.prepare(Statement(columns, conditions, order));
     for (const QVariant& v : conditions.values) q.addBindValue(v);
     if (!q.exec()) return QueryFailure(ArchiveError::CannotRead, q);
     while (q.next()) row(q);

@@ -114,6 +114,8 @@ public:
 
 private:
     struct Conditions;
+    // "columns WHERE conditions ORDER BY order".
+    static QString Statement(const QString& columns, const Conditions& conditions, const QString& order);
     // Runs "columns WHERE conditions ORDER BY order" and hands each row to row.
     ArchiveStatus Select(const QString& columns, const Conditions& conditions, const QString& order,
                          const std::function<void(const QSqlQuery&)>& row);
@@ -138,6 +140,8 @@ private:
     // Inserts a recording row with who stored it (and, if so, deleted it); within a write transaction.
     ArchiveStatus InsertRecordingLocked(const StoredFacts& facts, const QByteArray& parameters,
                                         const RecordingInfo& who, qint64* id);
+    // A recording's bytes into recording_bytes; within a write transaction.
+    ArchiveStatus InsertBytesLocked(qint64 id, const QByteArray& bytes);
     ArchiveStatus FindWhere(const QString& where, const QVariant& value, RecordingInfo* out);
     ArchiveStatus FindLive(qint64 id, RecordingInfo* out);
     // Within one write transaction: finds the live recording, lets change do its part and fill in the

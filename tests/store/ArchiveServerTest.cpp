@@ -7,6 +7,7 @@
 
 #include "store/ArchiveSync.h"
 #include "store/AuditChain.h"
+#include "store/ServerBytes.h"
 #include "store/StoreFixture.h"
 #include "support/PgServer.h"
 
@@ -69,6 +70,49 @@ protected:
     ArchiveLocation location_;
     ArchiveStore store_;
 };
+
+// A recording's bytes go through libpq as they are, in the session Qt opened and so in its transaction:
+// every byte value arrives, the session sees them before the commit, a rollback takes them back, and a
+// refusal is worded as Qt's driver words one.
+TEST_F(ArchiveServerTest, BytesGoAsBinaryInTheTransactionOfQtsSession) {
+    QByteArray bytes;
+    for (int i = 0; i < 3 * 256; ++i) bytes.append(static_cast<char>(i));
+    const QString name = QStringLiteral("binary-bytes");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        location_.ApplyServerTo(db);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO recordings (sha256, model, serial, record_count, "
+                                          "channel_count, byte_count, parameters,"
+                                          " summary, origin, source, stored_at, stored_by, stored_host)"
+                                          " VALUES ('x', 'ZR-8', 'A1', 0, 8, 768, '', '', 'download', '', 0, "
+                                          "'test', 'here') RETURNING id")) &&
+                    q.next())
+            << q.lastError().text().toStdString();
+        const qint64 id = q.value(0).toLongLong();
+        q.finish();
+
+        const ServerBytesInsert sent = InsertServerBytes(db, id, bytes);
+        ASSERT_TRUE(sent.ran);
+        EXPECT_TRUE(sent.error.isEmpty()) << sent.error.toStdString();
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("SELECT bytes FROM recording_bytes WHERE recording_id = %1").arg(id)) &&
+            q.next());
+        EXPECT_EQ(q.value(0).toByteArray(), bytes);
+        q.finish();
+
+        const ServerBytesInsert again = InsertServerBytes(db, id, bytes);
+        ASSERT_TRUE(again.ran);
+        EXPECT_TRUE(again.error.contains(QStringLiteral("duplicate key")) && again.error.endsWith("(23505)"))
+            << again.error.toStdString();
+        EXPECT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM recording_bytes"), "0");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM recordings"), "0");
+}
 
 TEST_F(ArchiveServerTest, TheArchiveWorksOnTheServerAsOnAFile) {
     EXPECT_EQ(store_.Version(), ArchiveSchema::kCurrentVersion);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 
 #include "core/model/Edition.h"
@@ -328,6 +329,64 @@ TEST_F(ArchiveListTest, DeletingNeedsAReasonDropsTheBytesAndKeepsTheEntry) {
 qint64 TickingClock() {
     static std::atomic<qint64> now{1772409600000};
     return now += 1000;
+}
+
+// The list reads its rows apart from Find: every field comes out the same, texts that repeat from row to
+// row, empty and absent texts and texts beyond ASCII included.
+TEST_F(ArchiveListTest, EachListedRecordingIsWhatFindGives) {
+    const Download plain("ZR-8", "AAA00001", kMarch2026 + 5 * 86400, 60, 40);
+    ASSERT_TRUE(store.StoreDownload(plain.set, plain.history, QString()).status.Ok());
+    const Download cold("ZR-8", "AAA00001", kMarch2026 + 6 * 86400, 60, 41);
+    const ArchiveStore::Stored marked =
+        store.StoreDownload(cold.set, cold.history, QStringLiteral("冷库 2 次超限 ≥ 8.0 ℃"));
+    ASSERT_TRUE(marked.status.Ok());
+    ASSERT_TRUE(
+        store.Review(marked.id, QLatin1String(ReviewVerdict::Reviewed), QStringLiteral("已复核")).Ok());
+    const Download imported("ZR-6", "DDD00004", kMarch2026, 60, 42);
+    ASSERT_TRUE(WriteFileBytes(Path(QStringLiteral("导入.jc")), imported.Bytes()));
+    ASSERT_TRUE(store.ImportFile(Path(QStringLiteral("导入.jc"))).status.Ok());
+
+    std::vector<RecordingInfo> list;
+    ASSERT_TRUE(store.List({}, &list).Ok());
+    ASSERT_EQ(list.size(), ids.size() + 3);
+    for (const RecordingInfo& listed : list) {
+        SCOPED_TRACE(listed.id);
+        RecordingInfo found;
+        ASSERT_TRUE(store.Find(listed.id, &found).Ok());
+        EXPECT_EQ(listed.sha256, found.sha256);
+        EXPECT_EQ(listed.logger, found.logger);
+        EXPECT_EQ(listed.firstTime, found.firstTime);
+        EXPECT_EQ(listed.lastTime, found.lastTime);
+        EXPECT_EQ(listed.recordCount, found.recordCount);
+        EXPECT_EQ(listed.channelCount, found.channelCount);
+        EXPECT_EQ(listed.byteCount, found.byteCount);
+        EXPECT_EQ(listed.storedAt, found.storedAt);
+        EXPECT_EQ(listed.deleted, found.deleted);
+        EXPECT_EQ(listed.deletedAt, found.deletedAt);
+        EXPECT_EQ(listed.reviewedAt, found.reviewedAt);
+        const std::pair<const QString&, const QString&> texts[] = {
+            {listed.summary, found.summary},
+            {listed.origin, found.origin},
+            {listed.source, found.source},
+            {listed.storedBy, found.storedBy},
+            {listed.storedHost, found.storedHost},
+            {listed.deletedBy, found.deletedBy},
+            {listed.deleteReason, found.deleteReason},
+            {listed.verdict, found.verdict},
+            {listed.reviewComment, found.reviewComment},
+            {listed.reviewedBy, found.reviewedBy},
+        };
+        for (const auto& [a, b] : texts) {
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(a.isNull(), b.isNull()) << b.toStdString();
+        }
+    }
+    const auto byId = [&list](qint64 id) {
+        return *std::find_if(list.begin(), list.end(), [id](const RecordingInfo& r) { return r.id == id; });
+    };
+    EXPECT_EQ(byId(marked.id).summary, QStringLiteral("冷库 2 次超限 ≥ 8.0 ℃"));
+    EXPECT_EQ(byId(marked.id).reviewComment, QStringLiteral("已复核"));
+    EXPECT_EQ(byId(ids[4]).deleteReason, QStringLiteral("test run"));
 }
 
 TEST_F(ArchiveStoreTest, LoggerEntriesAreChainedAndFiltered) {

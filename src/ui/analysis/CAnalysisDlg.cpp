@@ -178,6 +178,7 @@ CAnalysisDlg::CAnalysisDlg(LoggerSession& session, CHistoryChart& chart, QWidget
 
 CAnalysisDlg::~CAnalysisDlg() {
     if (worker_.joinable()) worker_.join();
+    if (hasher_.joinable()) hasher_.join();
 }
 
 void CAnalysisDlg::resizeEvent(QResizeEvent* event) {
@@ -224,9 +225,9 @@ void CAnalysisDlg::Analyse() {
         firstTime = set.timestamps[static_cast<size_t>(first)];
         lastTime = set.timestamps[static_cast<size_t>(std::max(last, 0))];
     }
-    ShowReviewMark();
     const int64_t samples = static_cast<int64_t>(std::max(last - first + 1, 0)) * channels;
     if (samples <= windowThreadSamples) {
+        ShowReviewMark();
         {
             std::lock_guard<std::mutex> lock(set.Mutex());
             analysis_ = AnalyseRecording(set, first, last);
@@ -242,6 +243,7 @@ void CAnalysisDlg::Analyse() {
     durations_->clear();
     hasAnalysis_ = false;
     ShowMessage(Text(TextId::AnaBusy));
+    ShowReviewMarkBeside();
     Start(first, last);
 }
 
@@ -274,6 +276,10 @@ void CAnalysisDlg::OnComputed(unsigned generation, RecordingAnalysis result) {
 
 void CAnalysisDlg::Settle() {
     if (worker_.joinable()) worker_.join();
+    if (hasher_.joinable()) hasher_.join();
+    ++hashGeneration_;
+    hashing_ = false;
+    hashWanted_.clear();
     ++generation_;
     again_ = false;
     unsetCursor();
@@ -298,30 +304,89 @@ void CAnalysisDlg::ChannelsChanged() {
 
 // ---- review mark -------------------------------------------------------------------------------
 
-QString CAnalysisDlg::Sha256() {
+QString CAnalysisDlg::Sha256Key() const {
     // A download adds records to the same set without a Settle, and the range is part of the bytes: the
     // hash is worked out again when either changed.
-    QString key;
-    {
-        const HistoryDataSet& set = session_.History();
-        std::lock_guard<std::mutex> lock(set.Mutex());
-        key = QStringLiteral("%1/%2/%3/%4-%5")
-                  .arg(set.recordCount)
-                  .arg(set.channels.size())
-                  .arg(set.timestamps.empty() ? 0 : set.timestamps.back())
-                  .arg(set.rangeFirst)
-                  .arg(set.rangeLast);
-    }
+    const HistoryDataSet& set = session_.History();
+    std::lock_guard<std::mutex> lock(set.Mutex());
+    return QStringLiteral("%1/%2/%3/%4-%5")
+        .arg(set.recordCount)
+        .arg(set.channels.size())
+        .arg(set.timestamps.empty() ? 0 : set.timestamps.back())
+        .arg(set.rangeFirst)
+        .arg(set.rangeLast);
+}
+
+QString CAnalysisDlg::Sha256() {
+    const QString key = Sha256Key();
     if (key != sha256Key_) sha256_.clear();
     sha256Key_ = key;
     if (sha256_.isEmpty()) {
-        // The bytes the save button would write, which are those an archived download was stored as:
-        // hashed where they lie in the set, not copied into a file image first.
+        // The bytes the save button would write, which are those an archived download was stored as,
+        // hashed where they are.
         const HistoryDataSet& set = session_.History();
         std::lock_guard<std::mutex> lock(set.Mutex());
         sha256_ = AuditChain::Sha256Hex(RecordFile::ImageLocked(set, session_.Context().historyParameters));
     }
     return sha256_;
+}
+
+void CAnalysisDlg::ShowReviewMarkBeside() {
+    const QString key = Sha256Key();
+    if (key == sha256Key_ && !sha256_.isEmpty()) {
+        ShowReviewMark();
+        return;
+    }
+    ArchiveStatus status;
+    ArchiveStore* store = session_.Archive(&status);
+    const QString source = sourceSha256 ? sourceSha256() : QString();
+    RecordingInfo recording;
+    if (!store ||
+        (!source.isEmpty() && store->FindBySha256(source, &recording).error != ArchiveError::NoRecording)) {
+        ShowReviewMark();
+        return;
+    }
+    HideReviewMark();
+    StartHash(key);
+}
+
+void CAnalysisDlg::StartHash(const QString& key) {
+    hashWanted_ = key;
+    if (hashing_) return;                    // the running one's result asks for this key when it comes
+    if (hasher_.joinable()) hasher_.join();  // finished: its result came
+    hashing_ = true;
+    const unsigned generation = hashGeneration_;
+    const HistoryDataSet* set = &session_.History();
+    const DeviceParameters history = session_.Context().historyParameters;
+    hasher_ = std::thread([this, set, history, generation, key] {
+        RecordFile::Image image;
+        {
+            // The small fields (the range among them) are copied under the lock; the records are read
+            // without it, as the analysis worker reads them.
+            std::lock_guard<std::mutex> lock(set->Mutex());
+            image = RecordFile::ImageLocked(*set, history);
+        }
+        const QString sha256 = AuditChain::Sha256Hex(image);
+        QMetaObject::invokeMethod(
+            this, [this, generation, key, sha256] { OnHashed(generation, key, sha256); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CAnalysisDlg::OnHashed(unsigned generation, const QString& key, const QString& sha256) {
+    // A result from before Settle: its thread was joined there.
+    if (generation != hashGeneration_) return;
+    if (hasher_.joinable()) hasher_.join();
+    hashing_ = false;
+    const QString now = Sha256Key();
+    if (key == now) {
+        sha256Key_ = key;
+        sha256_ = sha256;
+        hashWanted_.clear();
+        if (isVisible()) ShowReviewMark();
+    } else if (hashWanted_ == now) {
+        StartHash(now);
+    }
 }
 
 ArchiveStatus CAnalysisDlg::FindArchived(ArchiveStore& store, RecordingInfo* out) {
@@ -437,6 +502,8 @@ void CAnalysisDlg::BuildSections(bool oneNow) {
         s.strip = s.section->findChild<CExcursionStrip*>(QStringLiteral("strip"));
         sections_->insertWidget(sections_->count() - 1, s.section);
         s.section->show();  // now, not queued as the layout would: the height is fitted to it below
+        // Its labels' text laid out on this turn too, not all sections' on the turn that shows them.
+        s.section->layout()->activate();
         shown_.push_back(s);
     }
     if (!toBuild_.empty()) {
@@ -450,8 +517,19 @@ void CAnalysisDlg::BuildSections(bool oneNow) {
     scroll_->show();
     hint_->show();
     copy_->setEnabled(true);
-    FitSize();
-    emit analysed();
+    if (!oneNow) {
+        FitSize();
+        emit analysed();
+        return;
+    }
+    // Fitting the popup to them paints all of it anew at its new size: on a turn of its own, after the
+    // one that lays the sections out and paints them. A timer, not a queued call: the paint is a posted
+    // event of low priority, which a queued call would come before.
+    QTimer::singleShot(1, this, [this, build = buildGeneration_] {
+        if (build != buildGeneration_) return;
+        FitSize();
+        emit analysed();
+    });
 }
 
 QWidget* CAnalysisDlg::MakeSection(int index) {

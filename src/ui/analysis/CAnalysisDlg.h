@@ -107,6 +107,14 @@ private:
     void FitSize();
     // The SHA-256 of the set's record-file bytes as they are now, worked out once per set and range.
     QString Sha256();
+    // What the hash of the set's bytes depends on: the set and its range.
+    QString Sha256Key() const;
+    // The review mark of a range large enough for the worker: the hash of its bytes (hundreds of
+    // megabytes for a full logger) is worked out on a thread of its own beside the analysis, and the
+    // mark shows once it is known; at once when it is known already or the source's hash finds it.
+    void ShowReviewMarkBeside();
+    void StartHash(const QString& key);
+    void OnHashed(unsigned generation, const QString& key, const QString& sha256);
     // The archived recording the records are: by the bytes they came as, else by the bytes they make.
     ArchiveStatus FindArchived(ArchiveStore& store, RecordingInfo* out);
     void HideReviewMark();
@@ -121,6 +129,10 @@ private:
     bool again_ = false;    // the range changed while a worker ran: analyse once more
     bool ownZoom_ = false;  // the chart's range change comes from a click here
     QString sha256_, sha256Key_;
+    std::thread hasher_;
+    unsigned hashGeneration_ = 0;
+    bool hashing_ = false;
+    QString hashWanted_;  // the key asked for while a hash of another ran
 
     QWidget* body_ = nullptr;
     QLabel* range_ = nullptr;

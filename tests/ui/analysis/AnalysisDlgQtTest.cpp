@@ -129,6 +129,7 @@ private slots:
     void ButtonOnTheTitleStripAndKeyOpenIt();
     void FiguresEqualTheCliSummaryOfTheDownloadedHistory();
     void ShowsTheReviewMarkOfAnArchivedRecording();
+    void ALargeRangesMarkWaitsForTheHashWorkedOutBeside();
     void FindsAnImportedFileOpenedInTheHistoryWindow();
 
 private:
@@ -571,6 +572,42 @@ void AnalysisDlgQtTest::FiguresEqualTheCliSummaryOfTheDownloadedHistory() {
     }
     QCOMPARE(excursions, 4);  // 100-109, 696-700 and 701-703 split by the break point, 400-402
     QVERIFY(messages_.isEmpty());
+}
+
+// A range for the worker: the window thread does not hash its bytes; the mark is hidden until the hash
+// worked out beside the analysis comes, and that hash is the one the archive gives the same bytes.
+void AnalysisDlgQtTest::ALargeRangesMarkWaitsForTheHashWorkedOutBeside() {
+    SetEdition(Edition::English);
+    QTemporaryDir folder;
+    LoggerSession& session = NewSession();
+    session.SetArchiveLocation(ArchiveLocation::SQLiteFile(folder.filePath("archive.sqlite")));
+    CHisdataDlg dlg(session);
+    dlg.resize(900, 600);
+    dlg.show();
+    Fill(session, dlg, HandMade());
+    dlg.OpenAnalysis();
+    CAnalysisDlg* popup = dlg.AnalysisDialog();
+    popup->windowThreadSamples = 0;
+    QSignalSpy analysed(popup, &CAnalysisDlg::analysed);
+    dlg.askQueryRange = [](int64_t* start, int64_t* end) {
+        *start = kStart + 60 * 4;
+        *end = kStart + 60 * 7;
+        return true;
+    };
+    dlg.QueryRange();
+    QVERIFY(popup->Busy());
+    QVERIFY(!popup->MarkLabel()->isVisible());
+    QVERIFY(analysed.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(popup->MarkLabel()->isVisible(), 10000);
+    QCOMPARE(popup->MarkLabel()->text(), QString::fromUtf8(Tx(TextId::AnaNotArchived)));
+
+    // The range's bytes archived: the mark found by the hash worked out beside is theirs.
+    const ArchiveStore::Stored stored =
+        session.Archive()->StoreDownload(session.History(), session.Context().historyParameters);
+    QVERIFY2(stored.status.Ok(), qPrintable(stored.status.message));
+    popup->ShowReviewMark();
+    QCOMPARE(popup->MarkLabel()->text(), QString::fromUtf8(Tx(TextId::ArwMarkNone)));
+    QVERIFY(popup->ReviewButton()->isVisible());
 }
 
 // The popup finds its records in the archive by their bytes' hash, shows the mark and reviews them.
