@@ -3,6 +3,7 @@
 // archive a temporary file.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,31 +31,45 @@ namespace {
 constexpr int kRecords = 120;
 
 // Presses the buttons (by control id) of whichever modal dialog is open, one press per poll, in order;
-// "1046=1" picks entry 1 of the combo box 1046. At each press it notes what seen() says, and the text
-// of a message box.
+// "1046=1" picks entry 1 of the combo box 1046, and "CTimeCheckDlg/11025" presses only in a dialog of
+// that class (11025, the close box, is in every popup). ready(i), when given, holds press i until it
+// says yes. At each press it notes what seen() says, and the text of a message box.
 class ModalClicker : public QObject {
 public:
-    ModalClicker(QStringList presses, std::function<int()> seen) : presses_(std::move(presses)) {
-        connect(&timer_, &QTimer::timeout, this, [this, seen] {
+    ModalClicker(QStringList presses, std::function<int()> seen, std::function<bool(int)> ready = {})
+        : presses_(std::move(presses)) {
+        connect(&timer_, &QTimer::timeout, this, [this, seen, ready] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || presses_.isEmpty()) return;
+            // A queued press not yet handled still leaves its dialog on top: wait for it.
+            if (!modal || pending_ || presses_.isEmpty()) return;
             if (auto* wizard = qobject_cast<CDevConfigDlg*>(modal); wizard && wizard->Writing()) return;
-            const QStringList press = presses_.first().split(QLatin1Char('='));
+            if (ready && !ready(pressed_)) return;
+            QString next = presses_.first();
+            if (const int slash = next.indexOf(QLatin1Char('/')); slash >= 0) {
+                if (next.left(slash) != QLatin1String(modal->metaObject()->className())) return;
+                next = next.mid(slash + 1);
+            }
+            const QStringList press = next.split(QLatin1Char('='));
             if (press.size() == 2) {
                 auto* combo = modal->findChild<QComboBox*>(press[0]);
                 if (!combo) return;
                 combo->setCurrentIndex(press[1].toInt());
-                seenAtPress << seen();
-                presses_.removeFirst();
+                Pressed(seen);
                 return;
             }
             auto* button = modal->findChild<QAbstractButton*>(press[0]);
             if (!button) return;
             if (auto* box = qobject_cast<CMsgBox*>(modal)) questions << box->Text();
-            seenAtPress << seen();
-            presses_.removeFirst();
+            Pressed(seen);
             // Queued: a press that opens another modal box must not hold this timer's slot.
-            QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+            pending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, button = QPointer<QAbstractButton>(button)] {
+                    pending_ = false;
+                    if (button) button->click();
+                },
+                Qt::QueuedConnection);
         });
         timer_.start(30);
     }
@@ -64,7 +79,15 @@ public:
     QList<int> seenAtPress;
 
 private:
+    void Pressed(const std::function<int()>& seen) {
+        seenAtPress << seen();
+        presses_.removeFirst();
+        ++pressed_;
+    }
+
     QStringList presses_;
+    int pressed_ = 0;
+    bool pending_ = false;
     QTimer timer_;
 };
 
@@ -258,10 +281,16 @@ private slots:
         std::vector<std::string> options;
         for (const QString& fault : faults) options.push_back(fault.toStdString());
         QVERIFY(Connect(options, archive));
-        // 校准, download and archive first, then the dialog's close button once it says why.
+        // 校准, download and archive first, then the dialog's close button once it says why (not the
+        // progress popup's, which may still be on top while the download ends).
+        const QStringList presses = QStringList{"1031", QString::number(kArchiveFirstId)} + during +
+                                    QStringList{"CTimeCheckDlg/11025"};
+        const QString failed = QString::fromUtf8(Tx(TextId::AppArchiveFirstFailed));
         ModalClicker clicker(
-            QStringList{"1031", QString::number(kArchiveFirstId)} + during + QStringList{"11025"},
-            [this] { return ArchivedCount(); });
+            presses, [this] { return ArchivedCount(); },
+            [this, &presses, failed](int press) {
+                return press < presses.size() - 1 || messages_.contains(failed);
+            });
         Run("clock", clicker);
         // Said last, after whatever the download or the archive said.
         QCOMPARE(messages_.value(messages_.size() - 1), QString::fromUtf8(Tx(TextId::AppArchiveFirstFailed)));
