@@ -38,7 +38,17 @@ for exe in build/bench/*; do
     "$exe" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
       --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" | tee "$results/$name.txt"
   else
-    "$exe" 2>&1 | tee "$results/$name.txt"
+    case "$name" in
+      # The store at every size of the scale table, 10^7 included.
+      ArchiveTiming) arguments=(5 scale) ;;
+      *) arguments=() ;;
+    esac
+    if [ "$name" = StartTiming ] && [ -z "${DISPLAY:-}" ]; then
+      # A window's mapping is what it times: under an X server, not the offscreen platform.
+      xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" "${arguments[@]}" 2>&1 | tee "$results/$name.txt"
+    else
+      "$exe" "${arguments[@]}" 2>&1 | tee "$results/$name.txt"
+    fi
   fi
 done
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$results/machine.txt"
