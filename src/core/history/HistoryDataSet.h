@@ -87,8 +87,8 @@ public:
     // Fields, in the order the history window keeps them.
     int channelCount = 0;
     std::vector<ChannelSeries> channels;
-    TimestampVector timestamps;       // seconds since 1970-01-01 UTC, one per record
-    int recordCount = 0;              // == timestamps.size() == every channel's values.size()
+    TimestampVector timestamps;  // seconds since 1970-01-01 UTC, one per record
+    int recordCount = 0;         // == timestamps.size() == every channel's values.size()
     int rangeFirst = 0;
     int rangeLast = 0;  // inclusive
     int recordInterval = 1;
