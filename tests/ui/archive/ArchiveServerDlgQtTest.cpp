@@ -251,7 +251,8 @@ private slots:
                  qPrintable(said));
         QCOMPARE(window.RecordingList()->topLevelItemCount(), 1);
         QCOMPARE(window.RecordingList()->topLevelItem(0)->text(CArchiveDlg::kKept), Tr(TextId::ArwKeptLocal));
-        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 20000);
+        // On a failure the sync line says what the syncer last did.
+        QTRY_VERIFY2_WITH_TIMEOUT(!failed.isEmpty(), qPrintable(window.SyncLine()->text()), 20000);
         QVERIFY2(window.SyncLine()->text().contains(failed.last()[0].toString().trimmed()),
                  qPrintable(window.SyncLine()->text()));
         QVERIFY(server_->StartServer());
